@@ -1,0 +1,29 @@
+# vorlane_add_test_suite(NAME <exe> DIR <folder> LIBS <targets...> [LABELS <labels...>] [ENV <k=v...>])
+# Builds every *Test.cpp of DIR into one GoogleTest executable and registers each test case.
+function(vorlane_add_test_suite)
+    cmake_parse_arguments(ARG "" "NAME;DIR" "LIBS;LABELS;ENV;EXTRA_SOURCES" ${ARGN})
+    file(GLOB _sources CONFIGURE_DEPENDS ${ARG_DIR}/*Test.cpp)
+    if(NOT _sources)
+        return()
+    endif()
+    add_executable(${ARG_NAME} ${_sources} ${ARG_EXTRA_SOURCES})
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} vorlane_testsupport GTest::gtest GTest::gtest_main
+        vorlane_options)
+    set(_props LABELS "${ARG_LABELS}")
+    if(ARG_ENV)
+        list(APPEND _props ENVIRONMENT "${ARG_ENV}")
+    endif()
+    gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+endfunction()
+
+# vorlane_engine_sources(<out-var> <folder>...) collects the Qt-free sources of the given folders,
+# leaving out every ui/ subfolder.
+function(vorlane_engine_sources out)
+    set(_all)
+    foreach(_dir IN LISTS ARGN)
+        file(GLOB_RECURSE _found CONFIGURE_DEPENDS ${_dir}/*.cpp)
+        list(FILTER _found EXCLUDE REGEX "/ui/")
+        list(APPEND _all ${_found})
+    endforeach()
+    set(${out} ${_all} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,14 @@
+# One INTERFACE target carries the language level, the warnings and the sanitizers.
+add_library(vorlane_options INTERFACE)
+target_compile_features(vorlane_options INTERFACE cxx_std_20)
+target_compile_options(vorlane_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual)
+if(VORLANE_WERROR)
+    target_compile_options(vorlane_options INTERFACE -Werror)
+    target_compile_definitions(vorlane_options INTERFACE _GLIBCXX_ASSERTIONS)
+endif()
+if(ENABLE_SANITIZERS)
+    target_compile_options(vorlane_options INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(vorlane_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,277 @@
+#include "support/Encoding.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <iconv.h>
+
+namespace vorlane {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Length of the well-formed UTF-8 sequence at the start of s, or 0 when it is malformed.
+std::size_t Utf8SequenceLength(std::string_view s) {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    if (b0 < 0x80) {
+        return 1;
+    }
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() < len) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return len;
+}
+
+// One iconv descriptor per thread and direction: opening one costs far more than a short
+// conversion, and VisibleCharCount converts every row.
+class IconvHandle {
+public:
+    IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~IconvHandle() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) {
+            iconv_close(cd_);
+        }
+    }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+    iconv_t get() const { return cd_; }
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+private:
+    iconv_t cd_;
+};
+
+// Converts as much of `in` as iconv can. Returns the number of input bytes consumed; stops at
+// the first sequence it cannot convert or at the end.
+std::size_t ConvertChunk(iconv_t cd, std::string_view in, std::string& out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            break;
+        }
+    }
+    return in.size() - inLeft;
+}
+
+} // namespace
+
+std::string Utf8ToText(std::string_view bytes) {
+    const auto nul = bytes.find('\0');
+    if (nul != std::string_view::npos) {
+        bytes = bytes.substr(0, nul);
+    }
+    // Fast path: most documents are well-formed, so only scan.
+    if (IsValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t len = Utf8SequenceLength(bytes.substr(i));
+        if (len == 0) {
+            out.append(kReplacement);
+            ++i;
+        } else {
+            out.append(bytes.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        // Skip runs of ASCII quickly.
+        while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+        }
+        if (i == n) {
+            break;
+        }
+        const std::size_t len = Utf8SequenceLength(bytes.substr(i));
+        if (len == 0) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+std::string TextToGbk(std::string_view text) {
+    thread_local IconvHandle cd("GBK", "UTF-8");
+    std::string out;
+    out.reserve(text.size());
+    if (!cd.ok()) {
+        return std::string(text);
+    }
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        pos += ConvertChunk(cd.get(), text.substr(pos), out);
+        if (pos < text.size()) {
+            // A character GBK lacks (or a malformed byte): write "?" and skip it whole.
+            out.push_back('?');
+            const std::size_t len = Utf8SequenceLength(text.substr(pos));
+            pos += len == 0 ? 1 : len;
+        }
+    }
+    return out;
+}
+
+std::string GbkToText(std::string_view bytes) {
+    thread_local IconvHandle cd("UTF-8", "GBK");
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    if (!cd.ok()) {
+        return std::string(bytes);
+    }
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        pos += ConvertChunk(cd.get(), bytes.substr(pos), out);
+        if (pos < bytes.size()) {
+            out.append(kReplacement);
+            ++pos;
+        }
+    }
+    return out;
+}
+
+namespace {
+bool IsName(std::string_view name, std::string_view wanted) {
+    if (name.size() != wanted.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+        if (c != wanted[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+std::string ConvertEncoding(std::string_view bytes, std::string_view from, std::string_view to) {
+    const bool fromGbk = IsName(from, "GBK");
+    const bool toGbk = IsName(to, "GBK");
+    const bool fromUtf8 = IsName(from, "UTF-8");
+    const bool toUtf8 = IsName(to, "UTF-8");
+    if (fromGbk && toUtf8) {
+        return GbkToText(bytes);
+    }
+    if (fromUtf8 && toGbk) {
+        return TextToGbk(bytes);
+    }
+    return std::string(bytes);
+}
+
+std::u16string TextToWide(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t len = Utf8SequenceLength(text.substr(i));
+        if (len == 0) {
+            out.push_back(u'\xFFFD');
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = static_cast<unsigned char>(text[i]);
+        if (len > 1) {
+            cp &= (0x7Fu >> len);
+            for (std::size_t k = 1; k < len; ++k) {
+                cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            }
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+std::string WideToText(std::u16string_view wide) {
+    std::string out;
+    out.reserve(wide.size() * 3);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        std::uint32_t cp = wide[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+            wide[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::size_t Utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80) {
+            units += b >= 0xF0 ? 2 : 1;
+        }
+    }
+    return units;
+}
+
+} // namespace vorlane

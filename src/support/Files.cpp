@@ -1,0 +1,237 @@
+#include "support/Files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorlane {
+namespace {
+
+std::mutex g_programFolderMutex;
+std::string g_programFolderOverride;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string TempNameBeside(const std::string& target) {
+    thread_local std::mt19937_64 rng{std::random_device{}()};
+    const std::string parent = ParentPath(target);
+    std::string name = "." + BaseName(target) + ".vorlane-" + std::to_string(rng() % 1000000000ULL) +
+                       ".tmp";
+    return parent.empty() ? name : parent + "/" + name;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void SyncParentFolder(const std::string& path) {
+    const std::string parent = ParentPath(path);
+    const int dfd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+} // namespace
+
+std::string_view PathSeparator() { return "/"; }
+
+std::string NativePath(std::string_view path) {
+    std::string out(path);
+    for (char& c : out) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return out;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string out(folder);
+    if (!out.empty() && !IsSeparator(out.back())) {
+        out += '/';
+    }
+    std::size_t start = 0;
+    while (start < name.size() && IsSeparator(name[start]) && !out.empty()) {
+        ++start;
+    }
+    out.append(name.substr(start));
+    return out;
+}
+
+bool IsFile(std::string_view path) {
+    if (path.empty()) {
+        return false;
+    }
+    struct stat st {};
+    return ::stat(NativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool IsFolder(std::string_view path) {
+    if (path.empty()) {
+        return false;
+    }
+    struct stat st {};
+    return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::uint64_t> FileSize(std::string_view path) {
+    struct stat st {};
+    if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::string> ReadFileBytes(std::string_view path) {
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
+    if (path.empty()) {
+        return false;
+    }
+    const std::string target = NativePath(path);
+    if (IsFolder(target)) {
+        return false;
+    }
+    mode_t mode = 0644;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    }
+    const std::string temp = TempNameBeside(target);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncParentFolder(target);
+    return true;
+}
+
+bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExists) {
+    if (failIfExists && (IsFile(target) || IsFolder(target))) {
+        return false;
+    }
+    const auto bytes = ReadFileBytes(source);
+    if (!bytes) {
+        return false;
+    }
+    return WriteFileAtomic(target, *bytes);
+}
+
+bool DeleteFileAt(std::string_view path) {
+    if (path.empty()) {
+        return false;
+    }
+    const std::string native = NativePath(path);
+    if (::unlink(native.c_str()) == 0) {
+        return true;
+    }
+    return errno == ENOENT;
+}
+
+std::string ExtensionOf(std::string_view path) {
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view rest = path.substr(dot + 1);
+    if (rest.find_first_of("\\/ ") != std::string_view::npos) {
+        return {};
+    }
+    return std::string(path.substr(dot));
+}
+
+std::string BaseName(std::string_view path) {
+    const auto sep = path.find_last_of("/\\");
+    return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
+}
+
+std::string BaseNameWithoutExtension(std::string_view path) {
+    std::string base = BaseName(path);
+    const std::string ext = ExtensionOf(base);
+    base.resize(base.size() - ext.size());
+    return base;
+}
+
+std::string ParentPath(std::string_view path) {
+    const auto sep = path.find_last_of("/\\");
+    return sep == std::string_view::npos ? std::string() : std::string(path.substr(0, sep));
+}
+
+std::string ProgramFolder() {
+    {
+        std::lock_guard lock(g_programFolderMutex);
+        if (!g_programFolderOverride.empty()) {
+            return g_programFolderOverride;
+        }
+    }
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) {
+        return ".";
+    }
+    return ParentPath(std::string_view(buffer, static_cast<std::size_t>(n)));
+}
+
+void SetProgramFolderForTesting(std::string_view folder) {
+    std::lock_guard lock(g_programFolderMutex);
+    g_programFolderOverride = std::string(folder);
+}
+
+} // namespace vorlane

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorlane {
+
+// Paths are UTF-8 texts. JianYing's documents and the user's settings mix "\" and "/"; on
+// Linux and macOS both are accepted as separators.
+
+// The path with every backslash turned into the platform's separator ("/" outside Windows).
+std::string NativePath(std::string_view path);
+
+// Joins a folder and a name with the platform's separator (no doubled separator).
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// The platform's separator as a text: "/" on Linux and macOS, "\" on Windows.
+std::string_view PathSeparator();
+
+// True when an entry exists at the path and is not a folder.
+bool IsFile(std::string_view path);
+
+// True when an entry exists at the path and is a folder.
+bool IsFolder(std::string_view path);
+
+// Size in bytes of the file at the path, or nothing when it is not a readable file.
+std::optional<std::uint64_t> FileSize(std::string_view path);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadFileBytes(std::string_view path);
+
+// Writes the bytes to a temporary file beside the target, flushes it to disk and renames it
+// over the target, so the target is either the old file or the new one, never half-written.
+// The target's permissions are kept when it exists. Returns false (target untouched) on any
+// failure.
+bool WriteFileAtomic(std::string_view path, std::string_view bytes);
+
+// Copies a file. With failIfExists an existing target is left alone and the call fails; else
+// the target is replaced atomically. Returns true on success.
+bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExists = false);
+
+// Deletes a file; true when it is gone afterwards.
+bool DeleteFileAt(std::string_view path);
+
+// The extension of the last path component including its dot ("clip.final.mp4" gives ".mp4");
+// empty when there is no dot, or when a separator or a space follows the last dot.
+std::string ExtensionOf(std::string_view path);
+
+// The last path component (after the last "/" or "\").
+std::string BaseName(std::string_view path);
+
+// The last path component without its extension.
+std::string BaseNameWithoutExtension(std::string_view path);
+
+// The text before the last "/" or "\" (empty when there is none).
+std::string ParentPath(std::string_view path);
+
+// Folder of the running executable, without a trailing separator.
+std::string ProgramFolder();
+
+// Tests point the program folder at a temporary folder; an empty text restores the real one.
+void SetProgramFolderForTesting(std::string_view folder);
+
+} // namespace vorlane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace vorlane::test {
+
+// Path of a file under tests/fixtures; fails the test loudly when it is missing.
+std::string FixturePath(std::string_view relative);
+
+// Folder of the real JianYing/CapCut drafts kept beside the project (never copied into it).
+std::string RealFixturesDir();
+
+// True when the real drafts folder is there.
+bool HaveRealFixtures();
+
+// Skips the current test when the real drafts are absent, saying why.
+#define VORLANE_REQUIRE_REAL_FIXTURES()                                                            \
+    do {                                                                                           \
+        if (!::vorlane::test::HaveRealFixtures()) {                                                \
+            GTEST_SKIP() << "real JianYing drafts not found at "                                   \
+                         << ::vorlane::test::RealFixturesDir()                                     \
+                         << " (they live in ../shared/fixtures/real beside the project)";          \
+        }                                                                                          \
+    } while (0)
+
+// A fresh temporary folder, removed with everything in it when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() joined with a relative name.
+    std::string operator/(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+// Reads a whole file; fails the test when it cannot.
+std::string ReadAll(const std::string& path);
+
+// Writes a whole file (creating parent folders); fails the test when it cannot.
+void WriteAll(const std::string& path, std::string_view bytes);
+
+// Path of the vorlane-cli executable under test.
+std::string CliPath();
+
+// Runs a command through the shell; returns its exit code and fills the outputs.
+int RunCommand(const std::string& command, std::string* out = nullptr, std::string* err = nullptr);
+
+} // namespace vorlane::test
