@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorlane {
+
+// Character counts the way JianYing users count subtitle length: on the GBK form of a text,
+// walking bytes, a byte below 0xA1 is one character (one byte), a byte of 0xA1 or more starts a
+// two-byte character. ASCII counts one each, each GB2312 character one.
+
+// The line-break marker stored inside subtitle texts (full-width parentheses around "hh").
+inline constexpr std::string_view kLineBreakMarker = "（hh）";
+
+// Number of characters of a subtitle text with its line-break markers left out.
+int VisibleCharCount(std::string_view text);
+
+// Number of characters by the GBK walk; a marker counts as its four characters.
+int CharCount(std::string_view text);
+
+// GBK bytes taken by the first n characters; 0 for n = 0; -1 when n is negative or larger
+// than the text's length in GBK bytes.
+int CharsToBytes(std::string_view text, int n);
+
+// The first n characters and everything after them. The cut is made on the GBK walk and then
+// moved forward to the next whole character, so a text is never split inside a character.
+std::string LeftChars(std::string_view text, int n);
+std::string RightChars(std::string_view text, int n);
+
+// Byte offset in the UTF-8 text where LeftChars(text, n) ends.
+std::size_t CharsToUtf8Offset(std::string_view text, int n);
+
+// Cuts a text to at most maxBytes bytes of its GBK form without splitting a character
+// (used for file names).
+std::string CutToGbkBytes(std::string_view text, int maxBytes);
+
+} // namespace vorlane

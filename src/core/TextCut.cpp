@@ -1,0 +1,67 @@
+#include "core/TextCut.h"
+
+namespace vorlane {
+
+std::vector<std::string_view> CutText(std::string_view text, std::string_view separator) {
+    std::vector<std::string_view> pieces;
+    if (text.empty()) {
+        return pieces;
+    }
+    if (separator.empty()) {
+        pieces.push_back(text);
+        return pieces;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            if (start < text.size()) {
+                pieces.push_back(text.substr(start));
+            }
+            break;
+        }
+        pieces.push_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+    return pieces;
+}
+
+std::vector<std::string> CutTextCopy(std::string_view text, std::string_view separator) {
+    std::vector<std::string> out;
+    for (const auto piece : CutText(text, separator)) {
+        out.emplace_back(piece);
+    }
+    return out;
+}
+
+std::string JoinTexts(const std::vector<std::string>& pieces, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            out.append(separator);
+        }
+        out.append(pieces[i]);
+    }
+    return out;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty()) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(from, start);
+        if (at == std::string_view::npos) {
+            out.append(text.substr(start));
+            return out;
+        }
+        out.append(text.substr(start, at - start));
+        out.append(to);
+        start = at + from.size();
+    }
+}
+
+} // namespace vorlane
