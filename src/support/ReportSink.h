@@ -9,7 +9,13 @@ namespace vorlane {
 class ReportSink {
 public:
     virtual ~ReportSink() = default;
+
+    // An outcome: shown and logged.
     virtual void Report(const std::string& message) = 0;
+
+    // A progress step of a long operation (one per segment during a read, three per line during
+    // an overwrite). The app logs these like any report; the CLI leaves them out.
+    virtual void ReportProgress(const std::string& message) { Report(message); }
 };
 
 // Discards every report.
