@@ -1,0 +1,70 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace vorlane {
+
+// The run log "run.log": one GBK line per report (date-time text, three spaces, the message,
+// CR LF), newest first. A read of a long draft reports once per segment, so lines are queued
+// and a background writer inserts each burst with one atomic rewrite of the file (newest line
+// at the top), instead of rewriting the whole log once per report. Add never blocks on the
+// disk; a log that cannot be written is skipped silently and tried again with the next batch.
+class RunLog {
+public:
+    // Past this size the oldest lines (at the end of the file) are dropped, whole lines only.
+    static constexpr std::size_t kDefaultMaxBytes = 4 * 1024 * 1024;
+    // While the file keeps failing to be written, at most this many lines wait in memory; the
+    // oldest go first.
+    static constexpr std::size_t kDefaultMaxQueuedLines = 100000;
+
+    explicit RunLog(std::string path, std::size_t maxBytes = kDefaultMaxBytes,
+                    std::size_t maxQueuedLines = kDefaultMaxQueuedLines);
+    // Writes what is still queued, then stops the writer.
+    ~RunLog();
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+    // Queues the line for a report made now, or at the given local time.
+    void Add(std::string_view message);
+    void Add(std::string_view message, const std::tm& when);
+
+    // Returns once every line queued before the call has been written (or the attempt to
+    // write it has failed).
+    void Flush();
+
+    const std::string& path() const { return path_; }
+
+    // "run.log" in the program folder.
+    static std::string DefaultPath();
+
+private:
+    void Enqueue(std::string_view message, const std::tm& when); // with mutex_ held
+    void WriteLoop();
+    bool WriteBatch(const std::deque<std::string>& batch) const;
+    void DropOverflow();
+
+    const std::string path_;
+    const std::size_t maxBytes_;
+    const std::size_t maxQueuedLines_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;    // the writer waits here for lines, a flush or the end
+    std::condition_variable done_;    // Flush waits here for the writer's progress
+    std::deque<std::string> pending_; // oldest first, UTF-8, without line end
+    std::uint64_t queued_ = 0;        // lines ever queued
+    std::uint64_t attempted_ = 0;     // lines the writer has tried to write
+    bool flushWanted_ = false;
+    bool failing_ = false;
+    bool stopping_ = false;
+    std::thread writer_; // last member: starts once everything above exists
+};
+
+} // namespace vorlane
