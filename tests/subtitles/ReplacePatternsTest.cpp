@@ -1,0 +1,164 @@
+#include "subtitles/ReplacePatterns.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorlane {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+TEST(ReplacePatterns, AppliesEachPatternInTurn) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Texts patterns;
+        Texts replacements;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"letter case ignored", "abc ABC aBc", {"ABC"}, {"x"}, "x x x"},
+        {"group and whole match", "等3分", {"(\\d+)分", "等"}, {"$1分钟", "[$&]"}, "[等]3分钟"},
+        {"empty replacement deletes", "嗯好的嗯", {"嗯"}, {""}, "好的"},
+        {"class takes whole characters", "嗯好啊", {"[嗯啊]"}, {""}, "好"},
+        {"dot takes one character", "好人坏人", {"好."}, {"X"}, "X坏人"},
+        {"invalid pattern skipped, next applies", "a(", {"(", "a"}, {"x", "b"}, "b("},
+        {"each step feeds the next", "a", {"a", "b"}, {"b", "c"}, "c"},
+        {"shorter list wins", "ab", {"a", "b"}, {"x"}, "xb"},
+        {"batch rules", "嗯的确是啊", {"嗯", "的确"}, {"", "确实"}, "确实是啊"},
+        {"canvas placeholders",
+         "PlayResX: 宽\r\nPlayResY: 高",
+         {"宽", "高"},
+         {"1920", "1080"},
+         "PlayResX: 1920\r\nPlayResY: 1080"},
+        {"format-all conditional", "ab", {"(a)|b"}, {"(?1A:B)"}, "AB"},
+        {"format-all escape", "a b", {" "}, {"\\n"}, "a\nb"},
+        {"no patterns", "原样", {}, {}, "原样"},
+        {"empty text", "", {"a"}, {"b"}, ""},
+        {"damaged UTF-8 kept", "\xff啊\xe4", {"啊"}, {"!"}, "\xff!\xe4"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReplacePatterns(c.text, c.patterns, c.replacements), c.result) << c.name;
+        EXPECT_EQ(PatternList(c.patterns, c.replacements).Apply(c.text), c.result) << c.name;
+    }
+}
+
+TEST(ReplacePatterns, RunawayPatternLeavesItsStepUnchanged) {
+    // Without the engine's limit (a+)+b takes 2^n steps on n letters a: this would never end.
+    // Its match "ab" at the start must not be replaced either.
+    const std::string letters(40, 'a');
+    EXPECT_EQ(ReplacePatterns("ab" + letters, {"(a+)+b", "^a"}, {"x", "c"}), "cb" + letters);
+    const std::string longer = std::string(3000, 'a') + "c";
+    EXPECT_EQ(ReplacePatterns(longer, {"(a|aa)+$", "c"}, {"x", "d"}), std::string(3000, 'a') + "d");
+}
+
+TEST(PatternList, IsEmptyWhenNothingCompiles) {
+    EXPECT_TRUE(PatternList().empty());
+    EXPECT_TRUE(PatternList({"(", "[z-a]"}, {"", ""}).empty());
+    EXPECT_TRUE(PatternList({"a"}, {}).empty());
+    EXPECT_FALSE(PatternList({"(", "a"}, {"", ""}).empty());
+}
+
+TEST(ApplyToSnapshotTexts, ChangesOnlyTheTextFields) {
+    const std::string snapshot = "00:00:01,000||00:00:02,000||第1句。\r\n"
+                                 "00:00:02,000||00:00:03,500||a||b|\r\n"
+                                 "no separators\r\n"
+                                 "x||y\r\n"
+                                 "00:00:04,000||00:00:05,000||";
+    struct Case {
+        const char* name;
+        Texts patterns;
+        Texts replacements;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"digits",
+         {"[0-9]"},
+         {"#"},
+         "00:00:01,000||00:00:02,000||第#句。\r\n"
+         "00:00:02,000||00:00:03,500||a||b|\r\n"
+         "no separators\r\n"
+         "x||y\r\n"
+         "00:00:04,000||00:00:05,000||"},
+        {"bars inside a text",
+         {"\\|"},
+         {"/"},
+         "00:00:01,000||00:00:02,000||第1句。\r\n"
+         "00:00:02,000||00:00:03,500||a//b/\r\n"
+         "no separators\r\n"
+         "x||y\r\n"
+         "00:00:04,000||00:00:05,000||"},
+        {"anchors hold at the ends of each text",
+         {"[，。|]$", "^."},
+         {"", "<$&>"},
+         "00:00:01,000||00:00:02,000||<第>1句\r\n"
+         "00:00:02,000||00:00:03,500||<a>||b\r\n"
+         "no separators\r\n"
+         "x||y\r\n"
+         "00:00:04,000||00:00:05,000||"},
+        {"never across two rows",
+         {"[\\s\\S]+"},
+         {"-"},
+         "00:00:01,000||00:00:02,000||-\r\n"
+         "00:00:02,000||00:00:03,500||-\r\n"
+         "no separators\r\n"
+         "x||y\r\n"
+         "00:00:04,000||00:00:05,000||"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ApplyToSnapshotTexts(snapshot, PatternList(c.patterns, c.replacements)), c.result)
+            << c.name;
+    }
+}
+
+TEST(ApplyToSnapshotTexts, LineBreaksFromReplacementsBecomeMarkers) {
+    struct Case {
+        const char* name;
+        std::string snapshot;
+        Texts patterns;
+        Texts replacements;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"escape LF", "0||1||前后", {"前"}, {"前\\n"}, "0||1||前（hh）后"},
+        {"literal CR LF", "0||1||前后", {"前"}, {"前\r\n"}, "0||1||前（hh）后"},
+        {"lone CR", "0||1||前后", {"后"}, {"\r后"}, "0||1||前（hh）后"},
+        {"last row", "0||1||a\r\n2||3||b", {"b"}, {"\n"}, "0||1||a\r\n2||3||（hh）"},
+        // JianYing keeps a CR before a line break; once a deletion brings it next to a stray
+        // LF, that pair would split the row.
+        {"joined CR LF", "0||1||a\rX\nb", {"X"}, {""}, "0||1||a（hh）b"},
+        {"untouched text keeps a CR",
+         "0||1||a\r（hh）b\r\n2||3||c",
+         {"c"},
+         {"d"},
+         "0||1||a\r（hh）b\r\n2||3||d"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ApplyToSnapshotTexts(c.snapshot, PatternList(c.patterns, c.replacements)),
+                  c.result)
+            << c.name;
+    }
+}
+
+TEST(ApplyToSnapshotTexts, KeepsStructureOfOddSnapshots) {
+    const PatternList list({"a"}, {"b"});
+    EXPECT_EQ(ApplyToSnapshotTexts("", list), "");
+    EXPECT_EQ(ApplyToSnapshotTexts("\r\n", list), "\r\n");
+    EXPECT_EQ(ApplyToSnapshotTexts("0||1||a\r\n", list), "0||1||b\r\n");
+    EXPECT_EQ(ApplyToSnapshotTexts("0||1||a\r\n\r\n0||1||a", list), "0||1||b\r\n\r\n0||1||b");
+    EXPECT_EQ(ApplyToSnapshotTexts("0||1||a\n0||1||a", list), "0||1||b\n0||1||b");
+    EXPECT_EQ(ApplyToSnapshotTexts("0||1||a", PatternList()), "0||1||a");
+}
+
+TEST(ApplyToSnapshotTexts, RunawayPatternLeavesEveryTextUnchanged) {
+    // As on a whole text, a step the engine gives up on changes nothing anywhere, even the
+    // text where it did match.
+    const std::string snapshot = "0||1||ab\r\n2||3||" + std::string(40, 'a') + "\r\n4||5||c";
+    EXPECT_EQ(ApplyToSnapshotTexts(snapshot, PatternList({"(a+)+b", "c"}, {"x", "d"})),
+              "0||1||ab\r\n2||3||" + std::string(40, 'a') + "\r\n4||5||d");
+}
+
+} // namespace
+} // namespace vorlane
