@@ -17,7 +17,12 @@ namespace vorlane {
 // leave the document unchanged. Nothing throws.
 //
 // Texts stored with SetText keep their backslashes unescaped in the output: each backslash is
-// held as the marker U+2400 and every U+2400 leaving the document becomes one backslash.
+// held as a marker and every marker leaving the document (GetText, Serialize) becomes one
+// backslash. The marker is the byte 0xFF, which UTF-8 never uses, so a character such as U+2400
+// in a draft or a user's text is written as itself and cannot turn into a stray backslash.
+//
+// Writes: the empty path replaces the root. An index as the last step replaces an existing
+// element only (arrays grow through Append).
 class JsonDoc {
 public:
     JsonDoc();
@@ -29,7 +34,8 @@ public:
 
     // Replaces the document. True when it now holds a value other than null. Text that does not
     // parse leaves null (Serialize gives "null"); an empty text leaves no value (Serialize gives
-    // an empty text).
+    // an empty text). A text holding a zero byte or the byte 0xFF (so not decoded UTF-8) does
+    // not parse. Any nesting depth is read without deep recursion.
     bool Parse(std::string_view text);
 
     // Same result as Parse; takes ownership of the text so a large document can be parsed
@@ -44,7 +50,9 @@ public:
     // Number of elements of the array at the path; 0 for anything else.
     int GetCount(std::string_view path) const;
 
-    // The number at the path; a string spelling a decimal number gives that number; else 0.
+    // The number at the path; a string spelling a decimal number gives that number (read as
+    // JavaScript's Number() reads it: white space around it allowed, " 12.5 " gives 12.5,
+    // "12abc" and "0x1A" give 0); else 0.
     double GetNumber(std::string_view path) const;
 
     // True when the path resolves to a value (null included).
@@ -54,8 +62,9 @@ public:
     bool IsString(std::string_view path) const;
     bool IsObject(std::string_view path) const;
 
-    // Stores a string (backslashes held as the marker). All steps but the last must exist; a
-    // new member is added at the end of its object, an existing one keeps its place.
+    // Stores a string (backslashes held as the marker; a stray 0xFF byte, which is not UTF-8,
+    // becomes "?"). All steps but the last must exist; a new member is added at the end of its
+    // object, an existing one keeps its place.
     void SetText(std::string_view path, std::string_view text);
 
     // Stores a number. Integers of magnitude below 2^53 are kept exactly; other values keep 13
