@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/SubtitleList.h"
+#include "core/TrackStore.h"
+#include "support/ReportSink.h"
+
+namespace vorlane {
+
+class RegexService;
+
+// How a read of a timeline document ended.
+enum class ReadOutcome {
+    Tracks,    // at least one text track
+    NoTracks,  // missing, empty or broken JSON, or no text track
+    Encrypted, // JianYing 6+ encrypts the document: its text is not JSON and not an object
+};
+
+struct DraftReadResult {
+    ReadOutcome outcome = ReadOutcome::NoTracks;
+    TrackStore store;
+};
+
+// The limits and value of the track selector after a read or a switch.
+struct TrackRange {
+    int lower = 0;
+    int upper = 0;
+    int current = 0;
+};
+
+// Turns the `content` of a JianYing text material into the visible subtitle text: modern
+// contents (a JSON object with a "text" member) give that member; markup has its tags removed
+// and its bracketed parts joined. Line breaks become the marker "（hh）". Keeps its compiled
+// patterns, so one cleaner serves a whole read.
+class ContentCleaner {
+public:
+    ContentCleaner();
+    ~ContentCleaner();
+    ContentCleaner(const ContentCleaner&) = delete;
+    ContentCleaner& operator=(const ContentCleaner&) = delete;
+
+    // The visible text, lines joined with the marker.
+    std::string Clean(std::string_view content);
+
+    // The visible text before the line join (line breaks still LF).
+    std::string VisibleText(std::string_view content);
+
+private:
+    std::unique_ptr<RegexService> tags_;
+    std::unique_ptr<RegexService> brackets_;
+};
+
+// Reads the text tracks of a timeline document's text (draft_content.json / draft_info.json or
+// a JSON file of the same form). `messageHead` is the source prefix followed by the name; every
+// progress and outcome report begins with it. Thread-safe: touches nothing but its arguments.
+DraftReadResult ExtractTracks(std::string documentText, const std::string& messageHead,
+                              ReportSink& reports);
+
+// Same, from a file; a missing or unreadable file reads as empty.
+DraftReadResult ReadDraftFile(const std::string& path, const std::string& messageHead,
+                              ReportSink& reports);
+
+// Puts a finished read into the source state and the list: the store replaces the old one, the
+// first track is shown. Returns the selector's new limits and value.
+TrackRange ApplyReadResult(DraftReadResult&& result, SourceState& state, SubtitleList& list);
+
+// The steps a window adds around a read; each may be empty.
+struct ReadHooks {
+    std::function<void()> beginRead;                      // clear the list and editor, disable
+    std::function<void(TrackStore&)> applyRulesAfterRead; // batch rules on the fresh snapshots
+    std::function<void(const TrackRange&)> tracksShown;   // selector limits, label
+    std::function<void()> afterLoad;                      // auto-save after the first read
+};
+
+// The whole read of one source on the calling thread: sets the prefix, reports "读取中",
+// extracts the tracks, applies the hooks and shows the first track. The window runs the
+// extraction on a worker and the rest on its own thread; the CLI and tests call this.
+TrackRange ReadSubtitles(SourceKind kind, const std::string& path, SourceState& state,
+                         SubtitleList& list, ReportSink& reports, const ReadHooks& hooks = {});
+
+// The track selector's clamp: values outside lower..upper move to the nearer limit.
+int ClampTrack(int requested, int lower, int upper);
+
+// Switches the list to another track: the shown track's rows are kept in the store first.
+// Nothing happens when no source is read or the track is already shown. Returns true when the
+// list changed.
+bool SwitchTrack(int track, SourceState& state, SubtitleList& list, ReportSink& reports);
+
+// Converts a JianYing time value (a double of microseconds) to whole microseconds: truncated,
+// never negative, saturated for absurd values.
+std::int64_t MicrosFromDouble(double value);
+
+} // namespace vorlane

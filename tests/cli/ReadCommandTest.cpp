@@ -1,0 +1,105 @@
+#include "TestSupport.h"
+#include "core/SubtitleList.h"
+#include "draftgen/DraftGenerator.h"
+
+#include <gtest/gtest.h>
+
+namespace vorlane {
+namespace {
+
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+int Cli(const std::string& args, std::string* out = nullptr, std::string* err = nullptr) {
+    return test::RunCommand(Quote(test::CliPath()) + " " + args, out, err);
+}
+
+TEST(CliRead, PrintsOneTrackOrAllOfThem) {
+    test::TempDir dir;
+    const std::string path = dir / "two tracks.json";
+    test::WriteAll(path, R"({"materials":{"texts":[{"id":"a","content":"[甲]"},
+        {"id":"b","content":"[乙]"},{"id":"c","content":"<b>丙</b>"}]},
+        "tracks":[{"type":"text","segments":[
+          {"material_id":"a","target_timerange":{"start":0,"duration":1000000}},
+          {"material_id":"b","target_timerange":{"start":1000000,"duration":1000000}}]},
+        {"type":"text","segments":[
+          {"material_id":"c","target_timerange":{"start":5000000,"duration":500000}}]}]})");
+    std::string out, err;
+    EXPECT_EQ(Cli("read " + Quote(path), &out, &err), 0);
+    EXPECT_EQ(out, "00:00:00,000||00:00:01,000||甲\n00:00:01,000||00:00:02,000||乙\n");
+    // Progress steps stay off stderr; the outcome of the read is there.
+    EXPECT_EQ(err, "文件：two tracks  读取中\n");
+
+    EXPECT_EQ(Cli("read " + Quote(path) + " --track 9", &out), 0);
+    EXPECT_EQ(out, "00:00:05,000||00:00:05,500||丙\n");
+    EXPECT_EQ(Cli("read " + Quote(path) + " --track -3", &out), 0);
+    EXPECT_EQ(out, "00:00:00,000||00:00:01,000||甲\n00:00:01,000||00:00:02,000||乙\n");
+
+    EXPECT_EQ(Cli("read --all " + Quote(path), &out), 0);
+    EXPECT_EQ(out, "== track 1/2\n00:00:00,000||00:00:01,000||甲\n00:00:01,000||00:00:02,000||乙\n"
+                   "== track 2/2\n00:00:05,000||00:00:05,500||丙\n");
+}
+
+TEST(CliRead, ExitCodesTellFailuresAndUsageApart) {
+    test::TempDir dir;
+    test::WriteAll(dir / "empty.json", "");
+    test::WriteAll(dir / "secret.json", "h4g8XOe61B0b");
+    std::string out, err;
+    EXPECT_EQ(Cli("read " + Quote(dir / "empty.json"), &out, &err), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("无字幕工程"), std::string::npos);
+    EXPECT_EQ(Cli("read " + Quote(dir / "secret.json"), &out, &err), 0);
+    EXPECT_NE(err.find("草稿已加密"), std::string::npos);
+    EXPECT_EQ(Cli("read " + Quote(dir / "missing.json"), &out, &err), 1);
+    EXPECT_NE(err.find("cannot read"), std::string::npos);
+    EXPECT_EQ(Cli("read " + Quote(dir.path()), &out, &err), 1);
+    EXPECT_EQ(Cli("read", &out, &err), 2);
+    EXPECT_EQ(Cli("read a b", &out, &err), 2);
+    EXPECT_EQ(Cli("read x --track abc", &out, &err), 2);
+    EXPECT_EQ(Cli("read x --bogus", &out, &err), 2);
+    EXPECT_EQ(Cli("nonsense", &out, &err), 2);
+    EXPECT_EQ(Cli("--help", &out, &err), 0);
+    EXPECT_NE(out.find("read FILE"), std::string::npos);
+}
+
+TEST(CliRead, GeneratedDraftMatchesTheGenerator) {
+    test::TempDir dir;
+    gen::DraftSpec spec;
+    spec.textTracks = 2;
+    spec.segmentsPerTrack = 25;
+    spec.content = gen::ContentStyle::Mixed;
+    test::WriteAll(dir / "g.json", gen::GenerateDraftJson(spec));
+    std::string out;
+    ASSERT_EQ(Cli("read --all " + Quote(dir / "g.json"), &out), 0);
+    std::string expected;
+    const auto tracks = gen::ExpectedTracks(spec);
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        expected += "== track " + std::to_string(t + 1) + "/2\n";
+        for (const auto& row : tracks[t]) {
+            expected += SnapshotLine(row) + "\n";
+        }
+    }
+    EXPECT_EQ(out, expected);
+}
+
+TEST(CliRead, EveryRealDraftPrintsItsTracks) {
+    VORLANE_REQUIRE_REAL_FIXTURES();
+    const char* files[] = {"capcut-1.5.0-win-markup.draft_content.json",
+                           "capcut-2.2.0-mac-markup.draft_info.json",
+                           "capcut-5.9.1-mac-zh-301subs.draft_info.json",
+                           "capcut-6.2.0-win-en-texts.draft_content.json",
+                           "jianying-5.4.5-mac-zh-subtitles.draft_info.json"};
+    const int tracks[] = {1, 2, 1, 2, 5};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        std::string out;
+        ASSERT_EQ(Cli("read --all " + Quote(test::RealFixturesDir() + "/" + files[i]), &out), 0);
+        EXPECT_NE(out.find("== track " + std::to_string(tracks[i]) + "/" +
+                           std::to_string(tracks[i]) + "\n"),
+                  std::string::npos)
+            << files[i];
+    }
+}
+
+} // namespace
+} // namespace vorlane
