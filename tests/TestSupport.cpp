@@ -72,7 +72,9 @@ void WriteAll(const std::string& path, std::string_view bytes) {
     }
 }
 
-std::string CliPath() { return VORLANE_CLI_PATH; }
+std::string CliPath() {
+    return VORLANE_CLI_PATH;
+}
 
 int RunCommand(const std::string& command, std::string* out, std::string* err) {
     TempDir scratch;

@@ -67,7 +67,9 @@ void SubtitleList::SetText(int row, std::string text) {
     SetCell(row, kColumnCount, count);
 }
 
-int SubtitleList::AppendRow(SubtitleRow row) { return InsertRow(RowCount(), std::move(row)); }
+int SubtitleList::AppendRow(SubtitleRow row) {
+    return InsertRow(RowCount(), std::move(row));
+}
 
 int SubtitleList::InsertRow(int position, SubtitleRow row) {
     position = std::clamp(position, 0, RowCount());
@@ -141,9 +143,13 @@ void SubtitleList::SetSelectedRow(int row) {
     }
 }
 
-void SubtitleList::LoadTrack(std::string_view snapshot) { Reset(RowsFromSnapshot(snapshot)); }
+void SubtitleList::LoadTrack(std::string_view snapshot) {
+    Reset(RowsFromSnapshot(snapshot));
+}
 
-std::string SubtitleList::RenderSnapshot() const { return SnapshotFromRows(rows_); }
+std::string SubtitleList::RenderSnapshot() const {
+    return SnapshotFromRows(rows_);
+}
 
 void SubtitleList::AddObserver(SubtitleListObserver* observer) {
     if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
@@ -195,7 +201,11 @@ std::string SnapshotFromRows(const std::vector<SubtitleRow>& rows) {
         if (i > 0) {
             out.append("\r\n");
         }
-        out.append(rows[i].start).append("||").append(rows[i].end).append("||").append(rows[i].text);
+        out.append(rows[i].start)
+            .append("||")
+            .append(rows[i].end)
+            .append("||")
+            .append(rows[i].text);
     }
     return out;
 }

@@ -14,13 +14,15 @@ namespace {
 std::mutex g_programFolderMutex;
 std::string g_programFolderOverride;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 std::string TempNameBeside(const std::string& target) {
     thread_local std::mt19937_64 rng{std::random_device{}()};
     const std::string parent = ParentPath(target);
-    std::string name = "." + BaseName(target) + ".vorlane-" + std::to_string(rng() % 1000000000ULL) +
-                       ".tmp";
+    std::string name =
+        "." + BaseName(target) + ".vorlane-" + std::to_string(rng() % 1000000000ULL) + ".tmp";
     return parent.empty() ? name : parent + "/" + name;
 }
 
@@ -52,7 +54,9 @@ void SyncParentFolder(const std::string& path) {
 
 } // namespace
 
-std::string_view PathSeparator() { return "/"; }
+std::string_view PathSeparator() {
+    return "/";
+}
 
 std::string NativePath(std::string_view path) {
     std::string out(path);

@@ -1,5 +1,5 @@
-#include "core/GbkText.h"
 #include "core/SubtitleList.h"
+#include "core/GbkText.h"
 #include "core/TextCut.h"
 #include "core/TrackStore.h"
 
@@ -25,8 +25,8 @@ TEST(VisibleCharCount, CountsOnTheGbkWalkWithoutMarkers) {
     };
     const Case cases[] = {
         {"abc", 3},    {"你好", 2}, {"你（hh）好", 2}, {"（hh）", 0},
-        {"a，b", 3}, {"", 0},      {"a😀", 2}, // a character GBK lacks counts as "?"
-        {"（HH）", 4}, // only the exact marker is removed
+        {"a，b", 3},   {"", 0},     {"a😀", 2}, // a character GBK lacks counts as "?"
+        {"（HH）", 4},                         // only the exact marker is removed
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VisibleCharCount(c.text), c.count) << c.text;
@@ -107,8 +107,8 @@ TEST(SubtitleList, TellsObserversAboutEveryChange) {
     list.RemoveRows(0, 5);
     list.LoadTrack("a||b||c");
     list.SetCell(9, kColumnText, "ignored");
-    const std::vector<std::string> expected = {"ins 0-0",    "ins 0-0", "cell 1,4",
-                                               "cell 1,3",   "rem 0-1", "reset"};
+    const std::vector<std::string> expected = {"ins 0-0",  "ins 0-0", "cell 1,4",
+                                               "cell 1,3", "rem 0-1", "reset"};
     EXPECT_EQ(observer.events, expected);
     EXPECT_EQ(list.Cell(0, kColumnCount), "1");
     list.RemoveObserver(&observer);

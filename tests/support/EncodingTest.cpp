@@ -12,7 +12,10 @@ TEST(Utf8ToText, StopsAtFirstZeroByte) {
 }
 
 TEST(Utf8ToText, MalformedBytesBecomeReplacementCharacters) {
-    EXPECT_EQ(Utf8ToText("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Utf8ToText("a\xFF"
+                         "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     // A truncated three-byte sequence at the end.
     EXPECT_EQ(Utf8ToText("a\xE4\xBD"), "a\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_TRUE(IsValidUtf8(Utf8ToText("\xC0\x80\xED\xA0\x80")));
@@ -21,7 +24,8 @@ TEST(Utf8ToText, MalformedBytesBecomeReplacementCharacters) {
 TEST(Gbk, RoundTripsChineseAndMarksMissingCharactersWithQuestionMarks) {
     const std::string text = "你好，abc（hh）";
     const std::string gbk = TextToGbk(text);
-    EXPECT_EQ(gbk, "\xC4\xE3\xBA\xC3\xA3\xAC" "abc\xA3\xA8hh\xA3\xA9");
+    EXPECT_EQ(gbk, "\xC4\xE3\xBA\xC3\xA3\xAC"
+                   "abc\xA3\xA8hh\xA3\xA9");
     EXPECT_EQ(GbkToText(gbk), text);
     // An emoji and a Korean syllable have no GBK form.
     EXPECT_EQ(TextToGbk("a😀b한c"), "a?b?c");

@@ -14,9 +14,14 @@ TEST(ExtensionOf, TakesTheLastDotOfTheLastComponent) {
         const char* extension;
     };
     const Case cases[] = {
-        {"clip.final.mp4", ".mp4"}, {".locked", ".locked"},   {"a.b\\c", ""},
-        {"a.b/c", ""},              {"my file.x y", ""},      {"noext", ""},
-        {"C:\\d\\x.SRT", ".SRT"},   {"draft_content.json", ".json"},
+        {"clip.final.mp4", ".mp4"},
+        {".locked", ".locked"},
+        {"a.b\\c", ""},
+        {"a.b/c", ""},
+        {"my file.x y", ""},
+        {"noext", ""},
+        {"C:\\d\\x.SRT", ".SRT"},
+        {"draft_content.json", ".json"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ExtensionOf(c.path), c.extension) << c.path;
