@@ -3,7 +3,7 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         } else if (option == "--no-subfolders") {
             rootSpec.subfolders = false;
         } else if (i + 1 >= argc) {
-            return BadUsage("unknown option or missing value: " + std::string(option));
+            return BadUsage("unknown option or missing value at the end: " + std::string(option));
         } else {
             const std::string_view value = argv[++i];
             long long number = 0;
@@ -116,6 +116,14 @@ int main(int argc, char** argv) {
         return BadUsage("at most 2000000 segments in all (tracks x segments)");
     }
 
+    // The target might be a real draft or draft root given by mistake: replace nothing.
+    std::error_code ec;
+    if (vorlane::IsFile(target) ||
+        (root && vorlane::IsFolder(target) && !std::filesystem::is_empty(target, ec))) {
+        std::fprintf(stderr, "vorlane-gen-draft: %s already exists; not replaced\n",
+                     target.c_str());
+        return 1;
+    }
     if (!root) {
         const std::string json = vorlane::gen::GenerateDraftJson(draft);
         if (!vorlane::WriteFileAtomic(target, json)) {

@@ -380,7 +380,7 @@ TEST(GenerateDraftRoot, OptionsLeaveOutWhatIsNotAskedFor) {
     }
 }
 
-TEST(GenerateDraftRoot, SameSeedSameFilesAndUnwritableRootGivesNothing) {
+TEST(GenerateDraftRoot, SameSeedSameFilesAndNeverWritesOverAFolderInUse) {
     TempDir temp;
     const std::string root = temp / "com.lveditor.draft";
     RootSpec spec;
@@ -388,6 +388,11 @@ TEST(GenerateDraftRoot, SameSeedSameFilesAndUnwritableRootGivesNothing) {
     const auto first = FolderBytes(root);
     fs::remove_all(root);
     ASSERT_EQ(GenerateDraftRoot(root, spec).size(), 3u);
+    EXPECT_EQ(FolderBytes(root), first);
+
+    // A root that holds anything (a real draft root given by mistake) is left alone.
+    spec.seed = 2;
+    EXPECT_TRUE(GenerateDraftRoot(root, spec).empty());
     EXPECT_EQ(FolderBytes(root), first);
 
     WriteAll(temp / "file", "x");

@@ -1000,7 +1000,10 @@ std::vector<std::vector<SubtitleRow>> ExpectedTracks(const DraftSpec& spec) {
 
 std::vector<GeneratedDraft> GenerateDraftRoot(const std::string& rootFolder, const RootSpec& spec) {
     const std::string root = AbsoluteFolder(rootFolder);
-    if (!MakeFolder(root)) {
+    // Never write over a folder that already holds something: pointed at a real JianYing
+    // root by mistake, the generator would replace the user's catalog and drafts.
+    std::error_code ec;
+    if ((IsFolder(root) && !fs::is_empty(PathOf(root), ec)) || ec || !MakeFolder(root)) {
         return {};
     }
     const std::string documentName =

@@ -67,7 +67,9 @@ struct GeneratedDraft {
 
 // Creates the root folder (and its parents) with one folder per draft and the catalog
 // files. Drafts come out in the order they are listed in the catalog; the last one is the
-// most recently modified. Returns an empty list when a folder or file cannot be written.
+// most recently modified. Returns an empty list, writing nothing, when the root folder exists
+// and is not empty (so a real draft root is never overwritten), and an empty list when a
+// folder or file cannot be written.
 std::vector<GeneratedDraft> GenerateDraftRoot(const std::string& rootFolder, const RootSpec& spec);
 
 } // namespace vorlane::gen
