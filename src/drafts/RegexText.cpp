@@ -1,5 +1,7 @@
 #include "drafts/RegexText.h"
 
+#include <algorithm>
+
 namespace vorlane {
 namespace {
 
@@ -48,7 +50,11 @@ std::size_t DecodeOne(std::string_view s, std::size_t i, UChar32& cp) {
 } // namespace
 
 void DecodeUtf8(std::string_view text, CodePoints& out, std::vector<std::size_t>* byteOffsets) {
-    out.reserve(out.size() + text.size());
+    // At most one code point per byte; grow geometrically, as callers append text after text.
+    const std::size_t needed = out.size() + text.size();
+    if (needed > out.capacity()) {
+        out.reserve(std::max(needed, 2 * out.capacity()));
+    }
     std::size_t i = 0;
     while (i < text.size()) {
         UChar32 cp = 0;

@@ -37,18 +37,27 @@ inline const UChar32* TextBegin(const CodePoints& points) {
 std::shared_ptr<const boost::u32regex>
 CompileRegex(std::string_view pattern, boost::regex_constants::syntax_option_type flags);
 
+// Where a match may start: the default lets the engine try every place.
+struct AnyStart {
+    const UChar32* operator()(const UChar32* from, const UChar32* /*end*/) const { return from; }
+};
+
 // Calls onMatch(match) for each non-overlapping match in [begin, end), first to last, the way
 // Boost's regex_iterator steps (an empty match is not repeated at the same place). Stops after
-// the first match when firstOnly is set. Returns false when the engine gave up (too complex,
-// out of memory): the caller must then discard whatever it built from the matches so far.
-template <class OnMatch>
+// the first match when firstOnly is set. `starts(from, end)` gives the first place at or after
+// `from` where a match can begin, or null when none can; it lets a caller that knows more than
+// the engine skip text quickly. Returns false when the engine gave up (too complex, out of
+// memory): the caller must then discard whatever it built from the matches so far.
+template <class OnMatch, class Starts = AnyStart>
 bool ForEachMatch(const boost::u32regex& re, const UChar32* begin, const UChar32* end,
-                  bool firstOnly, CodePointMatch& match, OnMatch&& onMatch) {
+                  bool firstOnly, CodePointMatch& match, OnMatch&& onMatch, Starts starts = {}) {
     // Positions are code points in random-access memory, so Boost sizes its complexity limit
     // from the text length: a runaway pattern on a short text gives up within milliseconds
     // (over UTF-8 iterators the limit is a flat hundred million steps).
     try {
-        if (!boost::regex_search(begin, end, match, re, boost::match_default, begin)) {
+        const UChar32* from = starts(begin, end);
+        if (from == nullptr ||
+            !boost::regex_search(from, end, match, re, boost::match_default, begin)) {
             return true;
         }
         for (;;) {
@@ -57,11 +66,15 @@ bool ForEachMatch(const boost::u32regex& re, const UChar32* begin, const UChar32
                 return true;
             }
             const UChar32* next = match[0].second;
+            from = starts(next, end);
+            if (from == nullptr) {
+                return true;
+            }
             auto flags = boost::match_default;
-            if (match.length() == 0) {
+            if (match.length() == 0 && from == next) {
                 flags |= boost::regex_constants::match_not_initial_null;
             }
-            if (!boost::regex_search(next, end, match, re, flags, begin)) {
+            if (!boost::regex_search(from, end, match, re, flags, begin)) {
                 return true;
             }
         }

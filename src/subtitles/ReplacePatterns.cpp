@@ -10,6 +10,7 @@ namespace vorlane {
 struct PatternList::Step {
     std::shared_ptr<const boost::u32regex> regex;
     CodePoints replacement;
+    CodePoints literal; // case-folded characters every match begins with; may be empty
 };
 
 namespace {
@@ -43,6 +44,69 @@ void AppendMarkingLineBreaks(const UChar32* begin, const UChar32* end, CodePoint
     }
 }
 
+// A character the way the engine compares it when it ignores case (ICU's lower case, which is
+// what Boost's ICU traits use), with the characters of Chinese texts, none of which has a case,
+// answered without asking ICU.
+inline UChar32 FoldCase(UChar32 c) {
+    if (c < 0x80) {
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    }
+    if (c >= 0x2E80 && c <= 0x9FFF) {
+        return c;
+    }
+    return u_tolower(c);
+}
+
+// The plain characters a Perl-syntax pattern starts with, all of which every match must begin
+// with; empty when the pattern starts otherwise or has an alternative anywhere. A character
+// followed by "?", "*" or "{" may be absent and is left out.
+CodePoints LeadingLiteral(std::string_view pattern) {
+    constexpr std::string_view kSpecial = "\\^$.|?*+()[]{}";
+    if (pattern.find('|') != std::string_view::npos) {
+        return {};
+    }
+    CodePoints points;
+    DecodeUtf8(pattern, points);
+    CodePoints literal;
+    std::size_t i = 0;
+    for (; i < points.size(); ++i) {
+        if (points[i] < 0x80 && kSpecial.find(static_cast<char>(points[i])) != kSpecial.npos) {
+            break;
+        }
+        literal.push_back(FoldCase(points[i]));
+    }
+    if (i < points.size() && !literal.empty() &&
+        (points[i] == '?' || points[i] == '*' || points[i] == '{')) {
+        literal.pop_back();
+    }
+    return literal;
+}
+
+// Where the step's literal next occurs, so the engine runs only where a match can begin; most
+// subtitle lines hold none of a list's filler words and are passed over at the cost of a scan.
+struct LiteralStart {
+    const CodePoints& literal;
+    const UChar32* operator()(const UChar32* from, const UChar32* end) const {
+        if (literal.empty()) {
+            return from;
+        }
+        const auto length = static_cast<std::ptrdiff_t>(literal.size());
+        for (const UChar32* p = from; end - p >= length; ++p) {
+            if (FoldCase(*p) != literal[0]) {
+                continue;
+            }
+            std::size_t k = 1;
+            while (k < literal.size() && FoldCase(p[k]) == literal[k]) {
+                ++k;
+            }
+            if (k == literal.size()) {
+                return p;
+            }
+        }
+        return nullptr;
+    }
+};
+
 enum class StepResult { NoMatch, Replaced, GaveUp };
 
 // Scratch buffers reused across steps and texts so that a large snapshot allocates little.
@@ -62,8 +126,9 @@ StepResult RunStep(const Step& step, const UChar32* begin, const UChar32* end, C
     const auto flags = boost::format_all;
     const UChar32* copied = begin;
     bool any = false;
-    const bool ran =
-        ForEachMatch(*step.regex, begin, end, false, work.match, [&](const CodePointMatch& m) {
+    const bool ran = ForEachMatch(
+        *step.regex, begin, end, false, work.match,
+        [&](const CodePointMatch& m) {
             any = true;
             out.insert(out.end(), copied, m[0].first);
             if (markLineBreaks) {
@@ -75,7 +140,8 @@ StepResult RunStep(const Step& step, const UChar32* begin, const UChar32* end, C
                 m.format(std::back_inserter(out), format, flags, *step.regex);
             }
             copied = m[0].second;
-        });
+        },
+        LiteralStart{step.literal});
     if (!ran || !any) {
         out.resize(size);
         return ran ? StepResult::NoMatch : StepResult::GaveUp;
@@ -147,6 +213,7 @@ PatternList::PatternList(const std::vector<std::string>& patterns,
             continue;
         }
         DecodeUtf8(replacements[i], step.replacement);
+        step.literal = LeadingLiteral(patterns[i]);
         steps->push_back(std::move(step));
     }
     steps_ = std::move(steps);

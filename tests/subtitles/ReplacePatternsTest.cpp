@@ -35,6 +35,17 @@ TEST(ReplacePatterns, AppliesEachPatternInTurn) {
          "PlayResX: 1920\r\nPlayResY: 1080"},
         {"format-all conditional", "ab", {"(a)|b"}, {"(?1A:B)"}, "AB"},
         {"format-all escape", "a b", {" "}, {"\\n"}, "a\nb"},
+        // Patterns that start with plain characters are looked for before the engine runs;
+        // that must find exactly what the engine finds.
+        {"letter case beyond ASCII",
+         "\u212A ſ ς ＡＢＣ",
+         {"k", "S", "Σ", "ａｂｃ"},
+         {"1", "2", "3", "4"},
+         "1 ſ ς 4"},
+        {"optional last plain character", "a", {"ab?"}, {"x"}, "x"},
+        {"optional first character", "好", {"嗯*好"}, {"x"}, "x"},
+        {"alternative", "b", {"a|b"}, {"x"}, "x"},
+        {"repeated plain character", "嗯嗯嗯好", {"嗯+"}, {""}, "好"},
         {"no patterns", "原样", {}, {}, "原样"},
         {"empty text", "", {"a"}, {"b"}, ""},
         {"damaged UTF-8 kept", "\xff啊\xe4", {"啊"}, {"!"}, "\xff!\xe4"},
