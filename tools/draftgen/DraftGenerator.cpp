@@ -503,9 +503,9 @@ void AppendSegment(std::string& out, const SegmentFields& s) {
            ",\"visible\":true,\"volume\":" + s.volume + "}";
 }
 
-void AppendTrack(std::string& out, const std::string& id, std::string_view type, int flag,
+void AppendTrack(std::string& out, const std::string& id, std::string_view type,
                  const std::string& segments) {
-    out += "{\"attribute\":0,\"flag\":" + std::to_string(flag) + ",\"id\":\"" + id +
+    out += "{\"attribute\":0,\"flag\":0,\"id\":\"" + id +
            "\",\"is_default_name\":true,\"name\":\"\",\"segments\":[" + segments + "],\"type\":\"" +
            std::string(type) + "\"}";
 }
@@ -747,7 +747,7 @@ std::string BuildDraft(const DraftSpec& spec, const Plan& plan) {
         std::string segments;
         AppendSegment(segments, video);
         separate();
-        AppendTrack(out, MakeId(salt, kIdTrack, trackIndex++), "video", 0, segments);
+        AppendTrack(out, MakeId(salt, kIdTrack, trackIndex++), "video", segments);
     }
     g = 0;
     int textTrack = 0;
@@ -773,7 +773,7 @@ std::string BuildDraft(const DraftSpec& spec, const Plan& plan) {
             AppendSegment(segments, text);
         }
         separate();
-        AppendTrack(out, MakeId(salt, kIdTrack, trackIndex++), "text", 0, segments);
+        AppendTrack(out, MakeId(salt, kIdTrack, trackIndex++), "text", segments);
         if (spec.extraTracks && textTrack == 0) {
             SegmentFields audio;
             audio.id = MakeId(salt, kIdSegment, segmentCount + 1);
@@ -787,13 +787,13 @@ std::string BuildDraft(const DraftSpec& spec, const Plan& plan) {
             std::string audioSegments;
             AppendSegment(audioSegments, audio);
             separate();
-            AppendTrack(out, MakeId(salt, kIdTrack, trackIndex++), "audio", 0, audioSegments);
+            AppendTrack(out, MakeId(salt, kIdTrack, trackIndex++), "audio", audioSegments);
         }
         ++textTrack;
     }
     if (spec.extraTracks && plan.empty()) {
         separate();
-        AppendTrack(out, MakeId(salt, kIdTrack, trackIndex++), "audio", 0, "");
+        AppendTrack(out, MakeId(salt, kIdTrack, trackIndex++), "audio", "");
     }
     out += "],\"update_time\":0,\"version\":360000}";
     return out;
@@ -880,6 +880,14 @@ void AppendNumberMember(std::string& out, std::string_view name, std::int64_t va
     out += "\"" + std::string(name) + "\":" + std::to_string(value) + ",";
 }
 
+// The last members of both the meta file and a catalog entry, closing the object.
+void AppendStamps(std::string& out, const DraftRecord& r) {
+    out += "\"tm_draft_cloud_completed\":\"\",\"tm_draft_cloud_modified\":0,";
+    AppendNumberMember(out, "tm_draft_create", r.created);
+    AppendNumberMember(out, "tm_draft_modified", r.draft.modified);
+    out += "\"tm_duration\":" + std::to_string(r.duration) + "}";
+}
+
 // One imported file as draft_meta_info.json lists it under "draft_materials" type 0.
 std::string MetaMaterial(const DraftRecord& r, std::uint64_t index, std::string_view name,
                          std::string_view path, std::string_view kind, int width, int height) {
@@ -925,10 +933,7 @@ std::string MetaJson(const DraftRecord& r, const std::string& root) {
     out += "\"draft_segment_extra_info\":[],";
     AppendNumberMember(out, "draft_timeline_materials_size_",
                        static_cast<std::int64_t>(r.documentSize));
-    out += "\"tm_draft_cloud_completed\":\"\",\"tm_draft_cloud_modified\":0,";
-    AppendNumberMember(out, "tm_draft_create", r.created);
-    AppendNumberMember(out, "tm_draft_modified", r.draft.modified);
-    out += "\"tm_duration\":" + std::to_string(r.duration) + "}";
+    AppendStamps(out, r);
     return out;
 }
 
@@ -948,10 +953,7 @@ std::string CatalogJson(const std::vector<DraftRecord>& records, const std::stri
         AppendMember(out, "draft_root_path", root);
         AppendNumberMember(out, "draft_timeline_materials_size",
                            static_cast<std::int64_t>(r.documentSize));
-        out += "\"tm_draft_cloud_completed\":\"\",\"tm_draft_cloud_modified\":0,";
-        AppendNumberMember(out, "tm_draft_create", r.created);
-        AppendNumberMember(out, "tm_draft_modified", r.draft.modified);
-        out += "\"tm_duration\":" + std::to_string(r.duration) + "}";
+        AppendStamps(out, r);
     }
     out += "],\"draft_ids\":" + std::to_string(records.size()) + ",\"root_path\":";
     AppendJsonString(out, root);
