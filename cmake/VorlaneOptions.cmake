@@ -12,3 +12,8 @@ if(ENABLE_SANITIZERS)
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(vorlane_options INTERFACE -fsanitize=address,undefined)
 endif()
+# GCC 12 reports -Wrestrict on ordinary std::string concatenation at -O2 (GCC bug 105651, a
+# false positive fixed in GCC 13); with -Werror it would fail optimised builds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(vorlane_options INTERFACE -Wno-restrict)
+endif()
