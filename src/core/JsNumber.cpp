@@ -124,6 +124,42 @@ void AppendJsNumber(std::string& out, double value) {
     }
 }
 
+double DecimalValue(std::string_view literal) {
+    double parsed = 0;
+    const auto res = std::from_chars(literal.data(), literal.data() + literal.size(), parsed);
+    if (res.ec != std::errc::result_out_of_range) {
+        return parsed;
+    }
+    // Too large or too small for a double. The mantissa has a non-zero digit (all zeros would
+    // not be out of range), so the literal's size is told by the position of its first
+    // significant digit relative to the point plus the exponent.
+    const std::size_t ePos = literal.find_first_of("eE");
+    const std::string_view mantissa = literal.substr(0, ePos);
+    const std::string_view whole = mantissa.substr(0, mantissa.find('.'));
+    long long magnitude = 0;
+    if (const std::size_t lead = whole.find_first_not_of('0'); lead != std::string_view::npos) {
+        magnitude = static_cast<long long>(whole.size() - lead);
+    } else {
+        const std::size_t firstSignificant = mantissa.find_first_not_of("0.");
+        magnitude = -static_cast<long long>(firstSignificant - whole.size() - 1);
+    }
+    long long exponent = 0;
+    if (ePos != std::string_view::npos) {
+        std::string_view expText = literal.substr(ePos + 1);
+        const bool expNegative = !expText.empty() && expText[0] == '-';
+        if (!expText.empty() && (expText[0] == '-' || expText[0] == '+')) {
+            expText.remove_prefix(1);
+        }
+        for (char c : expText) { // saturates: only the sign of the sum matters
+            exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
+        }
+        if (expNegative) {
+            exponent = -exponent;
+        }
+    }
+    return magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
 std::string JsNumberText(double value) {
     std::string out;
     AppendJsNumber(out, value);
@@ -175,42 +211,7 @@ bool ParseJsDecimal(std::string_view text, double& value) {
     if (i != text.size()) {
         return false;
     }
-    double parsed = 0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (res.ec == std::errc::result_out_of_range) {
-        // Too large or too small for a double: JavaScript gives an infinity or zero. The
-        // mantissa has a non-zero digit here (all zeros would not be out of range), so the
-        // text's size is told by its decimal exponent alone once the mantissa is normalised.
-        const std::size_t ePos = text.find_first_of("eE");
-        const std::string_view mantissa = text.substr(0, ePos);
-        const std::size_t point = mantissa.find('.');
-        const std::string_view whole = mantissa.substr(0, point);
-        const std::size_t firstNonZero = mantissa.find_first_not_of("0.");
-        long long magnitude = 0; // position of the first significant digit relative to the point
-        if (whole.find_first_not_of('0') != std::string_view::npos) {
-            magnitude = static_cast<long long>(whole.size() - whole.find_first_not_of('0'));
-        } else {
-            magnitude = -static_cast<long long>(firstNonZero - point - 1);
-        }
-        long long exponent = 0;
-        if (ePos != std::string_view::npos) {
-            std::string_view expText = text.substr(ePos + 1);
-            const bool expNegative = !expText.empty() && expText[0] == '-';
-            if (!expText.empty() && (expText[0] == '-' || expText[0] == '+')) {
-                expText.remove_prefix(1);
-            }
-            // Saturate: only the sign of the total matters.
-            for (char c : expText) {
-                exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
-            }
-            if (expNegative) {
-                exponent = -exponent;
-            }
-        }
-        parsed = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (res.ec != std::errc() || res.ptr != text.data() + text.size()) {
-        return false;
-    }
+    const double parsed = DecimalValue(text);
     value = negative ? -parsed : parsed;
     return true;
 }

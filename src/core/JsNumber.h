@@ -18,4 +18,9 @@ void AppendJsNumber(std::string& out, double value);
 // refused. A literal beyond the double range gives an infinity, as in JavaScript.
 bool ParseJsDecimal(std::string_view text, double& value);
 
+// The double nearest to a decimal literal without sign whose form is already checked (digits,
+// at most one point, an optional exponent): correctly rounded, infinity above the double
+// range, 0 below it.
+double DecimalValue(std::string_view literal);
+
 } // namespace vorlane

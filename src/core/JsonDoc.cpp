@@ -2,6 +2,7 @@
 
 #include "core/JsNumber.h"
 #include "core/JsonPath.h"
+#include "core/JsonReader.h"
 #include "core/JsonWriter.h"
 
 #include <rapidjson/document.h>
@@ -18,25 +19,6 @@ namespace {
 using rapidjson::Document;
 using rapidjson::SizeType;
 using rapidjson::Value;
-
-// Iterative: nesting depth costs heap, never call stack. Full precision: numbers read back to
-// the double JavaScript would give.
-constexpr unsigned kParseFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
-
-// Bytes that make a text unfit to parse. A raw zero byte is never valid JSON, but RapidJSON's
-// streams take it for the end of the text and would accept whatever came before it. The
-// backslash marker never occurs in UTF-8; a text holding it was not decoded, and its strings
-// would come out with stray backslashes.
-bool HasForbiddenByte(std::string_view text) {
-    return std::memchr(text.data(), '\0', text.size()) != nullptr ||
-           std::memchr(text.data(), JsonWriter::kBackslashMarker, text.size()) != nullptr;
-}
-
-Value::StringRefType RefOf(std::string_view name) {
-    return Value::StringRefType(name.empty() ? "" : name.data(),
-                                static_cast<SizeType>(name.size()));
-}
 
 // The number SetNumber stores. JianYing's microsecond stamps are integers of 16 digits, so
 // integers that a double holds exactly are kept whole; other values keep the 13 significant
@@ -80,14 +62,26 @@ struct JsonDoc::Impl {
 
 namespace {
 
+// Position of the first member of the object with this name; the member count when none has
+// it. Compares lengths and bytes, so names holding U+0000 match too.
+SizeType MemberIndex(const Value& object, std::string_view name) {
+    SizeType index = 0;
+    for (auto it = object.MemberBegin(); index < object.MemberCount(); ++it, ++index) {
+        if (std::string_view(it->name.GetString(), it->name.GetStringLength()) == name) {
+            break;
+        }
+    }
+    return index;
+}
+
 // The value a step leads to from current, or nullptr when the step is missing.
 template <typename V> V* Step(V* current, const JsonStep& step) {
     if (step.kind == JsonStep::Kind::Member) {
         if (!current->IsObject()) {
             return nullptr;
         }
-        const auto it = current->FindMember(Value(RefOf(step.name)));
-        return it == current->MemberEnd() ? nullptr : &it->value;
+        const SizeType index = MemberIndex(*current, step.name);
+        return index < current->MemberCount() ? &(current->MemberBegin() + index)->value : nullptr;
     }
     if (!current->IsArray() || step.index >= current->Size()) {
         return nullptr;
@@ -138,12 +132,8 @@ Value* JsonDoc::Impl::Locate(std::string_view path, Value*& parent, JsonStep& la
 // Parses a JSON fragment straight into the document's allocator, so storing it moves the
 // value in place instead of copying it value by value.
 bool JsonDoc::Impl::ParseFragment(std::string_view json, Value& out) {
-    if (json.empty() || HasForbiddenByte(json)) {
-        return false;
-    }
     Document fragment(&doc.GetAllocator());
-    fragment.Parse<kParseFlags>(json.data(), json.size());
-    if (fragment.HasParseError()) {
+    if (!JsonReader::Parse(fragment, json)) {
         return false;
     }
     out = static_cast<Value&>(fragment); // a move
@@ -183,35 +173,20 @@ JsonDoc& JsonDoc::operator=(JsonDoc&&) noexcept = default;
 
 bool JsonDoc::Parse(std::string_view text) {
     auto fresh = std::make_unique<Impl>();
-    fresh->doc.SetNull();
+    fresh->noValue = text.empty();
     fresh->parsedSize = text.size();
-    if (text.empty()) {
-        fresh->noValue = true;
-    } else if (!HasForbiddenByte(text)) {
-        fresh->doc.Parse<kParseFlags>(text.data(), text.size());
-        if (fresh->doc.HasParseError()) {
-            fresh->doc.SetNull();
-        }
-    }
+    JsonReader::Parse(fresh->doc, text);
     impl_ = std::move(fresh);
     return HasValue();
 }
 
 bool JsonDoc::ParseOwned(std::string&& text) {
     auto fresh = std::make_unique<Impl>();
-    fresh->doc.SetNull();
     // Moved in before parsing: the parsed strings point into this buffer.
     fresh->buffer = std::move(text);
+    fresh->noValue = fresh->buffer.empty();
     fresh->parsedSize = fresh->buffer.size();
-    if (fresh->buffer.empty()) {
-        fresh->noValue = true;
-    } else if (!HasForbiddenByte(fresh->buffer)) {
-        fresh->doc.ParseInsitu<kParseFlags>(fresh->buffer.data());
-        if (fresh->doc.HasParseError()) {
-            fresh->doc.SetNull();
-        }
-    }
-    if (fresh->doc.IsNull()) {
+    if (!JsonReader::ParseInPlace(fresh->doc, fresh->buffer)) {
         std::string().swap(fresh->buffer); // nothing points into it
     }
     impl_ = std::move(fresh);
@@ -335,7 +310,7 @@ void JsonDoc::Remove(std::string_view path) {
     }
     if (last.kind == JsonStep::Kind::Member) {
         // EraseMember keeps the order of the other members; RemoveMember would not.
-        parent->EraseMember(parent->FindMember(Value(RefOf(last.name))));
+        parent->EraseMember(parent->MemberBegin() + MemberIndex(*parent, last.name));
     } else {
         parent->Erase(parent->Begin() + last.index);
     }
