@@ -1,0 +1,43 @@
+#include <iostream>
+
+#include "cli/CliArgs.h"
+#include "cli/CliCommand.h"
+#include "drafts/DraftCatalog.h"
+#include "support/Files.h"
+
+namespace vorlane::cli {
+namespace {
+
+int RunCatalog(const std::vector<std::string>& argv) {
+    CliArgs args(argv, {}, {"--no-old", "--no-new", "--filter"});
+    if (!args.ok()) {
+        return UsageError("catalog", args.error());
+    }
+    if (args.positional().size() != 1) {
+        return UsageError("catalog", "catalog takes exactly one ROOT");
+    }
+    const std::string& root = args.positional()[0];
+    if (!IsFolder(root)) {
+        std::cerr << "vorlane-cli: no such folder " << root << "\n";
+        return kExitFailure;
+    }
+    CatalogSwitches switches;
+    switches.readOld = !args.Has("--no-old");
+    switches.readNew = !args.Has("--no-new");
+    switches.filterEmpty = args.Has("--filter");
+    for (const DraftEntry& entry : ReadCatalog(root, switches)) {
+        std::cout << entry.modified << '\t' << entry.name << '\t' << entry.document << '\n';
+    }
+    std::cout.flush();
+    return std::cout ? kExitOk : kExitFailure;
+}
+
+const CommandRegistration kRegistration({
+    "catalog",
+    "catalog ROOT [--no-old] [--no-new] [--filter]",
+    "Lists the drafts of a draft root, newest first: modified, TAB, name, TAB, document.",
+    RunCatalog,
+});
+
+} // namespace
+} // namespace vorlane::cli

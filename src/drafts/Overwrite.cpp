@@ -1,0 +1,353 @@
+#include "drafts/Overwrite.h"
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "core/GbkText.h"
+#include "core/JsonDoc.h"
+#include "core/TextCut.h"
+#include "core/TimeText.h"
+#include "support/Encoding.h"
+#include "support/Files.h"
+
+namespace vorlane {
+namespace {
+
+// Used where the draft has no entry of the kind.
+constexpr std::string_view kTrackTemplate = R"({"flag":1,"id":"","segments":[],"type":"text"})";
+
+constexpr std::string_view kAnimationTemplate =
+    R"({"animations":[],"id":"","type":"sticker_animation"})";
+
+constexpr std::string_view kTextMaterialTemplate =
+    R"({"alignment":1,"background_alpha":1,"background_color":"","bold_width":0,"border_color":"","border_width":0.08,"check_flag":7,"content":"","font_category_id":"","font_category_name":"","font_id":"","font_name":"","font_path":"","font_resource_id":"","font_size":5,"font_title":"系统","font_url":"","has_shadow":false,"id":"","initial_scale":1,"italic_degree":0,"ktv_color":"","layer_weight":0,"letter_spacing":0,"line_spacing":0.02,"shadow_alpha":0.8,"shadow_angle":-45,"shadow_color":"#000000","shadow_distance":8,"shadow_point":{"x":1.0182337649086283,"y":-1.0182337649086283},"shadow_smoothing":1,"shape_clip_x":false,"shape_clip_y":false,"style_name":"","sub_type":0,"text_alpha":1,"text_color":"#FFFFFF","text_size":30,"text_to_audio_ids":[],"type":"subtitle","typesetting":0,"underline":false,"underline_offset":0.22,"underline_width":0.05,"use_effect_default_color":true})";
+
+constexpr std::string_view kSegmentTemplate =
+    R"({"cartoon":false,"clip":{"alpha":1,"flip":{"horizontal":false,"vertical":false},"rotation":0,"scale":{"x":1,"y":1},"transform":{"x":0,"y":-0.73}},"enable_adjust":true,"enable_lut":true,"extra_material_refs":[""],"group_id":"","id":"","intensifies_audio":false,"is_tone_modify":false,"keyframe_refs":[],"last_nonzero_volume":1,"material_id":"","render_index":14000,"reverse":false,"source_timerange":null,"speed":1,"target_timerange":{"duration":800000,"start":32566666},"visible":true,"volume":1})";
+
+constexpr std::string_view kIdAlphabet =
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// One line of a snapshot, with the two ids every line gets whether it is valid or not.
+struct Line {
+    bool valid = false; // cut at "||" into exactly start, end and text
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::string text; // real line breaks in place of the marker
+    std::string animationId;
+    std::string textId;
+};
+
+// A JSON string literal of a text. Built by hand because JsonDoc::SetText writes backslashes
+// unescaped: a user's "C:\new" or "a\"b" would come out as a line break or broken JSON.
+std::string JsonQuoted(std::string_view text) {
+    std::string valid;
+    if (!IsValidUtf8(text)) {
+        valid = Utf8ToText(text);
+        text = valid;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte < 0x20) {
+            out.append("\\u00");
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xF]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+void AppendElement(std::string& array, std::string_view element) {
+    if (array.size() > 1) {
+        array.push_back(',');
+    }
+    array.append(element);
+}
+
+// The reports "  覆写中[" done "/" total "]", one per step of the counter.
+class OverwriteProgress {
+public:
+    OverwriteProgress(std::string head, std::size_t totalLines, ReportSink& reports)
+        : head_(std::move(head) + "  覆写中["), total_(std::to_string(totalLines)),
+          reports_(reports) {}
+
+    void Advance(std::size_t by) {
+        counter_ += by;
+        reports_.ReportProgress(head_ + std::to_string(counter_ / 8) + "/" + total_ + "]");
+    }
+
+private:
+    std::string head_;
+    std::string total_;
+    ReportSink& reports_;
+    std::size_t counter_ = 0;
+};
+
+// Appends to a JSON array text (opened with "[", closed by the caller) one copy of the
+// template per valid line: `fill` changes the scratch copy, which is then serialised. Progress
+// advances by `step` for every line, valid or not.
+template <typename Fill>
+void AppendCopies(std::string& array, std::string_view templateJson, const std::vector<Line>& lines,
+                  OverwriteProgress& progress, std::size_t step, Fill fill) {
+    JsonDoc copy;
+    copy.Parse(templateJson);
+    for (const Line& line : lines) {
+        if (line.valid) {
+            fill(copy, line);
+            AppendElement(array, copy.Serialize());
+        }
+        progress.Advance(step);
+    }
+}
+
+// JianYing 5.x keeps a text material's content as a JSON object text: {"styles":[…],"text":…}.
+// Such a template gives each line that object with its own text and the first style
+// stretched over it (ranges count UTF-16 code units).
+class ModernContent {
+public:
+    explicit ModernContent(const std::string& templateContent) {
+        if (templateContent.find('{') == std::string::npos || !inner_.Parse(templateContent) ||
+            !inner_.IsObject("") || !inner_.IsString("text") || !inner_.Exists("styles")) {
+            return;
+        }
+        modern_ = true;
+        if (inner_.GetCount("styles") > 0) {
+            hasStyle_ = style_.Parse(inner_.GetText("styles[0]", true)) && style_.IsObject("");
+        }
+    }
+
+    bool IsModern() const { return modern_; }
+
+    std::string Make(const std::string& text) {
+        inner_.SetValue("text", JsonQuoted(text));
+        if (hasStyle_) {
+            style_.SetValue("range", "[0," + std::to_string(Utf16Length(text)) + "]");
+            inner_.SetValue("styles", "[" + style_.Serialize() + "]");
+        }
+        return inner_.Serialize();
+    }
+
+private:
+    JsonDoc inner_;
+    JsonDoc style_;
+    bool modern_ = false;
+    bool hasStyle_ = false;
+};
+
+std::vector<std::vector<Line>> CutLines(const TrackStore& store, std::size_t& totalLines) {
+    std::vector<std::vector<Line>> tracks;
+    totalLines = 0;
+    for (const TrackSnapshot& snapshot : store.All()) {
+        std::vector<Line>& lines = tracks.emplace_back();
+        for (const auto row : CutText(snapshot, "\r\n")) {
+            Line& line = lines.emplace_back();
+            const auto fields = CutText(row, "||");
+            if (fields.size() == 3) {
+                line.valid = true;
+                line.start = ParseTimeText(fields[0]);
+                line.end = ParseTimeText(fields[1]);
+                line.text = ReplaceAll(fields[2], kLineBreakMarker, "\n");
+            }
+            line.animationId = NewMaterialId();
+            line.textId = NewMaterialId();
+        }
+        totalLines += lines.size();
+    }
+    return tracks;
+}
+
+std::string Index(std::string_view head, std::size_t i, std::string_view tail = {}) {
+    std::string path(head);
+    path.append("[").append(std::to_string(i)).append("]").append(tail);
+    return path;
+}
+
+// The first entry of an array as JSON, or the built-in template when the array is empty.
+std::string FirstEntryOr(const JsonDoc& doc, std::string_view array, std::string_view builtIn) {
+    return doc.GetCount(array) > 0 ? doc.GetText(Index(array, 0), true) : std::string(builtIn);
+}
+
+struct TextTrack {
+    int index;    // position in "tracks"
+    int segments; // its segment count before the overwrite
+};
+
+// Rebuilds the document from the lines (steps of the write-back on the parsed draft).
+void RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
+                     OverwriteProgress& progress) {
+    std::vector<TextTrack> textTracks;
+    const int trackCount = doc.GetCount("tracks");
+    for (int t = 0; t < trackCount; ++t) {
+        if (doc.GetText(Index("tracks", t, ".type")) == "text") {
+            textTracks.push_back({t, doc.GetCount(Index("tracks", t, ".segments"))});
+        }
+    }
+
+    // More snapshots than text tracks: new tracks at the end, each flagged with its own place.
+    // Fewer: the materials of the text tracks that get new segments are dropped, those of the
+    // tracks left alone stay.
+    const std::size_t snapshots = tracks.size();
+    std::size_t dropped = 0;
+    if (textTracks.size() < snapshots) {
+        while (textTracks.size() < snapshots) {
+            doc.Append("tracks", kTrackTemplate);
+            const int k = doc.GetCount("tracks");
+            doc.SetNumber(Index("tracks", k - 1, ".flag"), k - 1);
+            doc.SetText(Index("tracks", k - 1, ".id"), NewMaterialId());
+            textTracks.push_back({k - 1, 0});
+        }
+    } else if (textTracks.size() > snapshots) {
+        for (std::size_t i = 0; i < snapshots; ++i) {
+            dropped += static_cast<std::size_t>(textTracks[i].segments);
+        }
+    }
+
+    constexpr std::string_view kAnimations = "materials['material_animations']";
+    std::string animations = "[";
+    const std::string animationTemplate = FirstEntryOr(doc, kAnimations, kAnimationTemplate);
+    for (const auto& lines : tracks) {
+        AppendCopies(animations, animationTemplate, lines, progress, 1,
+                     [](JsonDoc& copy, const Line& line) { copy.SetText("id", line.animationId); });
+    }
+    animations.push_back(']');
+    doc.SetValue(kAnimations, animations);
+
+    constexpr std::string_view kTexts = "materials.texts";
+    std::string texts = "[";
+    const std::string textTemplate = FirstEntryOr(doc, kTexts, kTextMaterialTemplate);
+    JsonDoc probe;
+    probe.Parse(textTemplate);
+    ModernContent modern(probe.IsString("content") ? probe.GetText("content") : std::string());
+    for (const auto& lines : tracks) {
+        AppendCopies(texts, textTemplate, lines, progress, 2, [&](JsonDoc& copy, const Line& line) {
+            copy.SetValue("content",
+                          JsonQuoted(modern.IsModern() ? modern.Make(line.text) : line.text));
+            copy.SetText("id", line.textId);
+        });
+    }
+    const int oldCount = doc.GetCount(kTexts);
+    for (int k = static_cast<int>(dropped); k < oldCount; ++k) {
+        AppendElement(texts, doc.GetText(Index(kTexts, k), true));
+    }
+    texts.push_back(']');
+    doc.SetValue(kTexts, texts);
+
+    for (std::size_t i = 0; i < snapshots; ++i) {
+        const std::string segments = Index("tracks", textTracks[i].index, ".segments");
+        const std::string templ = textTracks[i].segments > 0 ? doc.GetText(Index(segments, 0), true)
+                                                             : std::string(kSegmentTemplate);
+        std::string array = "[";
+        AppendCopies(array, templ, tracks[i], progress, 5, [](JsonDoc& copy, const Line& line) {
+            copy.SetText("id", NewMaterialId());
+            copy.SetText("['extra_material_refs'][0]", line.animationId);
+            copy.SetText("['material_id']", line.textId);
+            copy.SetNumber("['target_timerange'].duration",
+                           static_cast<double>(line.end - line.start));
+            copy.SetNumber("['target_timerange'].start", static_cast<double>(line.start));
+        });
+        array.push_back(']');
+        doc.SetValue(segments, array);
+    }
+}
+
+} // namespace
+
+std::string NewMaterialId() {
+    // One generator per thread, each seeded from the system's entropy source in full.
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    std::uniform_int_distribution<std::size_t> pick(0, kIdAlphabet.size() - 1);
+    constexpr std::array<int, 5> kGroups{8, 4, 4, 4, 12};
+    std::string id;
+    id.reserve(36);
+    for (std::size_t g = 0; g < kGroups.size(); ++g) {
+        if (g > 0) {
+            id.push_back('-');
+        }
+        for (int i = 0; i < kGroups[g]; ++i) {
+            id.push_back(kIdAlphabet[pick(generator)]);
+        }
+    }
+    return id;
+}
+
+std::string DraftLockPath(std::string_view documentPath) {
+    // The folder of the document, whichever separator the catalog used for it.
+    const std::string folder = ParentPath(documentPath);
+    return folder.empty() ? std::string(".locked") : JoinPath(folder, ".locked");
+}
+
+bool IsDraftLocked(std::string_view documentPath) {
+    return IsFile(DraftLockPath(documentPath));
+}
+
+OverwriteButtonAction CheckOverwriteButton(int listRows, int selectedIndex, std::string_view name,
+                                           std::string_view path, std::string_view sourcePrefix,
+                                           ReportSink& reports) {
+    if (listRows <= 0 || selectedIndex <= 0) {
+        return OverwriteButtonAction::Nothing;
+    }
+    if (IsDraftLocked(path)) {
+        reports.Report(std::string(sourcePrefix) + std::string(name) +
+                       std::string(kOverwriteLocked));
+        return OverwriteButtonAction::Refused;
+    }
+    return OverwriteButtonAction::Start;
+}
+
+OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path,
+                                const TrackStore& store, std::string_view backupFolder,
+                                ReportSink& reports, RestoreRecord& record,
+                                std::string_view sourcePrefix) {
+    const std::string head = std::string(sourcePrefix) + name;
+    std::lock_guard slot(BackupSlotLock());
+
+    const auto bytes = ReadFileBytes(path);
+    if (!bytes) {
+        reports.Report(head + std::string(kOverwriteFailed));
+        return OverwriteOutcome::WriteFailed;
+    }
+    JsonDoc doc;
+    // Encrypted (JianYing 6+), empty or broken documents cannot be rebuilt: writing them
+    // would replace the user's timeline with a skeleton.
+    if (!doc.ParseOwned(Utf8ToText(*bytes)) || !doc.IsObject("")) {
+        reports.Report(head + std::string(kOverwriteUnparsable));
+        return OverwriteOutcome::Unparsable;
+    }
+    if (!WriteVerifiedBackup(backupFolder, *bytes)) {
+        reports.Report(head + std::string(kOverwriteFailed));
+        return OverwriteOutcome::BackupFailed;
+    }
+    // Only now does the backup hold this draft, so only now may a restore aim at it.
+    record.Set(name, path);
+
+    std::size_t totalLines = 0;
+    const auto tracks = CutLines(store, totalLines);
+    OverwriteProgress progress(head, totalLines, reports);
+    RebuildTimeline(doc, tracks, progress);
+
+    // A draft deleted meanwhile stays deleted; the write never creates one.
+    if (!IsFile(path) || !WriteFileAtomic(path, doc.Serialize())) {
+        reports.Report(head + std::string(kOverwriteFailed));
+        return OverwriteOutcome::WriteFailed;
+    }
+    reports.Report(head + std::string(kOverwriteWritten));
+    return OverwriteOutcome::Written;
+}
+
+} // namespace vorlane
