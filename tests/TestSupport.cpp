@@ -72,6 +72,17 @@ void WriteAll(const std::string& path, std::string_view bytes) {
     }
 }
 
+std::map<std::string, std::string> ReadTree(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string relative = it->path().lexically_relative(folder).generic_string();
+        tree[relative] = it->is_directory() ? "<folder>" : ReadAll(it->path().string());
+    }
+    return tree;
+}
+
 std::string CliPath() {
     return VORLANE_CLI_PATH;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,10 @@ std::string ReadAll(const std::string& path);
 
 // Writes a whole file (creating parent folders); fails the test when it cannot.
 void WriteAll(const std::string& path, std::string_view bytes);
+
+// Everything under a folder by relative path ("/" between levels): a file gives its bytes, a
+// folder the text "<folder>". Empty for a missing folder.
+std::map<std::string, std::string> ReadTree(const std::string& folder);
 
 // Path of the vorlane-cli executable under test.
 std::string CliPath();
