@@ -116,7 +116,16 @@ bool IsValidUtf8(std::string_view bytes) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n) {
-        // Skip runs of ASCII quickly.
+        // Skip runs of ASCII eight bytes at a time: JianYing documents are mostly ASCII and a
+        // 100 MB draft is checked on every read.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            i += 8;
+        }
         while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
         }

@@ -118,11 +118,15 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
         ::close(fd);
         return std::nullopt;
     }
-    std::string out;
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
+    // Read straight into the string: a draft can be 100 MB. The size is only a hint; a file
+    // that grows or shrinks meanwhile is read to its end.
+    std::string out(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == out.size()) {
+            out.resize(out.size() * 2 + 4096);
+        }
+        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -133,9 +137,10 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
         if (n == 0) {
             break;
         }
-        out.append(buffer, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    out.resize(used);
     return out;
 }
 
