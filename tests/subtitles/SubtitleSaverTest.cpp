@@ -1,0 +1,251 @@
+#include "subtitles/SubtitleSaver.h"
+
+#include "TestSupport.h"
+#include "subtitles/SrtImport.h"
+#include "support/Files.h"
+
+#include <gtest/gtest.h>
+
+namespace vorlane {
+namespace {
+
+class RecordingSink : public ReportSink {
+public:
+    void Report(const std::string& message) override { outcomes.push_back(message); }
+    std::vector<std::string> outcomes;
+};
+
+// A draft folder holding a document and a meta file with the given media file names.
+std::string DraftWithMaterials(const test::TempDir& dir, const std::string& document,
+                               const std::vector<std::string>& materials) {
+    std::string values;
+    for (const auto& name : materials) {
+        values += (values.empty() ? "" : ",") + std::string(R"({"extra_info":")") + name +
+                  R"(","type":0})";
+    }
+    test::WriteAll(dir / "draft/draft_meta_info.json",
+                   R"({"draft_materials":[{"type":0,"value":[)" + values +
+                       R"(]},{"type":1,"value":[{"extra_info":"x.mp3"}]}],"draft_name":"d"})");
+    test::WriteAll(dir / ("draft/" + document), "{}");
+    return dir / ("draft/" + document);
+}
+
+TEST(MaterialName, NamingStylesFromTheMetaFile) {
+    test::TempDir dir;
+    const std::string content =
+        DraftWithMaterials(dir, "draft_content.json", {"a.mp4", "b.final.mov", "c", "中文.png"});
+    EXPECT_EQ(MaterialName(content, 1), "a");
+    EXPECT_EQ(MaterialName(content, 2), "a／b.final／c／中文");
+    EXPECT_EQ(MaterialName(content, 0), "");
+    EXPECT_EQ(MaterialName("", 2), "");
+    // Newer drafts name their document draft_info.json; the meta file is the same.
+    EXPECT_EQ(MaterialName(dir / "draft/draft_info.json", 2), "a／b.final／c／中文");
+    EXPECT_EQ(MaterialName(dir / "elsewhere/draft_content.json", 1), "");
+
+    test::TempDir empty;
+    EXPECT_EQ(MaterialName(DraftWithMaterials(empty, "draft_content.json", {}), 1), "");
+}
+
+TEST(MaterialName, RealMetaFile) {
+    VORLANE_REQUIRE_REAL_FIXTURES();
+    test::TempDir dir;
+    test::WriteAll(
+        dir / "draft_meta_info.json",
+        test::ReadAll(test::RealFixturesDir() + "/capcut-1.5.0-win.draft_meta_info.json"));
+    EXPECT_EQ(MaterialName(dir / "draft_content.json", 1),
+              "Animal Crossing Instrumentals Playlist(1)");
+}
+
+TEST(SafeFileName, NamesCannotSteerThePath) {
+    struct Case {
+        const char* name;
+        const char* safe;
+    };
+    const Case cases[] = {
+        {"我的草稿 1", "我的草稿 1"},
+        {"a／b／c", "a／b／c"},
+        {"../../evil", "____evil"},
+        {"..\\x", "__x"},
+        {"..", "_"},
+        {"a..b", "a..b"},
+        {"/etc/passwd", "_etc_passwd"},
+        {"C:\\Windows", "C__Windows"},
+        {"what? *really* <x> \"y\" |z|", "what_ _really_ _x_ _y_ _z_"},
+        {"tab\there\nnew\x7F", "tab_here_new_"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SafeFileName(c.name), c.safe) << c.name;
+    }
+}
+
+TEST(SaveFileName, NameByStyleWithTheGbkCut) {
+    test::TempDir dir;
+    std::string chinese;
+    for (int i = 0; i < 130; ++i) {
+        chinese += "字";
+    }
+    const std::string content = DraftWithMaterials(dir, "draft_content.json", {chinese + ".mp4"});
+    SourceState state;
+    state.currentDraftName = "草稿 A";
+    state.currentDraftFile = content;
+
+    SaveSettings settings;
+    settings.saveFolder = "D:\\字幕\\ab\\"; // 11 GBK bytes: 245 left, 122 whole characters
+    settings.namingStyle = 1;
+    std::string cut;
+    for (int i = 0; i < 122; ++i) {
+        cut += "字";
+    }
+    EXPECT_EQ(SaveFileName(SubtitleFormat::Lrc, state, settings), cut + ".lrc");
+
+    settings.namingStyle = 0;
+    EXPECT_EQ(SaveFileName(SubtitleFormat::TimedText, state, settings), "草稿 A.txt");
+    // Without a material the draft name is used, uncut.
+    settings.namingStyle = 2;
+    state.currentDraftFile = dir / "nowhere/draft_content.json";
+    state.currentDraftName = chinese;
+    EXPECT_EQ(SaveFileName(SubtitleFormat::Srt, state, settings), chinese + ".srt");
+}
+
+TEST(SaveReportText, PerAutoSaveMode) {
+    struct Case {
+        int mode;
+        const char* report;
+    };
+    const Case cases[] = {
+        {0, "草稿：a.srt  保存成功！"},
+        {1, "草稿：a.srt  首次保存成功！"},
+        {2, "草稿：a.srt定时保存成功！2022年4月20日10时5分3秒"},
+        {3, "草稿：a.srt  首次保存成功！"},
+        {4, "草稿：a.srt  首次保存成功！"},
+        {5, "草稿：a.srt  首次保存成功！"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SaveReportText("草稿：", "a.srt", c.mode, "2022年4月20日10时5分3秒"), c.report)
+            << c.mode;
+    }
+}
+
+SubtitleList TwoRows() {
+    SubtitleList list;
+    list.Reset({SubtitleRow::Make("00:00:01,000", "00:00:02,000", "你好（hh）世界"),
+                SubtitleRow::Make("00:00:03,000", "00:00:04,000", "second")});
+    return list;
+}
+
+TEST(SaveSubtitles, WritesIntoTheSaveFolderAndReports) {
+    test::TempDir dir;
+    SourceState state;
+    state.currentDraftName = "../我的草稿";
+    state.sourcePrefix = "草稿：";
+    const SubtitleList list = TwoRows();
+    SaveSettings settings;
+    settings.saveFolder = dir.path() + "/";
+    RecordingSink sink;
+
+    const SaveResult srt = SaveSubtitles(SubtitleFormat::Srt, state, list, settings, sink);
+    ASSERT_TRUE(srt.written);
+    EXPECT_EQ(srt.fileName, "__我的草稿.srt");
+    EXPECT_EQ(test::ReadAll(dir / "__我的草稿.srt"),
+              "\xEF\xBB\xBF"
+              "1\r\n00:00:01,000 --> 00:00:02,000\r\n你好\r\n世界\r\n\r\n"
+              "2\r\n00:00:03,000 --> 00:00:04,000\r\nsecond\r\n");
+    EXPECT_EQ(sink.outcomes, std::vector<std::string>{"草稿：__我的草稿.srt  保存成功！"});
+
+    // A folder text ending in a backslash works too; only SRT gets the byte order mark.
+    settings.saveFolder = dir.path() + "\\";
+    settings.autoSaveMode = 2;
+    settings.render.keepLineBreaks = true;
+    ASSERT_TRUE(SaveSubtitles(SubtitleFormat::PlainText, state, list, settings, sink).written);
+    EXPECT_EQ(test::ReadAll(dir / "__我的草稿.txt"), "你好\\n世界\r\nsecond");
+    ASSERT_EQ(sink.outcomes.size(), 2u);
+    EXPECT_TRUE(sink.outcomes[1].starts_with("草稿：__我的草稿.txt定时保存成功！"));
+    EXPECT_NE(sink.outcomes[1].find("年"), std::string::npos);
+}
+
+TEST(SaveSubtitles, NothingForAnEmptyListOrAFailedWrite) {
+    test::TempDir dir;
+    SourceState state;
+    state.currentDraftName = "x";
+    state.sourcePrefix = "文件：";
+    SaveSettings settings;
+    settings.saveFolder = dir.path() + "/";
+    RecordingSink sink;
+    EXPECT_FALSE(SaveSubtitles(SubtitleFormat::Srt, state, SubtitleList(), settings, sink).written);
+    EXPECT_FALSE(IsFile(dir / "x.srt"));
+
+    settings.saveFolder = dir / "missing folder/";
+    EXPECT_FALSE(SaveSubtitles(SubtitleFormat::Srt, state, TwoRows(), settings, sink).written);
+    EXPECT_TRUE(sink.outcomes.empty());
+}
+
+TEST(SaveAs, ProposalAndReport) {
+    SourceState state;
+    state.currentDraftName = "草稿";
+    state.sourcePrefix = "草稿：";
+    SaveSettings settings;
+    struct Case {
+        SubtitleFormat format;
+        const char* extension;
+        const char* filter;
+    };
+    const Case cases[] = {
+        {SubtitleFormat::Srt, "srt", "字幕文件(*.srt)|*.srt"},
+        {SubtitleFormat::Ass, "ass", "字幕文件(*.ass)|*.ass"},
+        {SubtitleFormat::Bcc, "bcc", "字幕文件(*.bcc)|*.bcc"},
+        {SubtitleFormat::Lrc, "lrc", "歌词文件(*.lrc)|*.lrc"},
+        {SubtitleFormat::PlainText, "txt", "文本文件(*.txt)|*.txt"},
+        {SubtitleFormat::TimedText, "txt", "文本文件(*.txt)|*.txt"},
+    };
+    for (const auto& c : cases) {
+        const SaveAsProposal proposal = ProposeSaveAs(c.format, state, settings);
+        EXPECT_EQ(proposal.defaultExtension, c.extension);
+        EXPECT_EQ(proposal.filter, c.filter);
+        EXPECT_EQ(proposal.fileName, std::string("草稿.") + c.extension);
+    }
+    // Names up to 128 GBK bytes pass whole; longer ones are cut to 256 minus their length.
+    state.currentDraftName = std::string(128, 'a');
+    EXPECT_EQ(ProposeSaveAs(SubtitleFormat::Srt, state, settings).fileName,
+              std::string(128, 'a') + ".srt");
+    state.currentDraftName = std::string(130, 'b');
+    EXPECT_EQ(ProposeSaveAs(SubtitleFormat::Srt, state, settings).fileName,
+              std::string(126, 'b') + ".srt");
+
+    test::TempDir dir;
+    state.currentDraftName = "草稿";
+    RecordingSink sink;
+    ASSERT_TRUE(
+        SaveSubtitlesAs(SubtitleFormat::Lrc, dir / "chosen.lrc", state, TwoRows(), settings, sink));
+    EXPECT_EQ(test::ReadAll(dir / "chosen.lrc"),
+              "[00:01.00]你好 世界\r\n[00:02.00]\r\n[00:03.00]second\r\n[00:04.00]");
+    EXPECT_EQ(sink.outcomes, std::vector<std::string>{"草稿：另存为 草稿.lrc  成功！"});
+    EXPECT_FALSE(SaveSubtitlesAs(SubtitleFormat::Lrc, dir / "none.lrc", state, SubtitleList(),
+                                 settings, sink));
+    EXPECT_FALSE(SaveSubtitlesAs(SubtitleFormat::Lrc, dir / "no/such/dir.lrc", state, TwoRows(),
+                                 settings, sink));
+    EXPECT_EQ(sink.outcomes.size(), 1u);
+}
+
+TEST(SrtRoundTrip, SavedWithoutKeepOptionComesBackAsTheSameRows) {
+    SubtitleList list;
+    list.Reset({SubtitleRow::Make("00:00:01,000", "00:00:02,000", "一（hh）二"),
+                SubtitleRow::Make("00:00:02,000", "00:00:03,000", ""),
+                SubtitleRow::Make("00:00:03,000", "00:00:04,000", "A（hh）（hh）B"),
+                SubtitleRow::Make("01:00:00,000", "100:00:00,999", "  spaced  "),
+                SubtitleRow::Make("00:00:05,000", "00:00:06,000", "")});
+    SourceState state;
+    const std::string bytes = EncodeSubtitleFile(
+        SubtitleFormat::Srt, RenderForSave(SubtitleFormat::Srt, state, list, RenderSettings()));
+    SubtitleList back;
+    back.LoadTrack(ParseSrt(bytes));
+    // Empty rows are not saved and do not return. A blank line inside a subtitle ends its cue
+    // in any SRT reader, so the empty middle line of the third row is lost with it.
+    EXPECT_EQ(back.Rows(), (std::vector<SubtitleRow>{
+                               SubtitleRow::Make("00:00:01,000", "00:00:02,000", "一（hh）二"),
+                               SubtitleRow::Make("00:00:03,000", "00:00:04,000", "A"),
+                               SubtitleRow::Make("01:00:00,000", "100:00:00,999", "  spaced  ")}));
+}
+
+} // namespace
+} // namespace vorlane
