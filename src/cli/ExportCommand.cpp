@@ -1,0 +1,119 @@
+#include <iostream>
+#include <optional>
+
+#include "cli/CliArgs.h"
+#include "cli/CliCommand.h"
+#include "cli/CliReporter.h"
+#include "core/SubtitleList.h"
+#include "drafts/DraftReader.h"
+#include "subtitles/SrtImport.h"
+#include "subtitles/SubtitleSaver.h"
+#include "support/Files.h"
+
+namespace vorlane::cli {
+namespace {
+
+std::optional<SubtitleFormat> FormatNamed(const std::string& name) {
+    struct Named {
+        const char* name;
+        SubtitleFormat format;
+    };
+    static const Named kNames[] = {
+        {"srt", SubtitleFormat::Srt},       {"ass", SubtitleFormat::Ass},
+        {"bcc", SubtitleFormat::Bcc},       {"lrc", SubtitleFormat::Lrc},
+        {"txt", SubtitleFormat::PlainText}, {"timed", SubtitleFormat::TimedText},
+    };
+    for (const auto& named : kNames) {
+        if (name == named.name) {
+            return named.format;
+        }
+    }
+    return std::nullopt;
+}
+
+// The source a save would see after FILE was read: an .srt file imported as the only track,
+// anything else read as a draft's timeline document, whose canvas then sizes the ASS header.
+void BuildSource(const std::string& path, const std::string& bytes, SourceState& state,
+                 SubtitleList& list, ReportSink& reports) {
+    state.currentDraftName = BaseNameWithoutExtension(path);
+    if (ClassifyDrop(path) == DropAction::ImportSrt) {
+        ImportSrt(bytes, false, state, list, reports);
+    } else {
+        state.currentDraftFile = path;
+        ReadSubtitles(SourceKind::File, path, state, list, reports);
+    }
+}
+
+// Shows track `track` (clamped to the tracks there are), as the track selector would.
+void ShowTrack(int track, SourceState& state, SubtitleList& list) {
+    if (state.currentTrack == 0) {
+        return;
+    }
+    NullReportSink quiet;
+    SwitchTrack(ClampTrack(track, 1, state.store.Count()), state, list, quiet);
+}
+
+int RunExport(const std::vector<std::string>& argv) {
+    CliArgs args(argv, {"--format", "--track", "--out"}, {"--keep-breaks"});
+    const auto track = args.IntValue("--track");
+    if (!args.ok()) {
+        return UsageError("export", args.error());
+    }
+    if (args.positional().size() != 1) {
+        return UsageError("export", "export takes exactly one FILE");
+    }
+    const auto formatName = args.Value("--format");
+    if (!formatName) {
+        return UsageError("export", "--format is required");
+    }
+    const auto format = FormatNamed(*formatName);
+    if (!format) {
+        return UsageError("export",
+                          "unknown format '" + *formatName + "' (srt, ass, bcc, lrc, txt, timed)");
+    }
+    const std::string& path = args.positional()[0];
+    const auto bytes = IsFile(path) ? ReadFileBytes(path) : std::nullopt;
+    if (!bytes) {
+        std::cerr << "vorlane-cli: cannot read " << path << "\n";
+        return kExitFailure;
+    }
+
+    CliReporter reporter;
+    SourceState state;
+    SubtitleList list;
+    BuildSource(path, *bytes, state, list, reporter);
+    if (track) {
+        ShowTrack(*track, state, list);
+    }
+
+    // A save of a list without rows does nothing; neither does the export.
+    if (list.RowCount() == 0) {
+        return kExitOk;
+    }
+    RenderSettings settings;
+    settings.keepLineBreaks = args.Has("--keep-breaks");
+    const std::string file =
+        EncodeSubtitleFile(*format, RenderForSave(*format, state, list, settings));
+
+    if (const auto out = args.Value("--out")) {
+        if (!WriteFileAtomic(*out, file)) {
+            std::cerr << "vorlane-cli: cannot write " << *out << "\n";
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+    std::cout.write(file.data(), static_cast<std::streamsize>(file.size()));
+    std::cout.flush();
+    return std::cout ? kExitOk : kExitFailure;
+}
+
+const CommandRegistration kRegistration({
+    "export",
+    "export FILE --format srt|ass|bcc|lrc|txt|timed [--track N] [--keep-breaks] [--out PATH]",
+    "Writes the subtitles of a draft's timeline document or an .srt file as a save would "
+    "(ASS with the default styles and fades); to PATH or stdout.",
+    RunExport,
+});
+
+} // namespace
+} // namespace vorlane::cli
