@@ -1,0 +1,571 @@
+#include "drafts/Migration.h"
+
+#include "app/Settings.h"
+#include "core/JsonDoc.h"
+#include "support/Encoding.h"
+#include "support/Files.h"
+#include "support/Folders.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace vorlane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kMetaFile = "draft_meta_info.json";
+constexpr std::string_view kContentFile = "draft_content.json";
+constexpr std::string_view kInfoFile = "draft_info.json";
+constexpr std::string_view kCoverFile = "draft_cover.jpg";
+constexpr std::string_view kNewCatalog = "root_meta_info.json";
+constexpr std::string_view kOldCatalog = "root_draft_meta_info.json";
+
+// The text a new catalog entry starts from, in JianYing's member order.
+constexpr std::string_view kEntryTemplate =
+    R"({"draft_cloud_last_action_download":false,"draft_cloud_purchase_info":"",)"
+    R"("draft_cloud_tutorial_info":"","draft_cover":"","draft_fold_path":"","draft_id":"",)"
+    R"("draft_json_file":"","draft_name":"","draft_root_path":"",)"
+    R"("draft_timeline_materials_size":1287,"tm_draft_cloud_completed":"",)"
+    R"("tm_draft_cloud_modified":0,"tm_draft_create":0,"tm_draft_modified":0,"tm_duration":0})";
+
+enum class Mode { Migrate, Import };
+
+std::string Verb(Mode mode, bool copy) {
+    return copy ? "复制" : mode == Mode::Migrate ? "迁移" : "导入";
+}
+
+std::string Failure(Mode mode, bool copy, std::string_view reason) {
+    return "  " + Verb(mode, copy) + "失败！(" + std::string(reason) + ")";
+}
+
+std::string Success(Mode mode, bool copy) {
+    if (copy) {
+        return mode == Mode::Migrate ? "  复制成功！(迁移模式)" : "  复制成功！(导入模式)";
+    }
+    return "  " + Verb(mode, false) + "成功！";
+}
+
+std::string NoFiles(Mode mode) {
+    return mode == Mode::Migrate ? "  中无文件！(迁移模式)" : "  中无文件！(导入模式)";
+}
+
+// A draft's folder in the target root, as written into JianYing's documents.
+std::string Child(const std::string& target, const std::string& name) {
+    return target == "/" ? "/" + name : target + "/" + name;
+}
+
+std::string Entry(int index) {
+    return "['all_draft_store'][" + std::to_string(index) + "]";
+}
+
+// JianYing's document path: the folder, one backslash, the file. SetText writes backslashes as
+// they are, so the two given here stand in the file as the JSON escape of one.
+std::string DocumentPath(const std::string& folder, std::string_view file) {
+    return folder + "\\\\" + std::string(file);
+}
+
+// The timeline document a catalog entry names: "draft_content.json", unless the draft only has
+// the "draft_info.json" newer JianYing versions write.
+std::string_view TimelineName(const std::string& folder) {
+    return !IsFile(JoinPath(folder, kContentFile)) && IsFile(JoinPath(folder, kInfoFile))
+               ? kInfoFile
+               : kContentFile;
+}
+
+// A folder's text reduced to one spelling, so two texts for one folder compare equal.
+std::string FolderKey(std::string_view folder) {
+    std::string key = fs::path(NativePath(folder)).lexically_normal().string();
+    while (key.size() > 1 && key.back() == '/') {
+        key.pop_back();
+    }
+    return key;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    if (FolderKey(a) == FolderKey(b)) {
+        return true;
+    }
+    std::error_code ec;
+    return IsFolder(a) && IsFolder(b) && fs::equivalent(NativePath(a), NativePath(b), ec);
+}
+
+// Reads a JianYing document that must hold a JSON object; the bytes as read are kept so an
+// unchanged document is not rewritten.
+bool ReadDocument(const std::string& path, JsonDoc& doc, std::string& bytes) {
+    const auto read = ReadFileBytes(path);
+    if (!read) {
+        return false;
+    }
+    bytes = *read;
+    return doc.Parse(Utf8ToText(bytes)) && doc.IsObject("");
+}
+
+// JianYing rewrites its catalog itself, so a reader may catch it half-written: read again
+// before giving up.
+bool ReadCatalogDocument(const std::string& path, JsonDoc& doc, std::string& bytes) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (ReadDocument(path, doc, bytes)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Copies a text member between documents. A string goes over as JSON, so a backslash in it
+// stays one character instead of turning into a raw backslash that would break the catalog.
+void CopyText(JsonDoc& to, const std::string& toPath, const JsonDoc& from,
+              const std::string& fromPath) {
+    if (from.IsString(fromPath)) {
+        to.SetValue(toPath, from.GetText(fromPath, true));
+    } else {
+        to.SetText(toPath, from.GetText(fromPath));
+    }
+}
+
+bool Unset(std::string_view text, std::string_view placeholder) {
+    return text.empty() || text == placeholder;
+}
+
+// One draft on its way into its new folder, with what a later rollback needs.
+struct Placement {
+    bool ok = false;
+    bool relink = false;      // the catalog entry is to point at `folder`
+    bool moved = false;       // the folder was moved from oldFolder to folder
+    bool metaWritten = false; // the meta document in `folder` was rewritten
+    std::string folder;       // where the draft is now
+    std::string oldFolder;
+    std::string metaBytes; // the meta document as it was
+    std::string message;
+};
+
+// One outcome waiting for the catalog write, and the draft it concerns.
+struct Pending {
+    DraftOutcome outcome;
+    Placement placement;
+    std::string key; // the handled-drafts key, empty for non-draft outcomes
+};
+
+class DraftMover {
+public:
+    DraftMover(Mode mode, const std::string& target, MigrationContext& context)
+        : mode_(mode), target_(target), context_(context) {}
+
+    // Moves or copies the draft into newFolder; rewrites its meta document there when moved.
+    Placement Place(const std::string& oldFolder, const std::string& newFolder, JsonDoc& meta,
+                    std::string metaBytes) {
+        Placement p;
+        p.folder = oldFolder;
+        p.oldFolder = oldFolder;
+        p.metaBytes = std::move(metaBytes);
+        const bool inPlace = SameFolder(oldFolder, newFolder);
+        const bool copy = context_.copyOnly;
+        if (inPlace && copy) {
+            p.message = Failure(mode_, true, "目标与草稿相同");
+            return p;
+        }
+        bool sourceKept = false;
+        if (inPlace) {
+            p.folder = newFolder; // the same folder, written the way the target spells it
+        } else {
+            // A mistyped target root is not created: every draft stays where it is.
+            if (!IsFolder(target_)) {
+                p.message = Failure(mode_, copy, "目标路径不存在");
+                return p;
+            }
+            const TreeResult result =
+                copy ? CopyFolderTree(oldFolder, newFolder) : MoveFolderTree(oldFolder, newFolder);
+            if (result != TreeResult::Done && result != TreeResult::SourceKept) {
+                p.message = Failure(mode_, copy, Reason(result, copy));
+                return p;
+            }
+            if (copy) {
+                p.ok = true;
+                p.message = Success(mode_, true);
+                return p;
+            }
+            p.moved = true;
+            p.folder = newFolder;
+            sourceKept = result == TreeResult::SourceKept;
+        }
+        meta.SetText("['draft_fold_path']", p.folder);
+        meta.SetText("['draft_root_path']", target_);
+        const std::string text = meta.Serialize();
+        if (text != p.metaBytes && !Write(JoinPath(p.folder, kMetaFile), text)) {
+            return MetaWriteFailed(std::move(p));
+        }
+        p.metaWritten = text != p.metaBytes;
+        p.ok = p.relink = true;
+        p.message = Success(mode_, false);
+        if (sourceKept) {
+            p.message += "(旧文件夹未能完全删除)";
+        }
+        return p;
+    }
+
+    // The catalog could not be written: every draft moved for it goes back, with its meta
+    // document as it was.
+    void RollBack(Placement& p) {
+        if (!p.relink) {
+            return;
+        }
+        if (p.moved && MoveFolderTree(p.folder, p.oldFolder) != TreeResult::Done) {
+            p.ok = false;
+            p.message = Failure(mode_, false, "草稿列表写入失败，草稿现位于：" + p.folder);
+            return;
+        }
+        if (p.metaWritten) {
+            Write(JoinPath(p.oldFolder, kMetaFile), p.metaBytes);
+        }
+        p.ok = p.relink = p.moved = false;
+        p.folder = p.oldFolder;
+        p.message = Failure(mode_, false, "草稿列表写入失败");
+    }
+
+    bool Write(const std::string& path, std::string_view bytes) const {
+        return context_.writeDocument ? context_.writeDocument(path, bytes)
+                                      : WriteFileAtomic(path, bytes);
+    }
+
+private:
+    static std::string Reason(TreeResult result, bool copy) {
+        switch (result) {
+        case TreeResult::SourceMissing:
+            return "草稿文件夹不存在";
+        case TreeResult::TargetExists:
+            return "目标已存在";
+        case TreeResult::TargetInside:
+            return "目标位于草稿文件夹内";
+        case TreeResult::CannotCreate:
+            return "无法创建目标文件夹";
+        default:
+            return copy ? "文件复制出错" : "移动失败";
+        }
+    }
+
+    // The meta document could not be written into the new folder: the draft goes back whole;
+    // if even that fails, the entry follows the draft to where it now is.
+    Placement MetaWriteFailed(Placement p) {
+        if (p.moved && MoveFolderTree(p.folder, p.oldFolder) != TreeResult::Done) {
+            p.relink = true;
+            p.message = Failure(mode_, false, "写入工程文件失败，草稿现位于：" + p.folder);
+            return p;
+        }
+        p.moved = false;
+        p.folder = p.oldFolder;
+        p.message = Failure(mode_, false, "写入工程文件失败");
+        return p;
+    }
+
+    Mode mode_;
+    const std::string& target_;
+    MigrationContext& context_;
+};
+
+void Record(MigrationContext& context, DraftOutcome outcome) {
+    (outcome.ok ? context.summary.succeeded : context.summary.failed) += 1;
+    context.reports.Report(context.sourcePrefix + outcome.name + outcome.message);
+    context.summary.outcomes.push_back(std::move(outcome));
+}
+
+// Writes the catalog once, when it changed; on failure the drafts moved for it go back. Then
+// every outcome is reported, so no success is claimed before the catalog holds it.
+void FinishCatalog(const std::string& catalogPath, const JsonDoc& catalog,
+                   const std::string& catalogBytes, bool changed, std::vector<Pending>& pending,
+                   DraftMover& mover, Mode mode, MigrationContext& context) {
+    const std::string text = changed ? catalog.Serialize() : catalogBytes;
+    const bool failed =
+        !context.copyOnly && text != catalogBytes && !mover.Write(catalogPath, text);
+    for (auto it = pending.rbegin(); failed && it != pending.rend(); ++it) {
+        mover.RollBack(it->placement);
+        if (!it->key.empty()) {
+            context.handled[it->key] = {it->placement.folder, it->placement.relink};
+        }
+        it->outcome.message = it->placement.message;
+        it->outcome.ok = it->placement.ok;
+        it->outcome.folder = it->placement.folder;
+    }
+    for (Pending& p : pending) {
+        Record(context, std::move(p.outcome));
+    }
+    if (failed) {
+        Record(context, {catalogPath, Failure(mode, false, "草稿列表写入失败"), false, {}});
+    }
+}
+
+// Points migrate-mode entry fields at the draft's folder.
+void RelinkEntry(JsonDoc& catalog, int index, const std::string& target,
+                 const std::string& folder) {
+    const std::string entry = Entry(index);
+    catalog.SetText(entry + "['draft_root_path']", target);
+    catalog.SetText(entry + "['draft_fold_path']", folder);
+    catalog.SetText(entry + "['draft_json_file']", DocumentPath(folder, TimelineName(folder)));
+    if (!catalog.GetText(entry + "['draft_cover']").empty()) {
+        catalog.SetText(entry + "['draft_cover']", DocumentPath(folder, kCoverFile));
+    }
+}
+
+// Sets the fields of an import entry (an entry of the catalog, or the template) from the meta
+// document, in JianYing's order.
+void FillImportEntry(JsonDoc& doc, const std::string& entry, const JsonDoc& meta,
+                     const std::string& target, const std::string& folder) {
+    if (!meta.GetText("['draft_cover']").empty()) {
+        doc.SetText(entry + "['draft_cover']", DocumentPath(folder, kCoverFile));
+    }
+    doc.SetText(entry + "['draft_fold_path']", folder);
+    CopyText(doc, entry + "['draft_id']", meta, "['draft_id']");
+    doc.SetText(entry + "['draft_json_file']", DocumentPath(folder, TimelineName(folder)));
+    CopyText(doc, entry + "['draft_name']", meta, "['draft_name']");
+    doc.SetText(entry + "['draft_root_path']", target);
+    doc.SetNumber(entry + "['draft_timeline_materials_size']",
+                  meta.GetNumber("['draft_timeline_materials_size_']"));
+    for (const char* member : {"tm_draft_create", "tm_draft_modified", "tm_duration"}) {
+        const std::string field = std::string("['") + member + "']";
+        doc.SetNumber(entry + field, meta.GetNumber(field));
+    }
+}
+
+void RegisterImport(JsonDoc& catalog, const std::string& name, const JsonDoc& meta,
+                    const std::string& target, const std::string& folder) {
+    const int count = catalog.GetCount("['all_draft_store']");
+    for (int j = 0; j < count; ++j) {
+        if (catalog.GetText(Entry(j) + "['draft_name']") == name) {
+            FillImportEntry(catalog, Entry(j), meta, target, folder);
+            return;
+        }
+    }
+    JsonDoc entry;
+    entry.Parse(kEntryTemplate);
+    FillImportEntry(entry, "", meta, target, folder);
+    catalog.Append("['all_draft_store']", entry.Serialize());
+}
+
+void SyncDraftPath(const std::string& draftRoot, const std::string& target,
+                   MigrationContext& context) {
+    const std::string settings = GlobalSettingPath(draftRoot);
+    std::string value;
+    for (const char c : target) {
+        value += c == '/' ? std::string("\\\\") : std::string(1, c);
+    }
+    DraftOutcome outcome{{}, "草稿路径同步修改成功", true, {}};
+    if (settings.empty()) {
+        // Without JianYing's layout above the root, the settings file would land anywhere.
+        outcome = {{}, "草稿路径同步修改失败！(草稿路径不在剪映数据文件夹中)", false, {}};
+    } else if (!WriteSetting(settings, "General", "currentCustomDraftPath", value)) {
+        outcome = {{}, "草稿路径同步修改失败！", false, {}};
+    }
+    (outcome.ok ? context.summary.succeeded : context.summary.failed) += 1;
+    context.reports.Report(outcome.message);
+    context.summary.outcomes.push_back(std::move(outcome));
+}
+
+} // namespace
+
+void MigrateCatalog(const std::string& target, const std::string& catalogPath,
+                    MigrationContext& context) {
+    if (!IsFile(catalogPath)) {
+        return;
+    }
+    JsonDoc catalog;
+    std::string catalogBytes;
+    if (!ReadCatalogDocument(catalogPath, catalog, catalogBytes)) {
+        Record(context,
+               {catalogPath, Failure(Mode::Migrate, false, "草稿列表解析失败"), false, {}});
+        return;
+    }
+    DraftMover mover(Mode::Migrate, target, context);
+    std::vector<Pending> pending;
+    bool changed = false;
+    const int count = catalog.GetCount("['all_draft_store']");
+    for (int i = 0; i < count; ++i) {
+        const std::string name = catalog.GetText(Entry(i) + "['draft_name']");
+        const std::string oldFolder = catalog.GetText(Entry(i) + "['draft_fold_path']");
+        const std::string key = FolderKey(oldFolder);
+        if (const auto seen = context.handled.find(key);
+            !oldFolder.empty() && seen != context.handled.end()) {
+            if (seen->second.relink) {
+                RelinkEntry(catalog, i, target, seen->second.folder);
+                changed = true;
+            }
+            continue; // moved and reported with its first entry
+        }
+        Pending p{{name, {}, false, oldFolder}, {}, key};
+        JsonDoc meta;
+        std::string metaBytes;
+        if (!IsSafeDraftName(name)) {
+            p.outcome.message = Failure(Mode::Migrate, context.copyOnly, "草稿名无效");
+        } else if (ListFiles(oldFolder, "*").empty()) {
+            p.outcome.message = NoFiles(Mode::Migrate);
+        } else if (!ReadDocument(JoinPath(oldFolder, kMetaFile), meta, metaBytes)) {
+            p.outcome.message = "  迁移失败！(无工程文件/解析失败)";
+        } else {
+            p.placement = mover.Place(oldFolder, Child(target, name), meta, std::move(metaBytes));
+            if (p.placement.relink) {
+                RelinkEntry(catalog, i, target, p.placement.folder);
+                changed = true;
+            }
+            p.outcome = {name, p.placement.message, p.placement.ok, p.placement.folder};
+        }
+        context.handled[key] = {p.placement.folder, p.placement.relink};
+        pending.push_back(std::move(p));
+    }
+    FinishCatalog(catalogPath, catalog, catalogBytes, changed, pending, mover, Mode::Migrate,
+                  context);
+}
+
+void ImportDrafts(const std::string& importFolder, const std::string& target,
+                  const std::string& draftRoot, MigrationContext& context) {
+    if (!IsFolder(importFolder)) {
+        Record(context, {importFolder, Failure(Mode::Import, false, "导入路径不存在"), false, {}});
+        return;
+    }
+    std::string catalogPath = JoinPath(draftRoot, kNewCatalog);
+    if (!IsFile(catalogPath)) {
+        catalogPath = JoinPath(draftRoot, kOldCatalog);
+    }
+    JsonDoc catalog;
+    std::string catalogBytes;
+    // Drafts moved without a catalog to register them in would be lost to JianYing.
+    if (!context.copyOnly && !IsFile(catalogPath)) {
+        Record(context, {draftRoot, Failure(Mode::Import, false, "未找到草稿列表"), false, {}});
+        return;
+    }
+    if (!context.copyOnly && !ReadCatalogDocument(catalogPath, catalog, catalogBytes)) {
+        Record(context, {catalogPath, Failure(Mode::Import, false, "草稿列表解析失败"), false, {}});
+        return;
+    }
+    const std::vector<FolderEntry> folders = ListSubfolders(importFolder);
+    if (folders.empty()) {
+        Record(context, {importFolder, "  中无工程文件夹！", false, {}});
+        return;
+    }
+    DraftMover mover(Mode::Import, target, context);
+    std::vector<Pending> pending;
+    bool changed = false;
+    for (const FolderEntry& folder : folders) {
+        Pending p{{folder.name, {}, false, folder.fullPath}, {}, {}};
+        JsonDoc meta;
+        std::string metaBytes;
+        const std::string badName = Failure(Mode::Import, context.copyOnly, "草稿名无效");
+        if (!IsSafeDraftName(folder.name)) {
+            p.outcome.message = badName; // a "\" in a folder's name would be read as a separator
+        } else if (ListFiles(folder.fullPath, "*").empty()) {
+            p.outcome.message = NoFiles(Mode::Import);
+        } else if (!ReadDocument(JoinPath(folder.fullPath, kMetaFile), meta, metaBytes)) {
+            p.outcome.message = "  导入失败！(无工程文件/解析失败)";
+        } else if (!IsSafeDraftName(meta.GetText("['draft_name']"))) {
+            p.outcome.message = badName;
+        } else {
+            // The draft's folder keeps its name; the documents point at where it really is.
+            p.placement = mover.Place(folder.fullPath, Child(target, folder.name), meta,
+                                      std::move(metaBytes));
+            if (p.placement.relink && !context.copyOnly) {
+                RegisterImport(catalog, folder.name, meta, target, p.placement.folder);
+                changed = true;
+            }
+            p.outcome = {folder.name, p.placement.message, p.placement.ok, p.placement.folder};
+        }
+        pending.push_back(std::move(p));
+    }
+    FinishCatalog(catalogPath, catalog, catalogBytes, changed, pending, mover, Mode::Import,
+                  context);
+}
+
+MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& reports,
+                              const DocumentWriter& writer) {
+    MigrationContext context(reports);
+    context.copyOnly = request.copyOnly;
+    context.sourcePrefix = request.sourcePrefix;
+    context.writeDocument = writer;
+    std::string target;
+    if (request.importMode) {
+        if (Unset(request.importFolder, kImportFolderPlaceholder)) {
+            reports.Report("未输入导入路径！");
+            context.summary.inputMissing = true;
+            return context.summary;
+        }
+        if (Unset(request.importTarget, kTargetPlaceholder)) {
+            reports.Report("未输入目标路径！(导入)");
+            context.summary.inputMissing = true;
+            return context.summary;
+        }
+        ImportPaths paths{request.importFolder, request.importTarget};
+        if (request.alignPaths) {
+            paths = AlignImportPaths(paths.importFolder, paths.importTarget);
+        }
+        target = TargetText(paths.importTarget);
+        ImportDrafts(paths.importFolder, target, request.draftRoot, context);
+    } else {
+        if (Unset(request.migrateTarget, kTargetPlaceholder)) {
+            reports.Report("未输入目标路径！(迁移)");
+            context.summary.inputMissing = true;
+            return context.summary;
+        }
+        target = TargetText(request.migrateTarget);
+        const std::string oldCatalog = JoinPath(request.draftRoot, kOldCatalog);
+        const std::string newCatalog = JoinPath(request.draftRoot, kNewCatalog);
+        if (!IsFile(oldCatalog) && !IsFile(newCatalog)) {
+            Record(context,
+                   {request.draftRoot, Failure(Mode::Migrate, false, "未找到草稿列表"), false, {}});
+        }
+        MigrateCatalog(target, oldCatalog, context);
+        MigrateCatalog(target, newCatalog, context);
+    }
+    if (request.sync) {
+        SyncDraftPath(request.draftRoot, target, context);
+    }
+    return context.summary;
+}
+
+ImportPaths AlignImportPaths(std::string importFolder, std::string importTarget) {
+    if (!importFolder.empty()) {
+        importTarget = importFolder;
+    }
+    if (!importTarget.empty()) {
+        importFolder = importTarget;
+    }
+    return {std::move(importFolder), std::move(importTarget)};
+}
+
+std::string TargetText(std::string_view boxText) {
+    std::string text(boxText);
+    for (char& c : text) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
+
+bool IsSafeDraftName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string_view::npos;
+}
+
+std::string GlobalSettingPath(std::string_view draftRoot) {
+    static constexpr std::string_view kTail = "projects/com.lveditor.draft";
+    std::string root = TargetText(draftRoot);
+    if (root.size() < kTail.size()) {
+        return {};
+    }
+    const std::size_t cut = root.size() - kTail.size();
+    for (std::size_t i = 0; i < kTail.size(); ++i) {
+        const char c = root[cut + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kTail[i]) {
+            return {};
+        }
+    }
+    if (cut == 0 || root[cut - 1] != '/') {
+        return {};
+    }
+    return root.substr(0, cut) + "Config/globalSetting";
+}
+
+} // namespace vorlane

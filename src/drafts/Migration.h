@@ -1,0 +1,111 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/ReportSink.h"
+
+namespace vorlane {
+
+// Moving or copying whole draft folders into another root ("迁移"), or draft folders of any
+// folder into a root ("导入"), and re-linking them in JianYing's catalog, meta documents and
+// settings. A draft is never left half-moved: it is re-linked only once all of it stands in its
+// new folder, and any failed step puts back what was already moved.
+
+// The texts the boxes of the migration page hold while the user has typed nothing.
+inline constexpr std::string_view kImportFolderPlaceholder = "导入路径";
+inline constexpr std::string_view kTargetPlaceholder = "目标路径";
+
+// What the migration page holds when the action runs.
+struct MigrationRequest {
+    bool importMode = false;   // 导入模式
+    std::string migrateTarget; // 迁移目标
+    std::string importFolder;  // 导入路径
+    std::string importTarget;  // 导入目标
+    bool copyOnly = false;     // 仅复制
+    bool alignPaths = false;   // 路径同化
+    bool sync = false;         // 同步
+    std::string draftRoot;     // 草稿路径
+    std::string sourcePrefix = "草稿：";
+};
+
+// One reported outcome: a draft, or the import folder, catalog or settings file it names.
+struct DraftOutcome {
+    std::string name; // the name the report shows after the source prefix
+    std::string message; // the outcome text, such as "  迁移成功！" or "  迁移失败！(目标已存在)"
+    bool ok = false;    // false for every outcome that did not do what was asked
+    std::string folder; // where the draft is after the run (empty for non-draft outcomes)
+};
+
+// What a run did, for the caller's exit code or status.
+struct MigrationSummary {
+    bool inputMissing = false; // a box was empty or held its placeholder; nothing was done
+    int succeeded = 0;
+    int failed = 0; // failures, drafts without files, and an import folder without drafts
+    std::vector<DraftOutcome> outcomes;
+};
+
+// Writes one JianYing document (a catalog, a meta document). WriteFileAtomic unless a test
+// injects failures.
+using DocumentWriter = std::function<bool(std::string_view path, std::string_view bytes)>;
+
+// What one run carries from one catalog to the next.
+struct MigrationContext {
+    explicit MigrationContext(ReportSink& sink) : reports(sink) {}
+
+    // A draft already dealt with in this run, by the key of its old folder: a draft listed in
+    // both catalog files moves once and both entries follow it.
+    struct Handled {
+        std::string folder;  // where the draft is now
+        bool relink = false; // entries listing the old folder now point at `folder`
+    };
+
+    ReportSink& reports;
+    bool copyOnly = false;
+    std::string sourcePrefix = "草稿：";
+    DocumentWriter writeDocument;
+    MigrationSummary summary;
+    std::map<std::string, Handled> handled;
+};
+
+// The action of the button "迁移"/"导入" (also the migration at start). Checks the boxes, runs
+// the migration of both catalog files or the import, then the synchronisation of JianYing's
+// draft path when asked; every outcome is reported, one line per draft. The boxes' texts are
+// read as given: a caller that aligns the import paths on the click (AlignImportPaths) shows the
+// aligned texts itself.
+MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& reports,
+                              const DocumentWriter& writer = {});
+
+// Moves (or copies) every draft the catalog lists into target/name and re-links the entries.
+// The catalog is written once at the end, and only when it parsed and something changed; when
+// it cannot be written, the drafts moved for it go back to their old folders.
+void MigrateCatalog(const std::string& target, const std::string& catalogPath,
+                    MigrationContext& context);
+
+// Moves (or copies) every sub-folder of the import folder into target/folder name and registers
+// it in the catalog of the draft root, rewriting the entry of the same name or adding one.
+void ImportDrafts(const std::string& importFolder, const std::string& target,
+                  const std::string& draftRoot, MigrationContext& context);
+
+// The click on "路径同化": the import target takes the import folder's text (when there is one),
+// then the import folder takes the target's (when there is one).
+struct ImportPaths {
+    std::string importFolder;
+    std::string importTarget;
+};
+ImportPaths AlignImportPaths(std::string importFolder, std::string importTarget);
+
+// The target text of a box: backslashes turned into "/", trailing separators dropped.
+std::string TargetText(std::string_view boxText);
+
+// True when a draft name may be used as a folder name: not empty, no "/" or "\", not "." or "..".
+bool IsSafeDraftName(std::string_view name);
+
+// JianYing's settings file for a draft root ".../Projects/com.lveditor.draft": the folder above
+// "Projects" followed by "Config/globalSetting"; empty for a root that is not shaped so.
+std::string GlobalSettingPath(std::string_view draftRoot);
+
+} // namespace vorlane

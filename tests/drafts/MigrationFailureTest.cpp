@@ -1,0 +1,243 @@
+#include "MigrationFixture.h"
+#include "drafts/Migration.h"
+#include "support/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace vorlane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MigrationFixture;
+using test::RecordingSink;
+using Predicate = std::function<bool(const std::string&)>;
+
+MigrationRequest Migrate(const MigrationFixture& f) {
+    MigrationRequest request;
+    request.draftRoot = f.root;
+    request.migrateTarget = f.target;
+    return request;
+}
+
+// The reports of a run in which only the middle draft fails, with the given outcome.
+std::vector<std::string> MiddleFails(const MigrationFixture& f, const std::string& outcome) {
+    std::vector<std::string> lines;
+    for (const auto& d : f.drafts) {
+        lines.push_back("草稿：" + d.name + (&d == &f.drafts[1] ? outcome : "  迁移成功！"));
+    }
+    return lines;
+}
+
+// Faults stay installed for one test only.
+class MigrationFailure : public ::testing::Test {
+protected:
+    void TearDown() override { SetFolderFaultsForTesting({}); }
+};
+
+TEST_F(MigrationFailure, AnotherFolderAtTheTargetIsNeverMergedInto) {
+    MigrationFixture f;
+    const std::string taken = f.target + "/" + f.drafts[1].name;
+    test::WriteAll(taken + "/draft_content.json", "someone else's");
+    RecordingSink sink;
+    const MigrationSummary summary = RunMigration(Migrate(f), sink);
+    EXPECT_EQ(sink.lines, MiddleFails(f, "  迁移失败！(目标已存在)"));
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(test::ReadTree(taken), (test::Tree{{"draft_content.json", "someone else's"}}));
+    fs::remove_all(taken);
+    test::ExpectWholeAndLinked(f);
+}
+
+TEST_F(MigrationFailure, AMissingTargetRootIsNotCreated) {
+    MigrationFixture f;
+    test::WriteAll(f.dir / "file", "x");
+    const test::Tree before = test::ReadTree(f.dir.path());
+    for (const std::string& target : {f.dir / "no/such/root", f.dir / "file/sub", f.dir / "file"}) {
+        MigrationRequest request = Migrate(f);
+        request.migrateTarget = target;
+        RecordingSink sink;
+        EXPECT_EQ(RunMigration(request, sink).failed, 3);
+        std::vector<std::string> expected;
+        for (const auto& d : f.drafts) {
+            expected.push_back("草稿：" + d.name + "  迁移失败！(目标路径不存在)");
+        }
+        EXPECT_EQ(sink.lines, expected) << target;
+        EXPECT_EQ(test::ReadTree(f.dir.path()), before) << target;
+    }
+}
+
+// Each fault hits the middle draft only; the others move, and that one stays whole and linked.
+TEST_F(MigrationFailure, AFailedStepLeavesTheDraftWholeInItsOldFolder) {
+    struct Case {
+        const char* name;
+        bool crossDevice;
+        bool failCopy, failCreate, failRename;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"cannot create", false, false, true, false, "  迁移失败！(无法创建目标文件夹)"},
+        {"rename refused", false, false, false, true, "  迁移失败！(移动失败)"},
+        {"copy fails", true, true, false, false, "  迁移失败！(移动失败)"},
+        {"copy across file systems", true, false, false, false, "  迁移成功！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MigrationFixture f;
+        const std::string middle = f.drafts[1].folder;
+        const std::string middleTarget = f.target + "/" + f.drafts[1].name;
+        const auto inMiddle = [middle](const std::string& path) {
+            return path.starts_with(middle);
+        };
+        FolderFaults faults;
+        faults.crossDevice = c.crossDevice;
+        if (c.failCopy) {
+            faults.failCopy = [middle](const std::string& path) {
+                return path == middle + "/Resources/cover_frame.jpg";
+            };
+        }
+        if (c.failCreate) {
+            faults.failCreate = [middleTarget](const std::string& p) { return p == middleTarget; };
+        }
+        if (c.failRename) {
+            faults.failRename = inMiddle;
+        }
+        SetFolderFaultsForTesting(faults);
+        RecordingSink sink;
+        RunMigration(Migrate(f), sink);
+        EXPECT_EQ(sink.lines, MiddleFails(f, c.outcome));
+        test::ExpectWholeAndLinked(f);
+    }
+}
+
+TEST_F(MigrationFailure, AWriteProtectedDraftFolderStaysWhole) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write into any folder";
+    }
+    MigrationFixture f;
+    ::chmod(f.drafts[1].folder.c_str(), 0555);
+    RecordingSink sink;
+    RunMigration(Migrate(f), sink);
+    EXPECT_EQ(sink.lines, MiddleFails(f, "  迁移失败！(移动失败)"));
+    test::ExpectWholeAndLinked(f);
+}
+
+TEST_F(MigrationFailure, NamesCannotSteerPaths) {
+    MigrationFixture f;
+    std::string catalog = test::ReadAll(f.Catalog());
+    const std::vector<std::pair<std::string, std::string>> renames = {
+        {f.drafts[0].name, "../escape"}, {f.drafts[1].name, ".."}, {f.drafts[2].name, "a\\\\b"}};
+    for (const auto& [from, to] : renames) {
+        const std::string member = "\"draft_name\":\"" + from + "\"";
+        catalog.replace(catalog.find(member), member.size(), "\"draft_name\":\"" + to + "\"");
+    }
+    test::WriteAll(f.Catalog(), catalog);
+    const test::Tree before = test::ReadTree(f.dir.path());
+    RecordingSink sink;
+    EXPECT_EQ(RunMigration(Migrate(f), sink).failed, 3);
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"草稿：../escape  迁移失败！(草稿名无效)",
+                                                    "草稿：..  迁移失败！(草稿名无效)",
+                                                    "草稿：a\\b  迁移失败！(草稿名无效)"}));
+    EXPECT_EQ(test::ReadTree(f.dir.path()), before);
+
+    // In an import, the folder's name and the meta document's draft_name are checked alike.
+    const std::string import = f.dir / "import";
+    fs::create_directories(import);
+    fs::copy(f.drafts[0].folder, import + "/a\\b", fs::copy_options::recursive);
+    fs::copy(f.drafts[1].folder, import + "/fine", fs::copy_options::recursive);
+    JsonDoc meta;
+    ASSERT_TRUE(meta.Parse(test::ReadAll(import + "/fine/draft_meta_info.json")));
+    meta.SetText("draft_name", "../../x");
+    test::WriteAll(import + "/fine/draft_meta_info.json", meta.Serialize());
+    const test::Tree importBefore = test::ReadTree(import);
+    MigrationRequest request = Migrate(f);
+    request.importMode = true;
+    request.importFolder = import;
+    request.importTarget = f.target;
+    RecordingSink imported;
+    EXPECT_EQ(RunMigration(request, imported).failed, 2);
+    for (const auto& line : imported.lines) {
+        EXPECT_TRUE(line.ends_with("  导入失败！(草稿名无效)")) << line;
+    }
+    EXPECT_EQ(test::ReadTree(import), importBefore);
+    EXPECT_TRUE(test::ReadTree(f.target).empty());
+}
+
+TEST_F(MigrationFailure, AMetaDocumentThatCannotBeWrittenSendsTheDraftBack) {
+    MigrationFixture f;
+    const std::string middleTarget = f.target + "/" + f.drafts[1].name;
+    const DocumentWriter failMiddleMeta = [&](std::string_view path, std::string_view bytes) {
+        return !path.starts_with(middleTarget) && WriteFileAtomic(path, bytes);
+    };
+    RecordingSink sink;
+    RunMigration(Migrate(f), sink, failMiddleMeta);
+    EXPECT_EQ(sink.lines, MiddleFails(f, "  迁移失败！(写入工程文件失败)"));
+    test::ExpectWholeAndLinked(f);
+}
+
+TEST_F(MigrationFailure, ADraftThatCannotGoBackIsLinkedWhereItIs) {
+    MigrationFixture f;
+    const std::string middleTarget = f.target + "/" + f.drafts[1].name;
+    const DocumentWriter failMiddleMeta = [&](std::string_view path, std::string_view bytes) {
+        return !path.starts_with(middleTarget) && WriteFileAtomic(path, bytes);
+    };
+    FolderFaults faults;
+    faults.failRename = [&](const std::string& path) { return path == middleTarget; };
+    SetFolderFaultsForTesting(faults);
+    RecordingSink sink;
+    RunMigration(Migrate(f), sink, failMiddleMeta);
+    EXPECT_EQ(sink.lines,
+              MiddleFails(f, "  迁移失败！(写入工程文件失败，草稿现位于：" + middleTarget + ")"));
+    EXPECT_EQ(test::EntryOf(f.Catalog(), f.drafts[1].name).folder, middleTarget);
+    EXPECT_FALSE(fs::exists(f.drafts[1].folder));
+    EXPECT_EQ(MigrationFixture::DraftTree(middleTarget), f.trees.at(f.drafts[1].name));
+}
+
+TEST_F(MigrationFailure, ACatalogThatCannotBeWrittenSendsEveryDraftBack) {
+    MigrationFixture f;
+    const test::Tree before = test::ReadTree(f.dir.path());
+    const DocumentWriter failCatalog = [&](std::string_view path, std::string_view bytes) {
+        return path != f.Catalog() && WriteFileAtomic(path, bytes);
+    };
+    RecordingSink sink;
+    const MigrationSummary summary = RunMigration(Migrate(f), sink, failCatalog);
+    std::vector<std::string> expected;
+    for (const auto& d : f.drafts) {
+        expected.push_back("草稿：" + d.name + "  迁移失败！(草稿列表写入失败)");
+    }
+    expected.push_back("草稿：" + f.Catalog() + "  迁移失败！(草稿列表写入失败)");
+    EXPECT_EQ(sink.lines, expected);
+    EXPECT_EQ(summary.succeeded, 0);
+    EXPECT_EQ(test::ReadTree(f.dir.path()), before); // meta documents restored byte for byte
+}
+
+TEST_F(MigrationFailure, ACatalogThatDoesNotParseIsNeverWritten) {
+    MigrationFixture f;
+    const std::string catalog = test::ReadAll(f.Catalog());
+    test::WriteAll(f.Catalog(), catalog.substr(0, catalog.size() / 2)); // caught half-written
+    const test::Tree before = test::ReadTree(f.dir.path());
+    RecordingSink sink;
+    EXPECT_EQ(RunMigration(Migrate(f), sink).failed, 1);
+    EXPECT_EQ(sink.lines,
+              std::vector<std::string>{"草稿：" + f.Catalog() + "  迁移失败！(草稿列表解析失败)"});
+    EXPECT_EQ(test::ReadTree(f.dir.path()), before);
+}
+
+TEST_F(MigrationFailure, AnImportWithoutACatalogMovesNothing) {
+    MigrationFixture f(test::SmallRoot(1));
+    fs::remove(f.Catalog());
+    gen::GenerateDraftRoot(f.dir / "import", test::SmallRoot(2));
+    const test::Tree before = test::ReadTree(f.dir.path());
+    MigrationRequest request = Migrate(f);
+    request.importMode = true;
+    request.importFolder = f.dir / "import";
+    request.importTarget = f.target;
+    RecordingSink sink;
+    EXPECT_EQ(RunMigration(request, sink).failed, 1);
+    EXPECT_EQ(sink.lines,
+              std::vector<std::string>{"草稿：" + f.root + "  导入失败！(未找到草稿列表)"});
+    EXPECT_EQ(test::ReadTree(f.dir.path()), before);
+}
+
+} // namespace
+} // namespace vorlane
