@@ -181,9 +181,11 @@ DraftReadResult ExtractTracks(std::string documentText, const std::string& messa
                                        "解析中[ " + std::to_string(j) + "/ " +
                                        std::to_string(segments) + "]");
             } else {
-                reports.ReportProgress(messageHead + "  字幕轨" + std::to_string(trackNumber) +
-                                       "解析成功！[ " + std::to_string(j) + "/ " +
-                                       std::to_string(segments) + "]");
+                // The end of a track is an outcome, not a step: it stays visible and the CLI
+                // prints it.
+                reports.Report(messageHead + "  字幕轨" + std::to_string(trackNumber) +
+                               "解析成功！[ " + std::to_string(j) + "/ " +
+                               std::to_string(segments) + "]");
             }
         }
         result.store.Set(trackNumber, std::move(snapshot));

@@ -29,7 +29,8 @@ TEST(CliRead, PrintsOneTrackOrAllOfThem) {
     EXPECT_EQ(Cli("read " + Quote(path), &out, &err), 0);
     EXPECT_EQ(out, "00:00:00,000||00:00:01,000||甲\n00:00:01,000||00:00:02,000||乙\n");
     // Progress steps stay off stderr; the outcome of the read is there.
-    EXPECT_EQ(err, "文件：two tracks  读取中\n");
+    EXPECT_EQ(err, "文件：two tracks  读取中\n文件：two tracks  字幕轨1解析成功！[ 2/ 2]\n"
+                   "文件：two tracks  字幕轨2解析成功！[ 1/ 1]\n");
 
     EXPECT_EQ(Cli("read " + Quote(path) + " --track 9", &out), 0);
     EXPECT_EQ(out, "00:00:05,000||00:00:05,500||丙\n");

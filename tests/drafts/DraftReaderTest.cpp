@@ -105,12 +105,12 @@ TEST(ReadSubtitles, ReadsEveryTextTrackAndShowsTheFirst) {
     EXPECT_EQ(Lines(state.store.Get(2)),
               (std::vector<std::string>{"00:00:01,000||00:00:02,000||四",
                                         "00:00:02,000||00:00:03,000||五"}));
-    EXPECT_EQ(sink.outcomes.front(), "文件：two  读取中");
+    EXPECT_EQ(sink.outcomes,
+              (std::vector<std::string>{"文件：two  读取中", "文件：two  字幕轨1解析成功！[ 3/ 3]",
+                                        "文件：two  字幕轨2解析成功！[ 2/ 2]"}));
     EXPECT_EQ(sink.progress, (std::vector<std::string>{"文件：two  字幕轨1解析中[ 1/ 3]",
                                                        "文件：two  字幕轨1解析中[ 2/ 3]",
-                                                       "文件：two  字幕轨1解析成功！[ 3/ 3]",
-                                                       "文件：two  字幕轨2解析中[ 1/ 2]",
-                                                       "文件：two  字幕轨2解析成功！[ 2/ 2]"}));
+                                                       "文件：two  字幕轨2解析中[ 1/ 2]"}));
 
     // Switching keeps the edits of the shown track and clamps out-of-range requests.
     list.SetText(0, "改过");
