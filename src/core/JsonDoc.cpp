@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace vorlane {
@@ -21,15 +20,15 @@ using rapidjson::SizeType;
 using rapidjson::Value;
 
 // The number SetNumber stores. JianYing's microsecond stamps are integers of 16 digits, so
-// integers that a double holds exactly are kept whole; other values keep the 13 significant
-// digits of %.13g, the precision the documents have always been written with.
+// integers that a double holds exactly are kept whole; other values are cut to the 13
+// significant digits of %.13g, as callers expect of stored numbers.
 Value StoredNumber(double number) {
     constexpr double kExactLimit = 9007199254740992.0; // 2^53
-    if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < kExactLimit) {
-        return Value(static_cast<std::int64_t>(number));
-    }
     if (!std::isfinite(number)) {
-        return Value(number);
+        return Value(number); // written as null
+    }
+    if (std::trunc(number) == number && std::fabs(number) < kExactLimit) {
+        return Value(static_cast<std::int64_t>(number));
     }
     char buf[40];
     const auto written =
@@ -171,6 +170,13 @@ JsonDoc::~JsonDoc() = default;
 JsonDoc::JsonDoc(JsonDoc&&) noexcept = default;
 JsonDoc& JsonDoc::operator=(JsonDoc&&) noexcept = default;
 
+JsonDoc::Impl& JsonDoc::Writable() {
+    if (!impl_) {
+        impl_ = std::make_unique<Impl>();
+    }
+    return *impl_;
+}
+
 bool JsonDoc::Parse(std::string_view text) {
     auto fresh = std::make_unique<Impl>();
     fresh->noValue = text.empty();
@@ -246,9 +252,7 @@ bool JsonDoc::IsObject(std::string_view path) const {
 }
 
 void JsonDoc::SetText(std::string_view path, std::string_view text) {
-    if (!impl_) {
-        impl_ = std::make_unique<Impl>();
-    }
+    Impl& impl = Writable();
     std::string held(text);
     for (char& c : held) {
         if (c == '\\') {
@@ -257,46 +261,39 @@ void JsonDoc::SetText(std::string_view path, std::string_view text) {
             c = '?'; // not UTF-8; kept from passing for a backslash
         }
     }
-    Value value(held.data(), static_cast<SizeType>(held.size()), impl_->doc.GetAllocator());
-    impl_->Store(path, value);
+    Value value(held.data(), static_cast<SizeType>(held.size()), impl.doc.GetAllocator());
+    impl.Store(path, value);
 }
 
 void JsonDoc::SetNumber(std::string_view path, double value) {
-    if (!impl_) {
-        impl_ = std::make_unique<Impl>();
-    }
     Value number = StoredNumber(value);
-    impl_->Store(path, number);
+    Writable().Store(path, number);
 }
 
 void JsonDoc::SetValue(std::string_view path, std::string_view json) {
-    if (!impl_) {
-        impl_ = std::make_unique<Impl>();
-    }
+    Impl& impl = Writable();
     Value value;
-    if (impl_->ParseFragment(json, value)) {
-        impl_->Store(path, value);
+    if (impl.ParseFragment(json, value)) {
+        impl.Store(path, value);
     }
 }
 
 void JsonDoc::Append(std::string_view path, std::string_view json) {
-    if (!impl_) {
-        impl_ = std::make_unique<Impl>();
-    }
+    Impl& impl = Writable();
     Value element;
-    if (!impl_->ParseFragment(json, element)) {
+    if (!impl.ParseFragment(json, element)) {
         return;
     }
     // Find gives const access only; the document itself is ours to change here.
-    auto* array = const_cast<Value*>(impl_->Find(path));
+    auto* array = const_cast<Value*>(impl.Find(path));
     if (array == nullptr || !array->IsArray()) {
         Value empty(rapidjson::kArrayType);
-        if (!impl_->Store(path, empty)) {
+        if (!impl.Store(path, empty)) {
             return;
         }
-        array = const_cast<Value*>(impl_->Find(path));
+        array = const_cast<Value*>(impl.Find(path));
     }
-    array->PushBack(element, impl_->doc.GetAllocator());
+    array->PushBack(element, impl.doc.GetAllocator());
 }
 
 void JsonDoc::Remove(std::string_view path) {

@@ -89,6 +89,9 @@ public:
 
 private:
     struct Impl;
+    // The contents for a write; a moved-from document starts again as an empty object.
+    Impl& Writable();
+
     std::unique_ptr<Impl> impl_;
 };
 

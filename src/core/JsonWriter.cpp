@@ -33,6 +33,12 @@ constexpr std::array<bool, 256> kSpecialBytes = [] {
 // Integers beyond this print through their double value, as JavaScript holds every number.
 constexpr std::int64_t kExactIntegerLimit = std::int64_t{1} << 53;
 
+// A container being walked and the position of its next member or element.
+struct Frame {
+    const Value* container;
+    SizeType next;
+};
+
 template <typename Int> void AppendInteger(std::string& out, Int value) {
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
@@ -182,38 +188,39 @@ void JsonWriter::WriteNumber(const Value& value, bool json) {
     AppendJsNumber(out_, d);
 }
 
+void JsonWriter::WriteScalar(const Value& value, bool json) {
+    switch (value.GetType()) {
+    case rapidjson::kNullType:
+        if (json) {
+            out_ += "null";
+        }
+        break;
+    case rapidjson::kFalseType:
+        out_ += "false";
+        break;
+    case rapidjson::kTrueType:
+        out_ += "true";
+        break;
+    default:
+        WriteNumber(value, json);
+        break;
+    }
+}
+
 void JsonWriter::WriteJson(const Value& root) {
-    struct Frame {
-        const Value* container;
-        SizeType next;
-    };
     std::vector<Frame> stack;
     const Value* value = &root;
     while (value != nullptr) {
-        switch (value->GetType()) {
-        case rapidjson::kNullType:
-            out_ += "null";
-            break;
-        case rapidjson::kFalseType:
-            out_ += "false";
-            break;
-        case rapidjson::kTrueType:
-            out_ += "true";
-            break;
-        case rapidjson::kNumberType:
-            WriteNumber(*value, true);
-            break;
-        case rapidjson::kStringType:
+        if (value->IsString()) {
             WriteQuoted(StringOf(*value));
-            break;
-        case rapidjson::kObjectType:
+        } else if (value->IsObject()) {
             out_ += '{';
             stack.push_back({value, 0});
-            break;
-        case rapidjson::kArrayType:
+        } else if (value->IsArray()) {
             out_ += '[';
             stack.push_back({value, 0});
-            break;
+        } else {
+            WriteScalar(*value, true);
         }
         // Move on to the next value to write, closing every container that is done.
         value = nullptr;
@@ -248,26 +255,10 @@ void JsonWriter::WriteJson(const Value& root) {
 
 void JsonWriter::WriteText(const Value& root) {
     // Only arrays nest in the text form (an object inside stays "[object Object]").
-    struct Frame {
-        const Value* array;
-        SizeType next;
-    };
     std::vector<Frame> stack;
     const Value* value = &root;
     while (value != nullptr) {
-        switch (value->GetType()) {
-        case rapidjson::kNullType:
-            break;
-        case rapidjson::kFalseType:
-            out_ += "false";
-            break;
-        case rapidjson::kTrueType:
-            out_ += "true";
-            break;
-        case rapidjson::kNumberType:
-            WriteNumber(*value, false);
-            break;
-        case rapidjson::kStringType: {
+        if (value->IsString()) {
             std::string_view text = StringOf(*value);
             for (std::size_t hit; (hit = text.find(kBackslashMarker)) != std::string_view::npos;) {
                 out_.append(text.substr(0, hit));
@@ -275,23 +266,21 @@ void JsonWriter::WriteText(const Value& root) {
                 text.remove_prefix(hit + 1);
             }
             out_.append(text);
-            break;
-        }
-        case rapidjson::kObjectType:
+        } else if (value->IsObject()) {
             out_ += "[object Object]";
-            break;
-        case rapidjson::kArrayType:
+        } else if (value->IsArray()) {
             stack.push_back({value, 0});
-            break;
+        } else {
+            WriteScalar(*value, false);
         }
         value = nullptr;
         while (value == nullptr && !stack.empty()) {
             Frame& frame = stack.back();
-            if (frame.next < frame.array->Size()) {
+            if (frame.next < frame.container->Size()) {
                 if (frame.next > 0) {
                     out_ += ',';
                 }
-                value = &(*frame.array)[frame.next++];
+                value = &(*frame.container)[frame.next++];
             } else {
                 stack.pop_back();
             }

@@ -29,6 +29,7 @@ public:
 
 private:
     void WriteQuoted(std::string_view text);
+    void WriteScalar(const rapidjson::Value& value, bool json);
     void WriteNumber(const rapidjson::Value& value, bool json);
     void WriteUnicodeEscape(unsigned codepoint);
 
