@@ -224,8 +224,10 @@ bool MakeFolder(const std::string& path, mode_t mode) {
     return ::mkdir(path.c_str(), mode) == 0;
 }
 
-// Copies what the source folder holds into the existing target folder, depth first.
-bool CopyContents(const std::string& source, const std::string& target) {
+// Calls visit(from, to, status of from) for every entry of the source folder and its place in
+// the target folder; false when the folder cannot be listed or a visit returns false.
+template <typename Visit>
+bool ForEachEntry(const std::string& source, const std::string& target, Visit visit) {
     bool opened = false;
     const std::vector<std::string> names = EntryNames(source, &opened);
     if (!opened) {
@@ -233,58 +235,54 @@ bool CopyContents(const std::string& source, const std::string& target) {
     }
     for (const std::string& name : names) {
         const std::string from = Child(source, name);
-        const std::string to = Child(target, name);
         struct stat st {};
-        if (::lstat(from.c_str(), &st) != 0) {
+        if (::lstat(from.c_str(), &st) != 0 || !visit(from, Child(target, name), st)) {
             return false;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (!MakeFolder(to, (st.st_mode & 07777) | 0700) || !CopyContents(from, to)) {
-                return false;
-            }
-            ::chmod(to.c_str(), st.st_mode & 07777);
-        } else if (S_ISLNK(st.st_mode)) {
-            std::string link(static_cast<std::size_t>(st.st_size) + 1, '\0');
-            const ssize_t n = ::readlink(from.c_str(), link.data(), link.size());
-            if (n < 0 || static_cast<std::size_t>(n) >= link.size()) {
-                return false;
-            }
-            link.resize(static_cast<std::size_t>(n));
-            if (::symlink(link.c_str(), to.c_str()) != 0) {
-                return false;
-            }
-        } else if (!S_ISREG(st.st_mode) || !CopyOneFile(from, to)) {
-            return false; // sockets, pipes and devices have no place in a draft
         }
     }
     return true;
 }
 
+// Copies what the source folder holds into the existing target folder, depth first.
+bool CopyContents(const std::string& source, const std::string& target) {
+    return ForEachEntry(
+        source, target, [](const std::string& from, const std::string& to, const struct stat& st) {
+            if (S_ISDIR(st.st_mode)) {
+                if (!MakeFolder(to, (st.st_mode & 07777) | 0700) || !CopyContents(from, to)) {
+                    return false;
+                }
+                ::chmod(to.c_str(), st.st_mode & 07777);
+            } else if (S_ISLNK(st.st_mode)) {
+                std::string link(static_cast<std::size_t>(st.st_size) + 1, '\0');
+                const ssize_t n = ::readlink(from.c_str(), link.data(), link.size());
+                if (n < 0 || static_cast<std::size_t>(n) >= link.size()) {
+                    return false;
+                }
+                link.resize(static_cast<std::size_t>(n));
+                if (::symlink(link.c_str(), to.c_str()) != 0) {
+                    return false;
+                }
+            } else if (!S_ISREG(st.st_mode) || !CopyOneFile(from, to)) {
+                return false; // sockets, pipes and devices have no place in a draft
+            }
+            return true;
+        });
+}
+
 // True when every entry of the source tree stands in the target tree with the same kind, and
 // every file with the same size.
 bool SameTree(const std::string& source, const std::string& target) {
-    bool opened = false;
-    const std::vector<std::string> names = EntryNames(source, &opened);
-    if (!opened) {
-        return false;
-    }
-    for (const std::string& name : names) {
-        const std::string from = Child(source, name);
-        const std::string to = Child(target, name);
-        struct stat a {};
-        struct stat b {};
-        if (::lstat(from.c_str(), &a) != 0 || ::lstat(to.c_str(), &b) != 0 ||
-            (a.st_mode & S_IFMT) != (b.st_mode & S_IFMT)) {
-            return false;
-        }
-        if (S_ISREG(a.st_mode) && a.st_size != b.st_size) {
-            return false;
-        }
-        if (S_ISDIR(a.st_mode) && !SameTree(from, to)) {
-            return false;
-        }
-    }
-    return true;
+    return ForEachEntry(
+        source, target, [](const std::string& from, const std::string& to, const struct stat& a) {
+            struct stat b {};
+            if (::lstat(to.c_str(), &b) != 0 || (a.st_mode & S_IFMT) != (b.st_mode & S_IFMT)) {
+                return false;
+            }
+            if (S_ISREG(a.st_mode)) {
+                return a.st_size == b.st_size;
+            }
+            return !S_ISDIR(a.st_mode) || SameTree(from, to);
+        });
 }
 
 // Deletes everything inside a folder (not the folder); true when it is empty afterwards.
@@ -313,20 +311,20 @@ bool DeleteContents(const std::string& folder) {
     return all;
 }
 
-// True when every folder of the tree, and the folder holding it, lets its entries be deleted,
-// so a copied tree's source can be removed afterwards.
-bool CanRemoveTree(const std::string& folder, bool withParent) {
-    if (withParent) {
-        if (::access(ParentOf(folder).c_str(), W_OK | X_OK) != 0) {
-            return false;
-        }
+// True when a copied tree's source can be removed afterwards. The folder and the one holding it
+// must be writable, as a rename into another folder needs; folders inside may also be ones of
+// ours that DeleteFolderTree unlocks.
+bool CanRemoveTree(const std::string& folder, bool top) {
+    if (top && ::access(ParentOf(folder).c_str(), W_OK | X_OK) != 0) {
+        return false;
     }
-    if (::access(folder.c_str(), R_OK | W_OK | X_OK) != 0) {
+    struct stat st {};
+    if (::access(folder.c_str(), R_OK | W_OK | X_OK) != 0 &&
+        (top || ::stat(folder.c_str(), &st) != 0 || st.st_uid != ::geteuid())) {
         return false;
     }
     for (const std::string& name : EntryNames(folder)) {
         const std::string path = Child(folder, name);
-        struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !CanRemoveTree(path, false)) {
             return false;
         }

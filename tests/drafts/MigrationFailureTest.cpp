@@ -30,6 +30,13 @@ std::vector<std::string> MiddleFails(const MigrationFixture& f, const std::strin
     return lines;
 }
 
+// Writes documents, but none under the folder.
+DocumentWriter FailingWritesUnder(const std::string& folder) {
+    return [folder](std::string_view path, std::string_view bytes) {
+        return !path.starts_with(folder) && WriteFileAtomic(path, bytes);
+    };
+}
+
 // Faults stay installed for one test only.
 class MigrationFailure : public ::testing::Test {
 protected:
@@ -166,9 +173,7 @@ TEST_F(MigrationFailure, NamesCannotSteerPaths) {
 TEST_F(MigrationFailure, AMetaDocumentThatCannotBeWrittenSendsTheDraftBack) {
     MigrationFixture f;
     const std::string middleTarget = f.target + "/" + f.drafts[1].name;
-    const DocumentWriter failMiddleMeta = [&](std::string_view path, std::string_view bytes) {
-        return !path.starts_with(middleTarget) && WriteFileAtomic(path, bytes);
-    };
+    const DocumentWriter failMiddleMeta = FailingWritesUnder(middleTarget);
     RecordingSink sink;
     RunMigration(Migrate(f), sink, failMiddleMeta);
     EXPECT_EQ(sink.lines, MiddleFails(f, "  迁移失败！(写入工程文件失败)"));
@@ -178,9 +183,7 @@ TEST_F(MigrationFailure, AMetaDocumentThatCannotBeWrittenSendsTheDraftBack) {
 TEST_F(MigrationFailure, ADraftThatCannotGoBackIsLinkedWhereItIs) {
     MigrationFixture f;
     const std::string middleTarget = f.target + "/" + f.drafts[1].name;
-    const DocumentWriter failMiddleMeta = [&](std::string_view path, std::string_view bytes) {
-        return !path.starts_with(middleTarget) && WriteFileAtomic(path, bytes);
-    };
+    const DocumentWriter failMiddleMeta = FailingWritesUnder(middleTarget);
     FolderFaults faults;
     faults.failRename = [&](const std::string& path) { return path == middleTarget; };
     SetFolderFaultsForTesting(faults);
@@ -196,9 +199,7 @@ TEST_F(MigrationFailure, ADraftThatCannotGoBackIsLinkedWhereItIs) {
 TEST_F(MigrationFailure, ACatalogThatCannotBeWrittenSendsEveryDraftBack) {
     MigrationFixture f;
     const test::Tree before = test::ReadTree(f.dir.path());
-    const DocumentWriter failCatalog = [&](std::string_view path, std::string_view bytes) {
-        return path != f.Catalog() && WriteFileAtomic(path, bytes);
-    };
+    const DocumentWriter failCatalog = FailingWritesUnder(f.Catalog());
     RecordingSink sink;
     const MigrationSummary summary = RunMigration(Migrate(f), sink, failCatalog);
     std::vector<std::string> expected;

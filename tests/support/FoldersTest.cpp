@@ -178,6 +178,7 @@ TEST_F(FolderMove, WholeTreesMoveByRenameOrByCheckedCopy) {
         const std::string target = dir / "target";
         MakeDraftTree(source);
         ::chmod((source + "/.backup/1.bak").c_str(), 0444);
+        ::chmod((source + "/Resources/audio").c_str(), 0555);
         const Tree before = test::ReadTree(source);
         EXPECT_EQ(MoveFolderTree(source, target), TreeResult::Done);
         EXPECT_FALSE(fs::exists(source));
@@ -266,10 +267,9 @@ TEST_F(FolderMove, AWriteProtectedSourceIsNotMoved) {
     MakeDraftTree(dir / "source");
     fs::create_directories(dir / "elsewhere");
     const Tree before = test::ReadTree(dir / "source");
-    ::chmod((dir / "source/Resources").c_str(), 0555);
+    ::chmod((dir / "source").c_str(), 0555);
     for (const bool crossDevice : {false, true}) {
         SetFolderFaultsForTesting(Faults(crossDevice));
-        ::chmod((dir / "source").c_str(), crossDevice ? 0755 : 0555);
         // Into another folder: a folder's rename to a new parent needs write access to it.
         EXPECT_EQ(MoveFolderTree(dir / "source", dir / "elsewhere/target"), TreeResult::Failed);
         EXPECT_EQ(test::ReadTree(dir / "source"), before);
