@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/HotkeyPlatform.h"
+
+#include <memory>
+
+namespace vorlane {
+
+// HotkeyPlatform for X11: hotkeys are key grabs on the root window, presses arrive on a thread
+// of this object, and text is typed through the XTest extension. Xlib stays inside the source
+// file (its macros would clash with everything that includes this header).
+class X11HotkeyPlatform final : public HotkeyPlatform {
+public:
+    // Connects to the display named (nullptr: $DISPLAY). When that fails the object refuses
+    // every hotkey, types nothing and names no window; IsConnected says so.
+    explicit X11HotkeyPlatform(const char* displayName = nullptr);
+    ~X11HotkeyPlatform() override;
+    X11HotkeyPlatform(const X11HotkeyPlatform&) = delete;
+    X11HotkeyPlatform& operator=(const X11HotkeyPlatform&) = delete;
+
+    bool IsConnected() const;
+
+    // Grabs the key on the root window with and without Caps Lock and Num Lock, so the hotkey
+    // works whatever their state. 0 when another client holds any of those grabs (X answers
+    // BadAccess), when this object holds the combination already, or the key has no X key.
+    int RegisterGlobalHotkey(int modifiers, int keyCode) override;
+    void UnregisterGlobalHotkey(int id) override;
+
+    // X sends synthetic keys to the window with the keyboard focus, which is the window under
+    // the pointer whenever the user works in it; the handle only names the intended target.
+    // Typing happens on a thread of this object: it waits (up to a few seconds) until the
+    // user has let go of every key, so the modifiers of the hotkey just pressed do not change
+    // the characters, and drops the text when keys stay held.
+    void TypeText(WindowHandle window, std::string_view utf8) override;
+
+    // The innermost mapped window under the pointer (the root window over the bare desktop).
+    WindowHandle WindowUnderPointer() override;
+
+    // The handler is called on this object's event thread.
+    void SetPressHandler(PressHandler handler) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vorlane
