@@ -109,28 +109,45 @@ std::size_t ValidEscapeLength(std::string_view text, std::size_t at) {
     }
 }
 
+// The body object of one row, as the JSON text a BCC body element is appended from.
+std::string BccBodyItem(JsonDoc& item, const SubtitleRow& row, std::string_view content) {
+    item.SetValue("", "{}");
+    item.SetNumber("from", TimeTextToSeconds(row.start));
+    item.SetNumber("to", TimeTextToSeconds(row.end));
+    item.SetNumber("location", 2);
+    item.SetText("content", content);
+    return item.Serialize();
+}
+
 std::string RenderBcc(const SubtitleList& list) {
     JsonDoc file;
     file.Parse(kBccTemplate);
     JsonDoc item;
+    // Every body object goes in through one array parsed once: the same values as appending
+    // them one by one, without re-resolving "body" for each of tens of thousands of rows.
+    std::string body = "[";
+    std::vector<std::pair<const SubtitleRow*, std::string>> contents;
     for (const SubtitleRow& row : list.Rows()) {
         const auto lines = LinesOf(row.text);
         if (lines.empty()) {
             continue;
         }
-        const std::string content = BccEscapedContent(Join(lines, "\\n"));
-        item.SetValue("", "{}");
-        item.SetNumber("from", TimeTextToSeconds(row.start));
-        item.SetNumber("to", TimeTextToSeconds(row.end));
-        item.SetNumber("location", 2);
-        item.SetText("content", content);
-        const int before = file.GetCount("body");
-        file.Append("body", item.Serialize());
-        if (file.GetCount("body") == before) {
-            // Belt and braces: should an escape still upset the parser, the row goes in with
-            // every backslash literal rather than being dropped.
-            item.SetText("content", ReplaceAll(content, "\\", "\\\\"));
-            file.Append("body", item.Serialize());
+        contents.emplace_back(&row, BccEscapedContent(Join(lines, "\\n")));
+        body.append(contents.size() > 1 ? "," : "");
+        body.append(BccBodyItem(item, row, contents.back().second));
+    }
+    body.append("]");
+    file.SetValue("body", body);
+    if (file.GetCount("body") != static_cast<int>(contents.size())) {
+        // Belt and braces: should an escape still upset the parser, each row goes in on its
+        // own, and one that fails again with every backslash literal, so no row is dropped.
+        file.SetValue("body", "[]");
+        for (const auto& [row, content] : contents) {
+            const int before = file.GetCount("body");
+            file.Append("body", BccBodyItem(item, *row, content));
+            if (file.GetCount("body") == before) {
+                file.Append("body", BccBodyItem(item, *row, ReplaceAll(content, "\\", "\\\\")));
+            }
         }
     }
     return file.Serialize();
