@@ -1,17 +1,12 @@
 #include "subtitles/SrtImport.h"
 
 #include "TestSupport.h"
+#include "subtitles/RecordingSink.h"
 
 #include <gtest/gtest.h>
 
 namespace vorlane {
 namespace {
-
-class RecordingSink : public ReportSink {
-public:
-    void Report(const std::string& message) override { outcomes.push_back(message); }
-    std::vector<std::string> outcomes;
-};
 
 const char* const kTwoCues = "00:00:01,000||00:00:02,500||你好（hh）世界\r\n"
                              "00:00:03,000||00:00:04,000||second";
@@ -92,7 +87,7 @@ SourceState ThreeTracks(SubtitleList& list) {
 TEST(ImportSrt, AddBehindInsertsAfterTheShownTrack) {
     SubtitleList list;
     SourceState state = ThreeTracks(list);
-    RecordingSink sink;
+    test::RecordingSink sink;
     const TrackRange range =
         ImportSrt(test::ReadAll(test::FixturePath("subtitles/bom.srt")), true, state, list, sink);
     EXPECT_EQ(range.lower, 1);
@@ -113,7 +108,7 @@ TEST(ImportSrt, AddBehindInsertsAfterTheShownTrack) {
 TEST(ImportSrt, ReplaceLeavesOneTrackAndRulesSeeTheImportedStore) {
     SubtitleList list;
     SourceState state = ThreeTracks(list);
-    RecordingSink sink;
+    test::RecordingSink sink;
     int listRowsWhenRulesRan = -1;
     const TrackRange range = ImportSrt(test::ReadAll(test::FixturePath("subtitles/lf-only.srt")),
                                        false, state, list, sink, [&](TrackStore& store) {
@@ -132,7 +127,7 @@ TEST(ImportSrt, EmptyFileGivesAnEmptyTrackWithoutReport) {
     SubtitleList list;
     SourceState state; // nothing read yet
     state.currentDraftName = "empty";
-    RecordingSink sink;
+    test::RecordingSink sink;
     const TrackRange range = ImportSrt("", true, state, list, sink);
     EXPECT_EQ(range.current, 1);
     EXPECT_EQ(range.upper, 1);

@@ -1,6 +1,7 @@
 #include "subtitles/SubtitleSaver.h"
 
 #include "TestSupport.h"
+#include "subtitles/RecordingSink.h"
 #include "subtitles/SrtImport.h"
 #include "support/Files.h"
 
@@ -8,12 +9,6 @@
 
 namespace vorlane {
 namespace {
-
-class RecordingSink : public ReportSink {
-public:
-    void Report(const std::string& message) override { outcomes.push_back(message); }
-    std::vector<std::string> outcomes;
-};
 
 // A draft folder holding a document and a meta file with the given media file names.
 std::string DraftWithMaterials(const test::TempDir& dir, const std::string& document,
@@ -142,7 +137,7 @@ TEST(SaveSubtitles, WritesIntoTheSaveFolderAndReports) {
     const SubtitleList list = TwoRows();
     SaveSettings settings;
     settings.saveFolder = dir.path() + "/";
-    RecordingSink sink;
+    test::RecordingSink sink;
 
     const SaveResult srt = SaveSubtitles(SubtitleFormat::Srt, state, list, settings, sink);
     ASSERT_TRUE(srt.written);
@@ -171,7 +166,7 @@ TEST(SaveSubtitles, NothingForAnEmptyListOrAFailedWrite) {
     state.sourcePrefix = "文件：";
     SaveSettings settings;
     settings.saveFolder = dir.path() + "/";
-    RecordingSink sink;
+    test::RecordingSink sink;
     EXPECT_FALSE(SaveSubtitles(SubtitleFormat::Srt, state, SubtitleList(), settings, sink).written);
     EXPECT_FALSE(IsFile(dir / "x.srt"));
 
@@ -214,7 +209,7 @@ TEST(SaveAs, ProposalAndReport) {
 
     test::TempDir dir;
     state.currentDraftName = "草稿";
-    RecordingSink sink;
+    test::RecordingSink sink;
     ASSERT_TRUE(
         SaveSubtitlesAs(SubtitleFormat::Lrc, dir / "chosen.lrc", state, TwoRows(), settings, sink));
     EXPECT_EQ(test::ReadAll(dir / "chosen.lrc"),
