@@ -36,7 +36,11 @@ void AppendCatalogFile(const std::string& path, const CatalogSwitches& switches,
         if (!IsFile(path)) {
             return;
         }
-        std::this_thread::sleep_for(switches.retryPause);
+        if (switches.pauseBeforeRetry) {
+            switches.pauseBeforeRetry();
+        } else {
+            std::this_thread::sleep_for(kCatalogRetryPause);
+        }
         if (!ParseCatalogFile(path, doc)) {
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +21,17 @@ struct DraftEntry {
 // The drafts of a draft root, newest first, no two with the same name.
 using DraftCatalog = std::vector<DraftEntry>;
 
+// How long a catalog caught half-written is given before it is read again.
+inline constexpr std::chrono::milliseconds kCatalogRetryPause{200};
+
 // Which catalog files are read and whether drafts without a document are hidden.
 struct CatalogSwitches {
     bool readOld = true;      // "root_draft_meta_info.json" (JianYing 1.4.1 to 2.4.5)
     bool readNew = true;      // "root_meta_info.json"
     bool filterEmpty = false; // leave out drafts whose folder holds no timeline document
     // JianYing rewrites its catalog in place; a file caught half-written is read once more
-    // after this pause before it counts as empty.
-    std::chrono::milliseconds retryPause{200};
+    // after this pause before it counts as empty. Empty: a pause of kCatalogRetryPause.
+    std::function<void()> pauseBeforeRetry;
 };
 
 inline constexpr std::string_view kOldCatalogFile = "root_draft_meta_info.json";

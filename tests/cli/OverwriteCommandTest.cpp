@@ -1,0 +1,142 @@
+#include "TestSupport.h"
+#include "core/TextCut.h"
+#include "draftgen/DraftGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vorlane {
+namespace {
+
+std::string Quote(const std::string& s) {
+    return "'" + s + "'";
+}
+
+int Cli(const std::string& args, std::string* out = nullptr, std::string* err = nullptr) {
+    return test::RunCommand(Quote(test::CliPath()) + " " + args, out, err);
+}
+
+constexpr char kSrtA[] = "\xEF\xBB\xBF"
+                         "1\r\n00:00:01,500 --> 00:00:03,000\r\n第一行\r\n第二行\r\n\r\n"
+                         "2\r\n00:00:04,000 --> 00:00:05,000\r\nC:\\new \"quoted\"\r\n";
+constexpr char kSrtB[] = "1\n00:01:00,000 --> 00:01:02,000\nsecond track\n";
+
+// A draft folder, two SRT files and a backup folder.
+struct CliFixture {
+    test::TempDir dir;
+    std::string draft = dir / "My Draft/draft_content.json";
+    std::string backups = dir / "backups";
+    std::string srtA = dir / "a.srt";
+    std::string srtB = dir / "b.srt";
+
+    explicit CliFixture(const std::string& document) {
+        test::WriteAll(draft, document);
+        test::WriteAll(srtA, kSrtA);
+        test::WriteAll(srtB, kSrtB);
+        std::filesystem::create_directories(backups);
+    }
+    std::string Overwrite() const {
+        return "overwrite " + Quote(draft) + " --srt " + Quote(srtA) + " --srt " + Quote(srtB) +
+               " --backup-dir " + Quote(backups);
+    }
+    std::string Restore() const {
+        return "restore " + Quote(draft) + " --backup-dir " + Quote(backups);
+    }
+};
+
+void ExpectRoundTrip(const std::string& original) {
+    CliFixture f(original);
+    std::string out, err;
+    ASSERT_EQ(Cli(f.Overwrite(), &out, &err), 0) << err;
+    EXPECT_EQ(err, "草稿：My Draft  覆写成功(仅写入)！\n");
+    EXPECT_EQ(test::ReadAll(f.backups + "/draft_content.json"), original);
+
+    ASSERT_EQ(Cli("read --all " + Quote(f.draft), &out), 0);
+    const auto lines = CutTextCopy(out, "\n");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0].substr(0, 11), "== track 1/");
+    EXPECT_EQ(lines[1], "00:00:01,500||00:00:03,000||第一行（hh）第二行");
+    EXPECT_EQ(lines[2], "00:00:04,000||00:00:05,000||C:\\new \"quoted\"");
+    EXPECT_EQ(lines[3].substr(0, 11), "== track 2/");
+    EXPECT_EQ(lines[4], "00:01:00,000||00:01:02,000||second track");
+
+    ASSERT_EQ(Cli(f.Restore(), &out, &err), 0) << err;
+    EXPECT_EQ(err, "草稿：My Draft  恢复成功(仅写入)！\n");
+    EXPECT_EQ(test::ReadAll(f.draft), original);
+    EXPECT_FALSE(std::filesystem::exists(f.backups + "/draft_content.json"));
+    EXPECT_EQ(Cli(f.Restore(), &out, &err), 1);
+    EXPECT_NE(err.find("no backup"), std::string::npos);
+}
+
+TEST(CliOverwrite, OverwriteReadRestoreLeavesTheDraftByteIdentical) {
+    gen::DraftSpec spec;
+    spec.textTracks = 3;
+    spec.segmentsPerTrack = 4;
+    spec.fullStyles = true;
+    ExpectRoundTrip(gen::GenerateDraftJson(spec));
+}
+
+TEST(CliOverwrite, RoundTripsTheRealDrafts) {
+    VORLANE_REQUIRE_REAL_FIXTURES();
+    for (const char* name : {"jianying-5.4.5-mac-zh-subtitles.draft_info.json",
+                             "capcut-6.2.0-win-en-texts.draft_content.json",
+                             "capcut-2.2.0-mac-markup.draft_info.json"}) {
+        SCOPED_TRACE(name);
+        ExpectRoundTrip(test::ReadAll(test::RealFixturesDir() + "/" + name));
+    }
+}
+
+TEST(CliOverwrite, RefusesLockedEncryptedAndUnreadableTargets) {
+    gen::DraftSpec spec;
+    const std::string original = gen::GenerateDraftJson(spec);
+    std::string err;
+    {
+        CliFixture f(original);
+        test::WriteAll(f.dir / "My Draft/.locked", "");
+        EXPECT_EQ(Cli(f.Overwrite(), nullptr, &err), 1);
+        EXPECT_EQ(err, "草稿：My Draft  覆写失败(请先退出创作模式)！\n");
+        EXPECT_EQ(test::ReadAll(f.draft), original);
+        EXPECT_FALSE(std::filesystem::exists(f.backups + "/draft_content.json"));
+    }
+    {
+        CliFixture f("h4g8XOe61B0b");
+        EXPECT_EQ(Cli(f.Overwrite(), nullptr, &err), 1);
+        EXPECT_EQ(err, "草稿：My Draft  覆写失败(草稿无法解析)！\n");
+        EXPECT_EQ(test::ReadAll(f.draft), "h4g8XOe61B0b");
+        EXPECT_FALSE(std::filesystem::exists(f.backups + "/draft_content.json"));
+    }
+    {
+        CliFixture f(original);
+        test::WriteAll(f.srtB, "not subtitles\n");
+        EXPECT_EQ(Cli(f.Overwrite(), nullptr, &err), 1);
+        EXPECT_NE(err.find("no subtitles in"), std::string::npos);
+        EXPECT_EQ(Cli("overwrite " + Quote(f.draft) + " --srt " + Quote(f.dir / "none.srt"),
+                      nullptr, &err),
+                  1);
+        EXPECT_EQ(test::ReadAll(f.draft), original);
+        EXPECT_EQ(Cli("overwrite " + Quote(f.draft), nullptr, &err), 2);
+        EXPECT_EQ(Cli("overwrite --srt " + Quote(f.srtA), nullptr, &err), 2);
+        EXPECT_EQ(Cli("restore", nullptr, &err), 2);
+    }
+}
+
+TEST(CliRestore, NeverCopiesAnotherDraftsBackup) {
+    gen::DraftSpec spec;
+    CliFixture first(gen::GenerateDraftJson(spec));
+    spec.seed = 2;
+    const std::string other = gen::GenerateDraftJson(spec);
+    test::WriteAll(first.dir / "Other/draft_content.json", other);
+    std::string err;
+    ASSERT_EQ(Cli(first.Overwrite(), nullptr, &err), 0) << err;
+    EXPECT_EQ(Cli("restore " + Quote(first.dir / "Other/draft_content.json") + " --backup-dir " +
+                      Quote(first.backups),
+                  nullptr, &err),
+              1);
+    EXPECT_NE(err.find("belongs to another draft"), std::string::npos);
+    EXPECT_EQ(test::ReadAll(first.dir / "Other/draft_content.json"), other);
+    EXPECT_TRUE(std::filesystem::exists(first.backups + "/draft_content.json"));
+}
+
+} // namespace
+} // namespace vorlane

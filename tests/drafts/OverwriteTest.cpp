@@ -1,0 +1,599 @@
+#include "drafts/Overwrite.h"
+
+#include "TestSupport.h"
+#include "core/JsonDoc.h"
+#include "core/TextCut.h"
+#include "core/TimeText.h"
+#include "draftgen/DraftGenerator.h"
+#include "drafts/DraftReader.h"
+#include "support/Encoding.h"
+#include "support/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace vorlane {
+namespace {
+
+// Collects every report; progress steps are kept apart from outcomes.
+class RecordingSink : public ReportSink {
+public:
+    void Report(const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        outcomes.push_back(message);
+    }
+    void ReportProgress(const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        progress.push_back(message);
+    }
+    std::vector<std::string> outcomes;
+    std::vector<std::string> progress;
+
+private:
+    std::mutex mutex_;
+};
+
+TrackStore StoreOf(std::vector<TrackSnapshot> snapshots) {
+    TrackStore store;
+    for (auto& s : snapshots) {
+        store.Insert(store.Count() + 1, std::move(s));
+    }
+    return store;
+}
+
+// n lines of one second each, texts "L1", "L2", …
+TrackSnapshot Lines(int n, const std::string& prefix = "L") {
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i) {
+        lines.push_back(FormatTimeText(i * 1000000LL) + "||" + FormatTimeText((i + 1) * 1000000LL) +
+                        "||" + prefix + std::to_string(i + 1));
+    }
+    return JoinTexts(lines, "\r\n");
+}
+
+// A draft folder with its document, a backup folder beside it.
+struct DraftFixture {
+    test::TempDir dir;
+    std::string document = dir / "draft/draft_content.json";
+    std::string backups = dir / "backup";
+
+    explicit DraftFixture(std::string_view json) {
+        test::WriteAll(document, json);
+        std::filesystem::create_directories(backups);
+    }
+    JsonDoc Parsed() const {
+        JsonDoc doc;
+        EXPECT_TRUE(doc.Parse(test::ReadAll(document))) << document;
+        return doc;
+    }
+    OverwriteOutcome Overwrite(const TrackStore& store, ReportSink& sink, RestoreRecord& record) {
+        return OverwriteDraft("d", document, store, backups, sink, record);
+    }
+};
+
+std::string TextDraft(int textTracks, int segments) {
+    gen::DraftSpec spec;
+    spec.textTracks = textTracks;
+    spec.segmentsPerTrack = segments;
+    spec.content = gen::ContentStyle::Markup;
+    return gen::GenerateDraftJson(spec);
+}
+
+std::vector<int> TextSegmentCounts(const JsonDoc& doc) {
+    std::vector<int> counts;
+    for (int t = 0; t < doc.GetCount("tracks"); ++t) {
+        const std::string track = "tracks[" + std::to_string(t) + "]";
+        if (doc.GetText(track + ".type") == "text") {
+            counts.push_back(doc.GetCount(track + ".segments"));
+        }
+    }
+    return counts;
+}
+
+TEST(OverwriteDraft, RebuildsTracksAndMaterialsForEqualShorterAndLongerTrackLists) {
+    struct Case {
+        const char* name;
+        int draftTracks;
+        int draftSegments;
+        std::vector<int> sourceLines;
+        std::vector<int> segmentsAfter; // per text track, in document order
+        int oldTextsKept;
+    };
+    const Case cases[] = {
+        // Equal lists: nothing is dropped, the old materials follow the new ones.
+        {"equal", 1, 10, {12}, {12}, 10},
+        // The draft has fewer text tracks: one is added, nothing dropped.
+        {"shorter", 1, 3, {2, 4}, {2, 4}, 3},
+        // The draft has more: the first track's 4 materials are dropped, the rest stay.
+        {"longer", 3, 4, {2}, {2, 4, 4}, 8},
+    };
+    for (const auto& c : cases) {
+        DraftFixture draft(TextDraft(c.draftTracks, c.draftSegments));
+        const JsonDoc before = draft.Parsed();
+        std::vector<TrackSnapshot> snapshots;
+        int lines = 0;
+        for (int n : c.sourceLines) {
+            snapshots.push_back(Lines(n));
+            lines += n;
+        }
+        RecordingSink sink;
+        RestoreRecord record;
+        ASSERT_EQ(draft.Overwrite(StoreOf(snapshots), sink, record), OverwriteOutcome::Written)
+            << c.name;
+        const JsonDoc after = draft.Parsed();
+        EXPECT_EQ(TextSegmentCounts(after), c.segmentsAfter) << c.name;
+        EXPECT_EQ(after.GetCount("materials['material_animations']"), lines) << c.name;
+        ASSERT_EQ(after.GetCount("materials.texts"), lines + c.oldTextsKept) << c.name;
+        const int oldTexts = before.GetCount("materials.texts");
+        for (int k = 0; k < c.oldTextsKept; ++k) {
+            EXPECT_EQ(after.GetText("materials.texts[" + std::to_string(lines + k) + "]", true),
+                      before.GetText("materials.texts[" +
+                                         std::to_string(oldTexts - c.oldTextsKept + k) + "]",
+                                     true))
+                << c.name << " old text " << k;
+        }
+        // Every track reads back as the source.
+        NullReportSink quiet;
+        const auto read = ReadDraftFile(draft.document, "", quiet);
+        for (std::size_t t = 0; t < snapshots.size(); ++t) {
+            EXPECT_EQ(read.store.Get(static_cast<int>(t) + 1), snapshots[t]) << c.name;
+        }
+        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写成功(仅写入)！"}));
+        EXPECT_EQ(record.Get().path, draft.document);
+    }
+}
+
+// The templates used where a draft has none, as JianYing's own entries look.
+const std::string kBuiltInAnimation = R"({"animations":[],"id":"","type":"sticker_animation"})";
+const std::string kBuiltInTextMaterial =
+    R"({"alignment":1,"background_alpha":1,"background_color":"","bold_width":0,"border_color":"","border_width":0.08,"check_flag":7,"content":"","font_category_id":"","font_category_name":"","font_id":"","font_name":"","font_path":"","font_resource_id":"","font_size":5,"font_title":"系统","font_url":"","has_shadow":false,"id":"","initial_scale":1,"italic_degree":0,"ktv_color":"","layer_weight":0,"letter_spacing":0,"line_spacing":0.02,"shadow_alpha":0.8,"shadow_angle":-45,"shadow_color":"#000000","shadow_distance":8,"shadow_point":{"x":1.0182337649086283,"y":-1.0182337649086283},"shadow_smoothing":1,"shape_clip_x":false,"shape_clip_y":false,"style_name":"","sub_type":0,"text_alpha":1,"text_color":"#FFFFFF","text_size":30,"text_to_audio_ids":[],"type":"subtitle","typesetting":0,"underline":false,"underline_offset":0.22,"underline_width":0.05,"use_effect_default_color":true})";
+const std::string kBuiltInSegment =
+    R"({"cartoon":false,"clip":{"alpha":1,"flip":{"horizontal":false,"vertical":false},"rotation":0,"scale":{"x":1,"y":1},"transform":{"x":0,"y":-0.73}},"enable_adjust":true,"enable_lut":true,"extra_material_refs":[""],"group_id":"","id":"","intensifies_audio":false,"is_tone_modify":false,"keyframe_refs":[],"last_nonzero_volume":1,"material_id":"","render_index":14000,"reverse":false,"source_timerange":null,"speed":1,"target_timerange":{"duration":800000,"start":32566666},"visible":true,"volume":1})";
+
+// A JSON text as the document writes it (numbers in their shortest form).
+std::string Reserialized(const std::string& json) {
+    JsonDoc doc;
+    doc.Parse(json);
+    return doc.Serialize();
+}
+
+TEST(OverwriteDraft, AddsTracksFlaggedWithTheirOwnPlaceToADraftWithoutText) {
+    DraftFixture draft(R"({"materials":{"texts":[],"material_animations":[]},
+        "tracks":[{"type":"video","segments":[]},{"type":"audio","segments":[]},
+                  {"type":"effect","segments":[]}]})");
+    RecordingSink sink;
+    RestoreRecord record;
+    ASSERT_EQ(draft.Overwrite(StoreOf({Lines(1), Lines(2)}), sink, record),
+              OverwriteOutcome::Written);
+    const JsonDoc after = draft.Parsed();
+    ASSERT_EQ(after.GetCount("tracks"), 5);
+    EXPECT_EQ(after.GetText("tracks[3].flag"), "3");
+    EXPECT_EQ(after.GetText("tracks[4].flag"), "4");
+    EXPECT_EQ(after.GetText("tracks[3].type"), "text");
+    EXPECT_EQ(after.GetText("tracks[3].id").size(), 36u);
+    EXPECT_NE(after.GetText("tracks[3].id"), after.GetText("tracks[4].id"));
+    EXPECT_EQ(TextSegmentCounts(after), (std::vector<int>{1, 2}));
+
+    // The built-in templates, with only the ids, texts and times changed.
+    JsonDoc material;
+    material.Parse(after.GetText("materials.texts[0]", true));
+    EXPECT_EQ(material.GetText("content"), "L1");
+    material.SetText("content", "");
+    material.SetText("id", "");
+    EXPECT_EQ(material.Serialize(), Reserialized(kBuiltInTextMaterial));
+    JsonDoc animation;
+    animation.Parse(after.GetText("materials['material_animations'][2]", true));
+    const std::string animationId = animation.GetText("id");
+    animation.SetText("id", "");
+    EXPECT_EQ(animation.Serialize(), Reserialized(kBuiltInAnimation));
+    JsonDoc segment;
+    segment.Parse(after.GetText("tracks[4].segments[1]", true));
+    EXPECT_EQ(segment.GetText("['target_timerange'].start"), "1000000");
+    EXPECT_EQ(segment.GetText("['target_timerange'].duration"), "1000000");
+    EXPECT_EQ(segment.GetText("material_id"), after.GetText("materials.texts[2].id"));
+    EXPECT_EQ(segment.GetText("['extra_material_refs'][0]"), animationId);
+    EXPECT_EQ(segment.GetText("id").size(), 36u);
+    for (const char* id : {"id", "['extra_material_refs'][0]", "material_id"}) {
+        segment.SetText(id, "");
+    }
+    segment.SetNumber("['target_timerange'].duration", 800000);
+    segment.SetNumber("['target_timerange'].start", 32566666);
+    EXPECT_EQ(segment.Serialize(), Reserialized(kBuiltInSegment));
+    EXPECT_EQ(after.GetText("tracks[3]", true).substr(0, 9), R"({"flag":3)");
+}
+
+TEST(OverwriteDraft, WritesTimesLineBreaksAndSkipsInvalidLines) {
+    DraftFixture draft(TextDraft(1, 2));
+    const TrackSnapshot snapshot = "00:00:01,500||00:00:03,000||第一行（hh）第二行\r\n"
+                                   "00:00:04,000||00:00:05,000||\r\n"           // empty text
+                                   "00:00:06,000||00:00:07,000||a||b\r\n"       // "||" in text
+                                   "00:00:08,000||00:00:09,250||C:\\new \"q\""; // kept as typed
+    RecordingSink sink;
+    RestoreRecord record;
+    ASSERT_EQ(draft.Overwrite(StoreOf({snapshot}), sink, record), OverwriteOutcome::Written);
+    const JsonDoc after = draft.Parsed();
+    int track = 0;
+    while (after.GetText("tracks[" + std::to_string(track) + "].type") != "text") {
+        ASSERT_LT(++track, after.GetCount("tracks"));
+    }
+    const std::string segments = "tracks[" + std::to_string(track) + "].segments";
+    ASSERT_EQ(after.GetCount(segments), 2);
+    EXPECT_EQ(after.GetText(segments + "[0]['target_timerange'].start"), "1500000");
+    EXPECT_EQ(after.GetText(segments + "[0]['target_timerange'].duration"), "1500000");
+    EXPECT_EQ(after.GetText(segments + "[1]['target_timerange'].duration"), "1250000");
+    EXPECT_EQ(after.GetText("materials.texts[0].content"), "第一行\n第二行");
+    EXPECT_EQ(after.GetText("materials.texts[1].content"), "C:\\new \"q\"");
+
+    // Three progress steps per line, valid or not, counted in eighths of a line.
+    const std::vector<std::string> expected = {
+        "草稿：d  覆写中[0/4]", "草稿：d  覆写中[0/4]", "草稿：d  覆写中[0/4]",
+        "草稿：d  覆写中[0/4]", // animations: 1..4
+        "草稿：d  覆写中[0/4]", "草稿：d  覆写中[1/4]", "草稿：d  覆写中[1/4]",
+        "草稿：d  覆写中[1/4]", // texts: 6, 8, 10, 12
+        "草稿：d  覆写中[2/4]", "草稿：d  覆写中[2/4]", "草稿：d  覆写中[3/4]",
+        "草稿：d  覆写中[4/4]", // segments: 17, 22, 27, 32
+    };
+    EXPECT_EQ(sink.progress, expected);
+}
+
+TEST(OverwriteDraft, ModernContentGetsTheTextAndTheFirstStyleOverIt) {
+    // JianYing 5.x: content is a JSON object text; CapCut 6 writes "text" before "styles".
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string expectedTemplate; // the new content with TEXT and N in place
+    };
+    const Case cases[] = {
+        {"styles first",
+         R"({"styles":[{"fill":{"color":[1,1,1]},"range":[0,2],"size":5},{"range":[2,4],"size":9}],"text":"旧的字幕"})",
+         R"({"styles":[{"fill":{"color":[1,1,1]},"range":[0,N],"size":5}],"text":TEXT})"},
+        {"text first", R"({"text":"old","styles":[{"bold":true,"range":[0,3]}]})",
+         R"({"text":TEXT,"styles":[{"bold":true,"range":[0,N]}]})"},
+        {"no styles", R"({"styles":[],"text":"old"})", R"({"styles":[],"text":TEXT})"},
+    };
+    const std::string text = "一行😀\\ \"引\"（hh）二";
+    const std::string textJson = R"("一行😀\\ \"引\"\n二")";
+    const std::string n = "11"; // 一 行 😀(2) \ space " 引 " LF 二
+    for (const auto& c : cases) {
+        const std::string draftJson =
+            R"({"materials":{"material_animations":[],"texts":[{"content":)" + std::string(R"(")") +
+            ReplaceAll(c.content, "\"", "\\\"") +
+            R"(","id":"old","type":"subtitle"}]},"tracks":[{"type":"text","segments":[]}]})";
+        DraftFixture draft(draftJson);
+        RecordingSink sink;
+        RestoreRecord record;
+        ASSERT_EQ(draft.Overwrite(StoreOf({"00:00:00,000||00:00:01,000||" + text}), sink, record),
+                  OverwriteOutcome::Written)
+            << c.name;
+        const JsonDoc after = draft.Parsed();
+        const std::string expected =
+            ReplaceAll(ReplaceAll(c.expectedTemplate, "TEXT", textJson), "[0,N]", "[0," + n + "]");
+        EXPECT_EQ(after.GetText("materials.texts[0].content"), expected) << c.name;
+        // The reader sees the line as it was written.
+        EXPECT_EQ(ReadDraftFile(draft.document, "", sink).store.Get(1),
+                  "00:00:00,000||00:00:01,000||" + text)
+            << c.name;
+    }
+}
+
+TEST(OverwriteDraft, NeverTouchesADraftItCannotReadOrParse) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        OverwriteOutcome outcome;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"encrypted", "h4g8XOe61B0bAAAAbase64ish", OverwriteOutcome::Unparsable,
+         "  覆写失败(草稿无法解析)！"},
+        {"empty", "", OverwriteOutcome::Unparsable, "  覆写失败(草稿无法解析)！"},
+        {"cut off", R"({"tracks":[{"type":"text","segm)", OverwriteOutcome::Unparsable,
+         "  覆写失败(草稿无法解析)！"},
+        {"not an object", "[1,2]", OverwriteOutcome::Unparsable, "  覆写失败(草稿无法解析)！"},
+    };
+    for (const auto& c : cases) {
+        DraftFixture draft(c.bytes);
+        RecordingSink sink;
+        RestoreRecord record;
+        record.Set("earlier", "/earlier/draft_content.json");
+        EXPECT_EQ(draft.Overwrite(StoreOf({Lines(2)}), sink, record), c.outcome) << c.name;
+        EXPECT_EQ(test::ReadAll(draft.document), c.bytes) << c.name;
+        EXPECT_FALSE(IsFile(BackupPath(draft.backups))) << c.name;
+        EXPECT_EQ(record.Get().path, "/earlier/draft_content.json") << c.name;
+        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{std::string("草稿：d") + c.report}))
+            << c.name;
+        EXPECT_TRUE(sink.progress.empty()) << c.name;
+    }
+}
+
+TEST(OverwriteDraft, EncryptedRealDraftIsLeftAlone) {
+    VORLANE_REQUIRE_REAL_FIXTURES();
+    const std::string original =
+        test::ReadAll(test::RealFixturesDir() + "/encrypted-unknown-version.draft_content.json");
+    DraftFixture draft(original);
+    RecordingSink sink;
+    RestoreRecord record;
+    EXPECT_EQ(draft.Overwrite(StoreOf({Lines(2)}), sink, record), OverwriteOutcome::Unparsable);
+    EXPECT_EQ(test::ReadAll(draft.document), original);
+    EXPECT_TRUE(record.Empty());
+}
+
+TEST(OverwriteDraft, AFailedBackupOrWriteLeavesTheDraftAsItWas) {
+    const std::string original = TextDraft(1, 2);
+    {
+        SCOPED_TRACE("target vanished");
+        DraftFixture draft(original);
+        std::filesystem::remove(draft.document);
+        RecordingSink sink;
+        RestoreRecord record;
+        EXPECT_EQ(draft.Overwrite(StoreOf({Lines(2)}), sink, record),
+                  OverwriteOutcome::WriteFailed);
+        EXPECT_FALSE(IsFile(draft.document));
+        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写失败！"}));
+        EXPECT_TRUE(record.Empty());
+    }
+    {
+        SCOPED_TRACE("backup folder missing");
+        DraftFixture draft(original);
+        RecordingSink sink;
+        RestoreRecord record;
+        EXPECT_EQ(OverwriteDraft("d", draft.document, StoreOf({Lines(2)}), draft.dir / "nowhere",
+                                 sink, record),
+                  OverwriteOutcome::BackupFailed);
+        EXPECT_EQ(test::ReadAll(draft.document), original);
+        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写失败！"}));
+        EXPECT_TRUE(record.Empty());
+    }
+    {
+        SCOPED_TRACE("backup slot taken by a folder");
+        DraftFixture draft(original);
+        std::filesystem::create_directories(BackupPath(draft.backups));
+        RecordingSink sink;
+        RestoreRecord record;
+        EXPECT_EQ(draft.Overwrite(StoreOf({Lines(2)}), sink, record),
+                  OverwriteOutcome::BackupFailed);
+        EXPECT_EQ(test::ReadAll(draft.document), original);
+        EXPECT_TRUE(record.Empty());
+    }
+    {
+        // No temporary file fits beside a document whose name is near the length limit, so
+        // the atomic write fails even where permissions cannot make it (as root).
+        SCOPED_TRACE("write fails");
+        DraftFixture draft(original);
+        const std::string longName = draft.dir / ("draft/" + std::string(250, 'x') + ".json");
+        test::WriteAll(longName, original);
+        RecordingSink sink;
+        RestoreRecord record;
+        EXPECT_EQ(OverwriteDraft("d", longName, StoreOf({Lines(2)}), draft.backups, sink, record),
+                  OverwriteOutcome::WriteFailed);
+        EXPECT_EQ(test::ReadAll(longName), original);
+        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写失败！"}));
+        // The backup holds the draft as it is, so a restore cannot do harm.
+        EXPECT_EQ(test::ReadAll(BackupPath(draft.backups)), original);
+        EXPECT_EQ(record.Get().path, longName);
+    }
+}
+
+TEST(OverwriteDraft, UnwritableFoldersLeaveTheDraftAsItWas) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root: folder permissions do not stop writes";
+    }
+    const std::string original = TextDraft(1, 2);
+    {
+        SCOPED_TRACE("draft folder not writable");
+        DraftFixture draft(original);
+        const auto folder = std::filesystem::path(draft.document).parent_path();
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec);
+        RecordingSink sink;
+        RestoreRecord record;
+        EXPECT_EQ(draft.Overwrite(StoreOf({Lines(2)}), sink, record),
+                  OverwriteOutcome::WriteFailed);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        EXPECT_EQ(test::ReadAll(draft.document), original);
+        EXPECT_EQ(sink.outcomes.back(), "草稿：d  覆写失败！");
+        // The backup holds the draft as it is, so a restore cannot do harm.
+        EXPECT_EQ(test::ReadAll(BackupPath(draft.backups)), original);
+    }
+    {
+        SCOPED_TRACE("backup folder not writable");
+        DraftFixture draft(original);
+        std::filesystem::permissions(draft.backups, std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_exec);
+        RecordingSink sink;
+        RestoreRecord record;
+        EXPECT_EQ(draft.Overwrite(StoreOf({Lines(2)}), sink, record),
+                  OverwriteOutcome::BackupFailed);
+        std::filesystem::permissions(draft.backups, std::filesystem::perms::owner_all);
+        EXPECT_EQ(test::ReadAll(draft.document), original);
+        EXPECT_TRUE(record.Empty());
+    }
+}
+
+// Notes when one overwrite's reports arrive while another's are still coming.
+class OverlapSink : public ReportSink {
+public:
+    void Report(const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        active_.erase(message.substr(0, message.find("  ")));
+    }
+    void ReportProgress(const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        const std::string head = message.substr(0, message.find("  "));
+        active_.insert(head);
+        overlapped = overlapped || active_.size() > 1;
+    }
+    bool overlapped = false;
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> active_;
+};
+
+TEST(OverwriteDraft, TwoOverwritesNeverRunSideBySide) {
+    DraftFixture draft(TextDraft(1, 50));
+    OverlapSink sink;
+    RestoreRecord record;
+    const TrackStore a = StoreOf({Lines(300, "A")});
+    const TrackStore b = StoreOf({Lines(300, "B")});
+    std::thread first([&] { OverwriteDraft("A", draft.document, a, draft.backups, sink, record); });
+    std::thread second(
+        [&] { OverwriteDraft("B", draft.document, b, draft.backups, sink, record); });
+    first.join();
+    second.join();
+    EXPECT_FALSE(sink.overlapped);
+    // Whichever ran last is in the draft; the backup holds the state the other one left.
+    RecordingSink quiet;
+    const TrackSnapshot now = ReadDraftFile(draft.document, "", quiet).store.Get(1);
+    const TrackSnapshot backedUp = ReadDraftFile(BackupPath(draft.backups), "", quiet).store.Get(1);
+    EXPECT_TRUE((now == a.Get(1) && backedUp == b.Get(1)) ||
+                (now == b.Get(1) && backedUp == a.Get(1)));
+}
+
+TEST(NewMaterialId, HasJianYingsFormAndDrawsFromDigitsAndBothCases) {
+    const std::regex form("[0-9a-zA-Z]{8}-[0-9a-zA-Z]{4}-[0-9a-zA-Z]{4}-[0-9a-zA-Z]{4}-"
+                          "[0-9a-zA-Z]{12}");
+    std::set<std::string> ids;
+    std::mutex mutex;
+    std::set<char> seen;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            std::vector<std::string> mine;
+            for (int i = 0; i < 2500; ++i) {
+                mine.push_back(NewMaterialId());
+            }
+            std::lock_guard lock(mutex);
+            for (auto& id : mine) {
+                for (char c : id) {
+                    seen.insert(c);
+                }
+                ids.insert(std::move(id));
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(ids.size(), 10000u);
+    for (const auto& id : ids) {
+        ASSERT_TRUE(std::regex_match(id, form)) << id;
+    }
+    EXPECT_EQ(seen.size(), 63u); // all 62 characters and "-"
+}
+
+TEST(CheckOverwriteButton, NeedsRowsATargetAndADraftNotOpenInJianYing) {
+    test::TempDir dir;
+    const std::string open = dir / "open/draft_info.json";
+    const std::string closed = dir / "closed/draft_content.json";
+    test::WriteAll(open, "{}");
+    test::WriteAll(dir / "open/.locked", "");
+    test::WriteAll(closed, "{}");
+    EXPECT_EQ(DraftLockPath(open), dir / "open/.locked");
+    EXPECT_EQ(DraftLockPath("C:\\x\\草稿\\draft_content.json"), "C:\\x\\草稿/.locked");
+
+    struct Case {
+        int rows;
+        int index;
+        std::string path;
+        OverwriteButtonAction action;
+    };
+    const Case cases[] = {
+        {0, 1, closed, OverwriteButtonAction::Nothing},
+        {3, 0, closed, OverwriteButtonAction::Nothing},
+        {3, 1, open, OverwriteButtonAction::Refused},
+        {3, 1, closed, OverwriteButtonAction::Start},
+    };
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        EXPECT_EQ(CheckOverwriteButton(c.rows, c.index, "名", c.path, "文件：", sink), c.action);
+        EXPECT_EQ(sink.outcomes.size(), c.action == OverwriteButtonAction::Refused ? 1u : 0u);
+        if (!sink.outcomes.empty()) {
+            EXPECT_EQ(sink.outcomes[0], "文件：名  覆写失败(请先退出创作模式)！");
+        }
+    }
+}
+
+// The names of the first-level members of a JSON object text.
+std::set<std::string> MembersOf(const std::string& json) {
+    JsonDoc doc;
+    doc.Parse(json);
+    // Every `"name":` is a candidate; the document says which are first-level members.
+    std::set<std::string> names;
+    for (std::size_t at = json.find("\":"); at != std::string::npos;
+         at = json.find("\":", at + 1)) {
+        const std::size_t open = json.rfind('"', at - 1);
+        if (open == std::string::npos) {
+            continue;
+        }
+        const std::string name = json.substr(open + 1, at - open - 1);
+        if (name.find('\'') == std::string::npos && doc.Exists("['" + name + "']")) {
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+TEST(OverwriteDraft, RoundTripsEveryReadableRealDraft) {
+    VORLANE_REQUIRE_REAL_FIXTURES();
+    const std::string srtTrack = "00:00:01,000||00:00:02,500||第一句\r\n"
+                                 "00:00:03,000||00:00:04,000||两行（hh）字幕\r\n"
+                                 "00:00:05,000||00:00:06,000||Third line";
+    int readable = 0;
+    for (const auto& file : std::filesystem::directory_iterator(test::RealFixturesDir())) {
+        const std::string name = file.path().filename().string();
+        if (name.find("draft_content") == std::string::npos &&
+            name.find("draft_info") == std::string::npos) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        const std::string original = test::ReadAll(file.path().string());
+        DraftFixture draft(original);
+        RecordingSink sink;
+        const DraftReadResult before = ReadDraftFile(draft.document, "", sink);
+        if (before.outcome != ReadOutcome::Tracks) {
+            continue;
+        }
+        ++readable;
+        // The first track gets new lines; the others are written back as they were read.
+        TrackStore store = before.store;
+        store.Set(1, srtTrack);
+        RestoreRecord record;
+        ASSERT_EQ(draft.Overwrite(store, sink, record), OverwriteOutcome::Written);
+
+        const DraftReadResult after = ReadDraftFile(draft.document, "", sink);
+        ASSERT_EQ(after.outcome, ReadOutcome::Tracks);
+        EXPECT_EQ(after.store, store);
+
+        JsonDoc was;
+        ASSERT_TRUE(was.Parse(original));
+        const JsonDoc now = draft.Parsed();
+        for (const std::string& member : MembersOf(original)) {
+            EXPECT_TRUE(now.Exists("['" + member + "']")) << member;
+        }
+        for (const std::string& member : MembersOf(was.GetText("materials", true))) {
+            EXPECT_TRUE(now.Exists("materials['" + member + "']")) << member;
+        }
+        // New text materials keep every member of the template, in its order.
+        JsonDoc oldMaterial;
+        JsonDoc newMaterial;
+        oldMaterial.Parse(was.GetText("materials.texts[0]", true));
+        newMaterial.Parse(now.GetText("materials.texts[0]", true));
+        oldMaterial.SetText("content", "");
+        oldMaterial.SetText("id", "");
+        newMaterial.SetText("content", "");
+        newMaterial.SetText("id", "");
+        EXPECT_EQ(newMaterial.Serialize(), oldMaterial.Serialize());
+        EXPECT_EQ(test::ReadAll(BackupPath(draft.backups)), original);
+    }
+    EXPECT_GE(readable, 5);
+}
+
+} // namespace
+} // namespace vorlane
