@@ -14,6 +14,11 @@ namespace vorlane {
 // folder into a root ("导入"), and re-linking them in JianYing's catalog, meta documents and
 // settings. A draft is never left half-moved: it is re-linked only once all of it stands in its
 // new folder, and any failed step puts back what was already moved.
+//
+// The target: a draft goes to target/name. A missing target root is not created (a mistyped root
+// fails every draft with "目标路径不存在"). At target/name an empty folder is filled and the
+// draft's own folder counts as in place; anything else there (another folder with contents, a
+// file) is never merged into or replaced: that draft fails with "目标已存在".
 
 // The texts the boxes of the migration page hold while the user has typed nothing.
 inline constexpr std::string_view kImportFolderPlaceholder = "导入路径";
