@@ -61,7 +61,9 @@ public:
     // Applies the ticked rules to every track. With `commit` (the button) the list is taken
     // into the shown track first and loaded again afterwards; without (right after a read or
     // an import) the snapshots alone change. Nothing when there are no rules or nothing was
-    // read (CurrentTrack 0).
+    // read (CurrentTrack 0). It reads the shown rules, which belong to the window thread: a
+    // reading worker takes Rules().ActivePatterns() on the window thread before it starts and
+    // hands them to ApplyPatternsToSource (compiled patterns may be used on any thread).
     bool ApplyRules(bool commit, SourceState& source, SubtitleList& list,
                     EditHistory* history = nullptr) const;
 

@@ -375,13 +375,18 @@ EditHistory::Outcome EditHistory::Apply(Step& step, bool forward) {
         const int pos = static_cast<int>(forward ? hunk->oldPos : hunk->newPos);
         const auto& remove = forward ? hunk->oldItems : hunk->newItems;
         const auto& insert = forward ? hunk->newItems : hunk->oldItems;
-        if (remove.size() == insert.size()) {
-            for (std::size_t k = 0; k < insert.size(); ++k) {
-                OverwriteRow(list_, pos + static_cast<int>(k), insert[k]);
-            }
-        } else {
-            list_.RemoveRows(pos, static_cast<int>(remove.size()));
-            list_.InsertRows(pos, insert);
+        // Rows both sides have are overwritten in place; only the difference is removed or
+        // inserted, so the rows behind move once.
+        const std::size_t common = std::min(remove.size(), insert.size());
+        for (std::size_t k = 0; k < common; ++k) {
+            OverwriteRow(list_, pos + static_cast<int>(k), insert[k]);
+        }
+        const int tail = pos + static_cast<int>(common);
+        if (remove.size() > common) {
+            list_.RemoveRows(tail, static_cast<int>(remove.size() - common));
+        } else if (insert.size() > common) {
+            list_.InsertRows(tail,
+                             {insert.begin() + static_cast<std::ptrdiff_t>(common), insert.end()});
         }
     }
     if (step.wholeSource) {
