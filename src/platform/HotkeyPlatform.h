@@ -27,9 +27,10 @@ public:
     virtual ~HotkeyPlatform() = default;
 
     // Registers a system-wide hotkey: a modifier set (kModifier*) and a Windows virtual-key
-    // code. Returns an id that no other registration of this object has had, never 0; or 0
-    // when the system refuses the combination (another program holds it, it is already
-    // registered, or the key is unknown).
+    // code. Returns an id that no other registration of this object has had, never 0 (a
+    // system with a bounded id range may reuse ids once it has run through it); or 0 when the
+    // system refuses the combination (another program holds it, it is already registered, or
+    // the key is unknown).
     virtual int RegisterGlobalHotkey(int modifiers, int keyCode) = 0;
 
     // Frees a registration; an id that is not registered is ignored.

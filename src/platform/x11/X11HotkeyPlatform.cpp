@@ -560,7 +560,8 @@ X11HotkeyPlatform::X11HotkeyPlatform(const char* displayName) : impl_(std::make_
     Impl& d = *impl_;
     d.events = XOpenDisplay(displayName);
     d.typing = d.events != nullptr ? XOpenDisplay(displayName) : nullptr;
-    if (d.events == nullptr || d.typing == nullptr || pipe(d.wakePipe) != 0) {
+    if (d.events == nullptr || d.typing == nullptr ||
+        pipe2(d.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (d.events != nullptr) {
             XCloseDisplay(d.events);
         }
@@ -571,7 +572,6 @@ X11HotkeyPlatform::X11HotkeyPlatform(const char* displayName) : impl_(std::make_
         d.typing = nullptr;
         return;
     }
-    fcntl(d.wakePipe[0], F_SETFL, O_NONBLOCK);
     d.root = DefaultRootWindow(d.events);
 
     if (XModifierKeymap* modmap = XGetModifierMapping(d.events)) {
