@@ -325,5 +325,46 @@ TEST(MigrationImport, CopiesAndFoldersWithoutDraftsChangeNoDocument) {
               std::vector<std::string>{"草稿：" + (f.dir / "nothing") + "  中无工程文件夹！"});
 }
 
+// CapCut's own meta document and JianYing's old catalog name: every member the import does not
+// set keeps its value and place.
+TEST(MigrationImport, RealDocumentsKeepEveryOtherMember) {
+    VORLANE_REQUIRE_REAL_FIXTURES();
+    test::TempDir dir;
+    const std::string real = test::RealFixturesDir();
+    const std::string root = dir / "Projects/com.lveditor.draft";
+    const std::string target = dir / "target";
+    const std::string metaText = test::ReadAll(real + "/capcut-1.5.0-win.draft_meta_info.json");
+    test::WriteAll(root + "/root_draft_meta_info.json",
+                   test::ReadAll(real + "/jianying-2021-empty.root_draft_meta_info.json"));
+    test::WriteAll(dir / "import/primena1.5/draft_meta_info.json", metaText);
+    test::WriteAll(dir / "import/primena1.5/draft_content.json",
+                   test::ReadAll(real + "/capcut-1.5.0-win-markup.draft_content.json"));
+    fs::create_directories(target);
+
+    RecordingSink sink;
+    RunMigration(Import(root, dir / "import", target), sink);
+    EXPECT_EQ(sink.lines, std::vector<std::string>{"草稿：primena1.5  导入成功！"});
+
+    const std::string folder = target + "/primena1.5";
+    JsonDoc expected;
+    ASSERT_TRUE(expected.Parse(metaText));
+    expected.SetText("draft_fold_path", folder);
+    expected.SetText("draft_root_path", target);
+    EXPECT_EQ(test::ReadAll(folder + "/draft_meta_info.json"), expected.Serialize());
+
+    JsonDoc catalog;
+    ASSERT_TRUE(catalog.Parse(test::ReadAll(root + "/root_draft_meta_info.json")));
+    EXPECT_EQ(catalog.GetText("draft_ids"), "4");
+    EXPECT_EQ(catalog.GetText("root_path"),
+              "C:/Users/cailg/AppData/Local/JianyingPro/User Data/Projects/com.lveditor.draft");
+    ASSERT_EQ(catalog.GetCount("all_draft_store"), 1);
+    EXPECT_EQ(catalog.GetText("all_draft_store[0].draft_id"),
+              "1432A8DE-4E46-4fda-9602-250A793D1218");
+    EXPECT_EQ(catalog.GetText("all_draft_store[0].tm_draft_create"), "1749921943610875");
+    EXPECT_EQ(catalog.GetText("all_draft_store[0].draft_timeline_materials_size"), "908744212");
+    EXPECT_EQ(catalog.GetText("all_draft_store[0].draft_cover"), folder + "\\draft_cover.jpg");
+    EXPECT_FALSE(fs::exists(root + "/root_meta_info.json"));
+}
+
 } // namespace
 } // namespace vorlane
