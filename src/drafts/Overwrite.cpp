@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/JsonDoc.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
+#include "drafts/JsonTemplate.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 
@@ -40,40 +42,17 @@ struct Line {
     std::string textId;
 };
 
-// A JSON string literal of a text. Built by hand because JsonDoc::SetText writes backslashes
-// unescaped: a user's "C:\new" or "a\"b" would come out as a line break or broken JSON.
-std::string JsonQuoted(std::string_view text) {
-    std::string valid;
-    if (!IsValidUtf8(text)) {
-        valid = Utf8ToText(text);
-        text = valid;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('"');
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (byte < 0x20) {
-            out.append("\\u00");
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0xF]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    out.push_back('"');
-    return out;
-}
-
 void AppendElement(std::string& array, std::string_view element) {
     if (array.size() > 1) {
         array.push_back(',');
     }
     array.append(element);
+}
+
+std::string Quoted(std::string_view id) {
+    std::string out = "\"";
+    out.append(id).push_back('"');
+    return out;
 }
 
 // The reports "  覆写中[" done "/" total "]", one per step of the counter.
@@ -96,17 +75,17 @@ private:
 };
 
 // Appends to a JSON array text (opened with "[", closed by the caller) one copy of the
-// template per valid line: `fill` changes the scratch copy, which is then serialised. Progress
-// advances by `step` for every line, valid or not.
-template <typename Fill>
-void AppendCopies(std::string& array, std::string_view templateJson, const std::vector<Line>& lines,
-                  OverwriteProgress& progress, std::size_t step, Fill fill) {
-    JsonDoc copy;
-    copy.Parse(templateJson);
+// template per valid line, its slots filled by `values`. Progress advances by `step` for every
+// line, valid or not.
+template <typename Values>
+void AppendCopies(std::string& array, const JsonTemplate& copy, const std::vector<Line>& lines,
+                  OverwriteProgress& progress, std::size_t step, Values values) {
     for (const Line& line : lines) {
         if (line.valid) {
-            fill(copy, line);
-            AppendElement(array, copy.Serialize());
+            if (array.size() > 1) {
+                array.push_back(',');
+            }
+            copy.AppendFilled(array, values(line));
         }
         progress.Advance(step);
     }
@@ -118,32 +97,28 @@ void AppendCopies(std::string& array, std::string_view templateJson, const std::
 class ModernContent {
 public:
     explicit ModernContent(const std::string& templateContent) {
-        if (templateContent.find('{') == std::string::npos || !inner_.Parse(templateContent) ||
-            !inner_.IsObject("") || !inner_.IsString("text") || !inner_.Exists("styles")) {
+        JsonDoc inner;
+        if (templateContent.find('{') == std::string::npos || !inner.Parse(templateContent) ||
+            !inner.IsObject("") || !inner.IsString("text") || !inner.Exists("styles")) {
             return;
         }
-        modern_ = true;
-        if (inner_.GetCount("styles") > 0) {
-            hasStyle_ = style_.Parse(inner_.GetText("styles[0]", true)) && style_.IsObject("");
+        std::vector<std::string> slots = {"text"};
+        if (inner.IsObject("styles[0]")) {
+            inner.SetValue("styles", "[" + inner.GetText("styles[0]", true) + "]");
+            slots.emplace_back("styles[0].range");
         }
+        template_.emplace(inner, slots);
     }
 
-    bool IsModern() const { return modern_; }
+    bool IsModern() const { return template_.has_value(); }
 
-    std::string Make(const std::string& text) {
-        inner_.SetValue("text", JsonQuoted(text));
-        if (hasStyle_) {
-            style_.SetValue("range", "[0," + std::to_string(Utf16Length(text)) + "]");
-            inner_.SetValue("styles", "[" + style_.Serialize() + "]");
-        }
-        return inner_.Serialize();
+    std::string Make(const std::string& text) const {
+        const std::string range = "[0," + std::to_string(Utf16Length(text)) + "]";
+        return template_->Filled({JsonStringLiteral(text), range});
     }
 
 private:
-    JsonDoc inner_;
-    JsonDoc style_;
-    bool modern_ = false;
-    bool hasStyle_ = false;
+    std::optional<JsonTemplate> template_;
 };
 
 std::vector<std::vector<Line>> CutLines(const TrackStore& store, std::size_t& totalLines) {
@@ -184,9 +159,13 @@ struct TextTrack {
     int segments; // its segment count before the overwrite
 };
 
-// Rebuilds the document from the lines (steps of the write-back on the parsed draft).
-void RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
-                     OverwriteProgress& progress) {
+constexpr std::string_view kAnimations = "materials['material_animations']";
+constexpr std::string_view kTexts = "materials.texts";
+
+// The new text of the draft: its first text tracks hold one segment per valid line, the
+// materials behind them are rebuilt, and everything else is as it was.
+std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
+                            OverwriteProgress& progress) {
     std::vector<TextTrack> textTracks;
     const int trackCount = doc.GetCount("tracks");
     for (int t = 0; t < trackCount; ++t) {
@@ -214,27 +193,37 @@ void RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
         }
     }
 
-    constexpr std::string_view kAnimations = "materials['material_animations']";
+    // The new arrays, as JSON texts.
+    std::vector<std::string> arrays;
+    std::vector<std::string> arrayPaths;
+
+    const JsonTemplate animation(FirstEntryOr(doc, kAnimations, kAnimationTemplate), {"id"});
     std::string animations = "[";
-    const std::string animationTemplate = FirstEntryOr(doc, kAnimations, kAnimationTemplate);
     for (const auto& lines : tracks) {
-        AppendCopies(animations, animationTemplate, lines, progress, 1,
-                     [](JsonDoc& copy, const Line& line) { copy.SetText("id", line.animationId); });
+        std::string id;
+        AppendCopies(animations, animation, lines, progress, 1, [&](const Line& line) {
+            id = Quoted(line.animationId);
+            return std::vector<std::string_view>{id};
+        });
     }
     animations.push_back(']');
-    doc.SetValue(kAnimations, animations);
+    arrays.push_back(std::move(animations));
+    arrayPaths.emplace_back(kAnimations);
 
-    constexpr std::string_view kTexts = "materials.texts";
-    std::string texts = "[";
-    const std::string textTemplate = FirstEntryOr(doc, kTexts, kTextMaterialTemplate);
+    const std::string textJson = FirstEntryOr(doc, kTexts, kTextMaterialTemplate);
     JsonDoc probe;
-    probe.Parse(textTemplate);
-    ModernContent modern(probe.IsString("content") ? probe.GetText("content") : std::string());
+    probe.Parse(textJson);
+    const ModernContent modern(probe.IsString("content") ? probe.GetText("content")
+                                                         : std::string());
+    const JsonTemplate text(textJson, {"content", "id"});
+    std::string texts = "[";
     for (const auto& lines : tracks) {
-        AppendCopies(texts, textTemplate, lines, progress, 2, [&](JsonDoc& copy, const Line& line) {
-            copy.SetValue("content",
-                          JsonQuoted(modern.IsModern() ? modern.Make(line.text) : line.text));
-            copy.SetText("id", line.textId);
+        std::string content;
+        std::string id;
+        AppendCopies(texts, text, lines, progress, 2, [&](const Line& line) {
+            content = JsonStringLiteral(modern.IsModern() ? modern.Make(line.text) : line.text);
+            id = Quoted(line.textId);
+            return std::vector<std::string_view>{content, id};
         });
     }
     const int oldCount = doc.GetCount(kTexts);
@@ -242,24 +231,30 @@ void RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
         AppendElement(texts, doc.GetText(Index(kTexts, k), true));
     }
     texts.push_back(']');
-    doc.SetValue(kTexts, texts);
+    arrays.push_back(std::move(texts));
+    arrayPaths.emplace_back(kTexts);
 
     for (std::size_t i = 0; i < snapshots; ++i) {
-        const std::string segments = Index("tracks", textTracks[i].index, ".segments");
-        const std::string templ = textTracks[i].segments > 0 ? doc.GetText(Index(segments, 0), true)
-                                                             : std::string(kSegmentTemplate);
-        std::string array = "[";
-        AppendCopies(array, templ, tracks[i], progress, 5, [](JsonDoc& copy, const Line& line) {
-            copy.SetText("id", NewMaterialId());
-            copy.SetText("['extra_material_refs'][0]", line.animationId);
-            copy.SetText("['material_id']", line.textId);
-            copy.SetNumber("['target_timerange'].duration",
-                           static_cast<double>(line.end - line.start));
-            copy.SetNumber("['target_timerange'].start", static_cast<double>(line.start));
+        const std::string path = Index("tracks", textTracks[i].index, ".segments");
+        const JsonTemplate segment(textTracks[i].segments > 0 ? doc.GetText(Index(path, 0), true)
+                                                              : std::string(kSegmentTemplate),
+                                   {"id", "['extra_material_refs'][0]", "['material_id']",
+                                    "['target_timerange'].duration", "['target_timerange'].start"});
+        std::string segments = "[";
+        std::array<std::string, 5> fields;
+        AppendCopies(segments, segment, tracks[i], progress, 5, [&](const Line& line) {
+            fields = {Quoted(NewMaterialId()), Quoted(line.animationId), Quoted(line.textId),
+                      JsonNumberLiteral(line.end - line.start), JsonNumberLiteral(line.start)};
+            return std::vector<std::string_view>(fields.begin(), fields.end());
         });
-        array.push_back(']');
-        doc.SetValue(segments, array);
+        segments.push_back(']');
+        arrays.push_back(std::move(segments));
+        arrayPaths.push_back(path);
     }
+
+    // The rest of the document is written around the new arrays as it stands.
+    const JsonTemplate whole(doc, arrayPaths);
+    return whole.Filled(std::vector<std::string_view>(arrays.begin(), arrays.end()));
 }
 
 } // namespace
@@ -339,10 +334,10 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     std::size_t totalLines = 0;
     const auto tracks = CutLines(store, totalLines);
     OverwriteProgress progress(head, totalLines, reports);
-    RebuildTimeline(doc, tracks, progress);
+    const std::string rebuilt = RebuildTimeline(doc, tracks, progress);
 
     // A draft deleted meanwhile stays deleted; the write never creates one.
-    if (!IsFile(path) || !WriteFileAtomic(path, doc.Serialize())) {
+    if (!IsFile(path) || !WriteFileAtomic(path, rebuilt)) {
         reports.Report(head + std::string(kOverwriteFailed));
         return OverwriteOutcome::WriteFailed;
     }

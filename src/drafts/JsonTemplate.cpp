@@ -1,0 +1,131 @@
+#include "drafts/JsonTemplate.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/JsonDoc.h"
+#include "drafts/Overwrite.h"
+#include "support/Encoding.h"
+
+namespace vorlane {
+
+JsonTemplate::JsonTemplate(std::string_view json, const std::vector<std::string>& slotPaths) {
+    JsonDoc doc;
+    doc.Parse(json);
+    Build(doc, slotPaths);
+}
+
+JsonTemplate::JsonTemplate(JsonDoc& doc, const std::vector<std::string>& slotPaths) {
+    Build(doc, slotPaths);
+}
+
+void JsonTemplate::Build(JsonDoc& doc, const std::vector<std::string>& slotPaths) {
+    // Each slot holds a random marker while the value is serialised; where a marker lands is
+    // where that slot's values go. A marker found twice was in the value already (a chance of
+    // one in 62^32): then new markers are drawn.
+    for (;;) {
+        std::vector<std::string> markers;
+        for (const std::string& path : slotPaths) {
+            markers.push_back("@vorlane-slot-" + NewMaterialId() + "@");
+            doc.SetText(path, markers.back());
+        }
+        const std::string text = doc.Serialize();
+        std::vector<std::pair<std::size_t, std::size_t>> found; // position, slot
+        bool unique = true;
+        for (std::size_t slot = 0; slot < markers.size() && unique; ++slot) {
+            const std::string quoted = "\"" + markers[slot] + "\"";
+            const std::size_t at = text.find(quoted);
+            if (at == std::string::npos) {
+                continue; // the value cannot take this slot
+            }
+            unique = text.find(quoted, at + 1) == std::string::npos;
+            found.emplace_back(at, slot);
+        }
+        if (!unique) {
+            continue;
+        }
+        std::sort(found.begin(), found.end());
+        pieces_.clear();
+        slots_.clear();
+        std::size_t from = 0;
+        for (const auto& [at, slot] : found) {
+            pieces_.push_back(text.substr(from, at - from));
+            slots_.push_back(slot);
+            from = at + markers[slot].size() + 2;
+        }
+        pieces_.push_back(text.substr(from));
+        fixedSize_ = 0;
+        for (const auto& piece : pieces_) {
+            fixedSize_ += piece.size();
+        }
+        return;
+    }
+}
+
+void JsonTemplate::AppendFilled(std::string& out,
+                                const std::vector<std::string_view>& values) const {
+    out.append(pieces_.front());
+    for (std::size_t gap = 0; gap < slots_.size(); ++gap) {
+        if (slots_[gap] < values.size()) {
+            out.append(values[slots_[gap]]);
+        } else {
+            out.append("null");
+        }
+        out.append(pieces_[gap + 1]);
+    }
+}
+
+std::string JsonTemplate::Filled(const std::vector<std::string_view>& values) const {
+    std::string out;
+    std::size_t size = fixedSize_;
+    for (const auto value : values) {
+        size += value.size();
+    }
+    out.reserve(size);
+    AppendFilled(out, values);
+    return out;
+}
+
+std::string JsonStringLiteral(std::string_view text) {
+    std::string valid;
+    if (!IsValidUtf8(text)) {
+        valid = Utf8ToText(text);
+        text = valid;
+    }
+    // A standard JSON literal first (SetText would keep backslashes raw), which the document
+    // then writes with its own escapes.
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string literal;
+    literal.reserve(text.size() + 2);
+    literal.push_back('"');
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            literal.push_back('\\');
+            literal.push_back(c);
+        } else if (byte < 0x20) {
+            literal.append("\\u00");
+            literal.push_back(kHex[byte >> 4]);
+            literal.push_back(kHex[byte & 0xF]);
+        } else {
+            literal.push_back(c);
+        }
+    }
+    literal.push_back('"');
+    JsonDoc doc;
+    doc.Parse(literal);
+    return doc.GetText("", true);
+}
+
+std::string JsonNumberLiteral(long long value) {
+    // Integers a double holds exactly are written in full; others as SetNumber rounds them.
+    constexpr long long kExact = 1LL << 53;
+    if (value > -kExact && value < kExact) {
+        return std::to_string(value);
+    }
+    JsonDoc doc;
+    doc.SetNumber("", static_cast<double>(value));
+    return doc.GetText("", true);
+}
+
+} // namespace vorlane
