@@ -51,8 +51,10 @@ struct Editor {
     }
 };
 
+using RowOperation = bool (*)(Editor&, const CurrentCell&);
+
 // A row operation in the middle of the list and its undo, so each iteration starts alike.
-template <class Operation> void RunRowOperation(benchmark::State& state, Operation operation) {
+void BM_RowOperationAndUndo(benchmark::State& state, RowOperation operation) {
     Editor editor(static_cast<int>(state.range(0)));
     const CurrentCell cell{editor.list.RowCount() / 2, kColumnEnd};
     for (auto _ : state) {
@@ -61,34 +63,30 @@ template <class Operation> void RunRowOperation(benchmark::State& state, Operati
     }
     state.SetLabel(std::to_string(state.range(0)) + " rows");
 }
-
-void BM_MergeDownAndUndo(benchmark::State& state) {
-    RunRowOperation(state, [](Editor& e, const CurrentCell& cell) {
-        return MergeDown(e.list, cell, &e.history);
-    });
-}
-BENCHMARK(BM_MergeDownAndUndo)->Arg(10000)->Arg(40000)->Unit(benchmark::kMicrosecond);
-
-void BM_SplitHalfAndUndo(benchmark::State& state) {
-    RunRowOperation(state, [](Editor& e, const CurrentCell& cell) {
-        return SplitHalf(e.list, cell, true, &e.history);
-    });
-}
-BENCHMARK(BM_SplitHalfAndUndo)->Arg(10000)->Arg(40000)->Unit(benchmark::kMicrosecond);
-
-void BM_DeleteRowAndUndo(benchmark::State& state) {
-    RunRowOperation(state, [](Editor& e, const CurrentCell& cell) {
-        return DeleteRow(e.list, cell, &e.history);
-    });
-}
-BENCHMARK(BM_DeleteRowAndUndo)->Arg(10000)->Arg(40000)->Unit(benchmark::kMicrosecond);
-
-void BM_ShiftTimeAndUndo(benchmark::State& state) {
-    RunRowOperation(state, [](Editor& e, const CurrentCell& cell) {
-        return SubtractTime(e.list, cell, "100", &e.history);
-    });
-}
-BENCHMARK(BM_ShiftTimeAndUndo)->Arg(10000)->Arg(40000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RowOperationAndUndo, MergeDown,
+                  [](Editor& e, const CurrentCell& c) { return MergeDown(e.list, c, &e.history); })
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RowOperationAndUndo, SplitHalf,
+                  [](Editor& e, const CurrentCell& c) {
+                      return SplitHalf(e.list, c, true, &e.history);
+                  })
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RowOperationAndUndo, DeleteRow,
+                  [](Editor& e, const CurrentCell& c) { return DeleteRow(e.list, c, &e.history); })
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RowOperationAndUndo, SubtractTime,
+                  [](Editor& e, const CurrentCell& c) {
+                      return SubtractTime(e.list, c, "100", &e.history);
+                  })
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMicrosecond);
 
 // For scale: what one whole copy of the list's rows costs, which a row operation must not pay.
 void BM_CopyOfAllRows(benchmark::State& state) {
@@ -104,29 +102,20 @@ BENCHMARK(BM_CopyOfAllRows)->Arg(40000)->Unit(benchmark::kMicrosecond);
 // changes), "就是" only touches the lines holding it.
 const char* const kPatterns[] = {"^", "就是"};
 
-void BM_ReplaceWithoutHistory(benchmark::State& state) {
+// Arguments: the pattern, and whether the replace is recorded in the history.
+void BM_Replace(benchmark::State& state) {
     const char* pattern = kPatterns[state.range(0)];
+    const bool recorded = state.range(1) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         Editor editor(40000);
         state.ResumeTiming();
-        ApplyReplace(pattern, "》", editor.source, editor.list);
+        ApplyReplace(pattern, "》", editor.source, editor.list,
+                     recorded ? &editor.history : nullptr);
     }
-    state.SetLabel(pattern);
+    state.SetLabel(std::string(pattern) + (recorded ? ", recorded" : ""));
 }
-BENCHMARK(BM_ReplaceWithoutHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_ReplaceRecorded(benchmark::State& state) {
-    const char* pattern = kPatterns[state.range(0)];
-    for (auto _ : state) {
-        state.PauseTiming();
-        Editor editor(40000);
-        state.ResumeTiming();
-        ApplyReplace(pattern, "》", editor.source, editor.list, &editor.history);
-    }
-    state.SetLabel(pattern);
-}
-BENCHMARK(BM_ReplaceRecorded)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Replace)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_UndoReplace(benchmark::State& state) {
     const char* pattern = kPatterns[state.range(0)];

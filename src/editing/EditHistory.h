@@ -17,7 +17,8 @@ namespace vorlane {
 // row operations and cell commits name the rows they replaced (RecordRows); edits of the whole
 // source (filter, replace, batch rules, an import) capture the source before they run and
 // record afterwards (CaptureSource, RecordSource). A step keeps only what changed: the rows it
-// replaced and put in, and per track the snapshot lines that differ.
+// replaced and put in, and per track the snapshot lines that differ. An operation given a
+// history must act on the source and list that history is bound to.
 //
 // While a track is shown, the list is the truth for it: every reader of the store first takes
 // the list into TrackStore[CurrentTrack]. Steps therefore compare and restore that snapshot as

@@ -73,6 +73,16 @@ struct Fixture {
 
 using Edit = std::function<bool(Fixture&)>;
 
+// The window records an SRT import itself, around the import.
+Edit ImportAsTheWindowDoes(bool behind) {
+    return [behind](Fixture& f) {
+        auto before = f.history.CaptureSource();
+        ImportTrack(f.source, f.list, "00:00:01,000||00:00:02,000||导入", behind);
+        f.history.RecordSource("导入字幕", std::move(before));
+        return true;
+    };
+}
+
 struct NamedEdit {
     const char* description;
     Edit edit;
@@ -113,20 +123,8 @@ std::vector<NamedEdit> EveryKindOfEdit() {
              rules.Rules() = RuleList({{1, "嗯", ""}, {1, "的确", "确实"}});
              return rules.ApplyRules(true, f.source, f.list, &f.history);
          }},
-        {"导入字幕",
-         [](Fixture& f) {
-             auto before = f.history.CaptureSource();
-             ImportTrack(f.source, f.list, "00:00:01,000||00:00:02,000||导入", true);
-             f.history.RecordSource("导入字幕", std::move(before));
-             return true;
-         }},
-        {"导入字幕",
-         [](Fixture& f) {
-             auto before = f.history.CaptureSource();
-             ImportTrack(f.source, f.list, "00:00:01,000||00:00:02,000||导入", false);
-             f.history.RecordSource("导入字幕", std::move(before));
-             return true;
-         }},
+        {"导入字幕", ImportAsTheWindowDoes(true)},
+        {"导入字幕", ImportAsTheWindowDoes(false)},
     };
 }
 
