@@ -1,15 +1,21 @@
-# vorlane_add_test_suite(NAME <exe> DIR <folder> LIBS <targets...> [LABELS <labels...>] [ENV <k=v...>])
+# vorlane_add_test_suite(NAME <exe> DIR <folder> LIBS <targets...> [MAIN <target>] [LABELS <labels...>]
+#                        [ENV <k=v...>])
 # Builds every *Test.cpp of DIR into one GoogleTest executable and registers each test case.
 function(vorlane_add_test_suite)
-    cmake_parse_arguments(ARG "" "NAME;DIR" "LIBS;LABELS;ENV;EXTRA_SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;DIR;MAIN" "LIBS;LABELS;ENV;EXTRA_SOURCES" ${ARGN})
     file(GLOB _sources CONFIGURE_DEPENDS ${ARG_DIR}/*Test.cpp)
     if(NOT _sources)
         return()
     endif()
     add_executable(${ARG_NAME} ${_sources} ${ARG_EXTRA_SOURCES})
-    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} vorlane_testsupport GTest::gtest GTest::gtest_main
+    if(NOT ARG_MAIN)
+        set(ARG_MAIN GTest::gtest_main)
+    endif()
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} vorlane_testsupport GTest::gtest ${ARG_MAIN}
         vorlane_options)
-    set(_props LABELS "${ARG_LABELS}")
+    # A list value must keep its semicolons escaped to pass through gtest_discover_tests.
+    string(REPLACE ";" "\\;" _labels "${ARG_LABELS}")
+    set(_props LABELS "${_labels}")
     if(ARG_ENV)
         list(APPEND _props ENVIRONMENT "${ARG_ENV}")
     endif()

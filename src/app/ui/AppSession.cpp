@@ -1,0 +1,44 @@
+#include "app/ui/AppSession.h"
+
+#include "app/RunLog.h"
+#include "app/Settings.h"
+#include "app/ui/WindowReporter.h"
+#include "editing/EditHistory.h"
+#include "support/Files.h"
+
+namespace vorlane {
+
+AppSession::AppSession(std::string programFolder, QObject* parent)
+    : QObject(parent), programFolder_(std::move(programFolder)),
+      configPath_(JoinPath(programFolder_, "config")),
+      runLog_(std::make_unique<RunLog>(JoinPath(programFolder_, "run.log"))),
+      reporter_(new WindowReporter(runLog_.get(), this)),
+      history_(std::make_unique<EditHistory>(source, list)) {}
+
+AppSession::~AppSession() {
+    runLog_->Flush();
+}
+
+ReportSink& AppSession::reports() {
+    return *reporter_;
+}
+
+std::string AppSession::runLogPath() const {
+    return runLog_->path();
+}
+
+void AppSession::Report(const std::string& message) {
+    reporter_->Report(message);
+}
+
+bool AppSession::WriteSetting(std::string_view section, std::string_view key,
+                              std::string_view value) {
+    return vorlane::WriteSetting(configPath_, section, key, value);
+}
+
+std::string AppSession::ReadSetting(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue) const {
+    return vorlane::ReadSetting(configPath_, section, key, defaultValue);
+}
+
+} // namespace vorlane

@@ -1,0 +1,373 @@
+#include "app/ui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/IniDocument.h"
+#include "app/RunLog.h"
+#include "app/Settings.h"
+#include "app/ui/AppSession.h"
+#include "app/ui/PreferencesPage.h"
+#include "app/ui/Prompter.h"
+#include "app/ui/QtText.h"
+#include "app/ui/SubtitleTableModel.h"
+#include "app/ui/TrackSelector.h"
+#include "app/ui/WindowReporter.h"
+#include "drafts/Backup.h"
+#include "drafts/ui/MigrationPage.h"
+#include "drafts/ui/OverwritePage.h"
+#include "drafts/ui/ReadController.h"
+#include "drafts/ui/ReadPage.h"
+#include "editing/EditHistory.h"
+#include "editing/ui/CorrectionPage.h"
+#include "subtitles/SrtImport.h"
+#include "subtitles/ui/SavePage.h"
+#include "support/Files.h"
+#include "support/Version.h"
+
+namespace vorlane {
+namespace {
+
+constexpr int kOverwriteTab = 3;
+const QString kMakerPage = QStringLiteral("https://vorlane.app");
+const QString kReleasePage = QStringLiteral("https://vorlane.app/releases");
+
+} // namespace
+
+MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
+    : QMainWindow(parent), session_(std::make_unique<AppSession>(programFolder)) {
+    setObjectName(QStringLiteral("MainWindow"));
+    reads_ = new ReadController(*session_, this);
+    model_ = new SubtitleTableModel(session_->list, this);
+    BuildWindow();
+    connect(reads_, &ReadController::readStarted, this, &MainWindow::OnReadStarted);
+    connect(reads_, &ReadController::readFinished, this, &MainWindow::OnReadFinished);
+    connect(&session_->windowReporter(), &WindowReporter::statusText, statusMessage_,
+            &QLabel::setText);
+}
+
+MainWindow::~MainWindow() {
+    // The reader's worker posts into the session; stop it before the session goes.
+    delete reads_;
+    reads_ = nullptr;
+}
+
+QString MainWindow::VersionText() {
+    return QString::fromLatin1(VORLANE_VERSION).left(5);
+}
+
+void MainWindow::BuildWindow() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 4, 6, 2);
+    layout->setSpacing(3);
+
+    tabs_ = new QTabWidget(central);
+    tabs_->setObjectName(QStringLiteral("高级选择夹"));
+    readPage_ = new ReadPage(*this, tabs_);
+    correctionPage_ = new CorrectionPage(*this, tabs_);
+    savePage_ = new SavePage(*this, tabs_);
+    overwritePage_ = new OverwritePage(*this, tabs_);
+    migrationPage_ = new MigrationPage(*this, tabs_);
+    preferencesPage_ = new PreferencesPage(*this, tabs_);
+    const struct {
+        QWidget* page;
+        const char* caption;
+        const char* description;
+    } pages[] = {
+        {readPage_, "读取", "草稿读取"},
+        {correctionPage_, "校正", "字幕校正"},
+        {savePage_, "保存", "字幕保存"},
+        {overwritePage_, "覆写", "草稿覆写"},
+        {migrationPage_, "迁移", "草稿迁移（迁移有风险，操作需谨慎！）"},
+        {preferencesPage_, "偏好", "偏好设置"},
+    };
+    for (const auto& p : pages) {
+        const int index = tabs_->addTab(p.page, QString::fromUtf8(p.caption));
+        tabs_->setTabToolTip(index, QString::fromUtf8(p.description));
+    }
+    tabs_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == kOverwriteTab) {
+            overwritePage_->OnTabShown();
+        }
+    });
+    layout->addWidget(tabs_);
+    layout->addWidget(BuildTopRow());
+
+    listView_ = new QTableView(central);
+    listView_->setObjectName(QStringLiteral("列表框"));
+    listView_->setModel(model_);
+    listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    listView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listView_->setWordWrap(false);
+    listView_->verticalHeader()->setVisible(false);
+    listView_->verticalHeader()->setDefaultSectionSize(24);
+    listView_->horizontalHeader()->setHighlightSections(false);
+    listView_->setColumnHidden(kColumnHidden, true);
+    listView_->setColumnWidth(kColumnStart, 105);
+    listView_->setColumnWidth(kColumnEnd, 105);
+    listView_->setColumnWidth(kColumnCount, 42);
+    listView_->horizontalHeader()->setStretchLastSection(true);
+    // 拖放对象: subtitle and JSON files dropped on the list.
+    listView_->setAcceptDrops(true);
+    listView_->viewport()->setAcceptDrops(true);
+    listView_->viewport()->installEventFilter(this);
+    layout->addWidget(listView_, 1);
+
+    feedbackLabel_ = new QLabel(central);
+    feedbackLabel_->setObjectName(QStringLiteral("反馈标签"));
+    feedbackLabel_->setVisible(false);
+
+    setCentralWidget(central);
+    BuildStatusBar();
+    setToolTip(QStringLiteral("原Quarrin"));
+    resize(625, 515);
+    setMinimumSize(625, 515);
+}
+
+QWidget* MainWindow::BuildTopRow() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    auto* track = new QLabel(QStringLiteral("字幕轨："), row);
+    trackSelector_ = new TrackSelector(row);
+    trackSelector_->setObjectName(QStringLiteral("字幕轨"));
+    trackSelector_->setFixedWidth(56);
+    trackLabel_ = new QLabel(QStringLiteral("/0"), row);
+    trackLabel_->setObjectName(QStringLiteral("标签"));
+    connect(trackSelector_, &TrackSelector::trackRequested, this, &MainWindow::OnTrackRequested);
+
+    auto* saveGroup = new QWidget(row);
+    saveGroup->setObjectName(QStringLiteral("分组框0"));
+    auto* saveLayout = new QHBoxLayout(saveGroup);
+    saveLayout->setContentsMargins(0, 0, 0, 0);
+    saveLayout->setSpacing(0);
+    const auto makeButton = [saveGroup, saveLayout](const char* name, const char* caption,
+                                                    int width) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), saveGroup);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setFixedWidth(width);
+        saveLayout->addWidget(b);
+        return b;
+    };
+    saveAsButton_ = makeButton("另存为", "另存为", 60);
+    saveAsMenuButton_ = makeButton("三角1", "▼", 20);
+    saveLayout->addSpacing(6);
+    saveButton_ = makeButton("保存", "保存", 60);
+    saveMenuButton_ = makeButton("三角2", "▼", 20);
+    savePage_->AttachTopRow(saveAsButton_, saveButton_, saveAsMenuButton_, saveMenuButton_);
+
+    editModeButton_ = new QPushButton(QStringLiteral("全屏"), row);
+    editModeButton_->setObjectName(QStringLiteral("编辑模式"));
+    editModeButton_->setFixedWidth(60);
+
+    layout->addWidget(track);
+    layout->addWidget(trackSelector_);
+    layout->addWidget(trackLabel_);
+    layout->addStretch(1);
+    layout->addWidget(saveGroup);
+    layout->addSpacing(8);
+    layout->addWidget(editModeButton_);
+    return row;
+}
+
+void MainWindow::BuildStatusBar() {
+    auto* bar = statusBar();
+    bar->setObjectName(QStringLiteral("状态条"));
+    bar->setSizeGripEnabled(false);
+    statusMessage_ = new QLabel(QStringLiteral("欢迎使用Vorlane！"), bar);
+    statusMessage_->setMinimumWidth(100);
+    statusVersion_ = new QLabel(QStringLiteral("版本号 Ver"), bar);
+    statusVersion_->setFixedWidth(100);
+    statusCredit_ = new QLabel(QStringLiteral("By: Vorlane"), bar);
+    statusCredit_->setFixedWidth(60);
+    bar->addWidget(statusMessage_, 1);
+    bar->addPermanentWidget(statusVersion_);
+    bar->addPermanentWidget(statusCredit_);
+    bar->installEventFilter(this);
+    for (QLabel* part : {statusMessage_, statusVersion_, statusCredit_}) {
+        part->installEventFilter(this);
+    }
+}
+
+void MainWindow::StartUp() {
+    // The in-place editor is attached by the list view itself; the config path is the
+    // session's. The window stays hidden until its settings are in place.
+    hide();
+    if (session_->ReadSetting("赞助我", "首次打开", "真") == "真") {
+        // The sponsor window joins with the secondary windows; its first showing is recorded
+        // so the splash never blocks a start.
+    }
+    LoadSettings();
+    setWindowTitle(QStringLiteral("Vorlane ver") + VersionText());
+    statusVersion_->setText(statusVersion_->text() + VersionText());
+}
+
+void MainWindow::LoadSettings() {
+    IniDocument ini;
+    ini.LoadFile(session_->configPath());
+    readPage_->RestoreDraftRoot(ini);
+    readPage_->RestoreReadSettings(ini);
+    migrationPage_->RestoreFields(ini);
+    migrationPage_->RestoreStartupMigration(ini);
+    migrationPage_->RestoreSync(ini);
+    savePage_->RestoreSaveSettings(ini);
+    savePage_->RestoreAutoSaveInterval(ini);
+    preferencesPage_->RestoreWindowStyle(ini);
+    preferencesPage_->RestoreFontSize(ini);
+    preferencesPage_->RestoreEditingPreferences(ini);
+    savePage_->RestoreKeepLineBreaks(ini);
+    CreateDraftTableWindow();
+    ApplyWindowStyle();
+    show();
+    readPage_->ApplyReadMode();
+    CreateSecondaryWindows();
+}
+
+void MainWindow::ApplyWindowStyle() {
+    const bool large = preferencesPage_->WindowStyle() == 1;
+    const QSize size = large ? QSize(800, 750) : QSize(625, 515);
+    setMinimumSize(size);
+    resize(size);
+}
+
+void MainWindow::CreateDraftTableWindow() {
+    // The draft table window (read mode 1) is one of the secondary windows that come with
+    // their own issue; start-up creates it here when it exists.
+}
+
+void MainWindow::CreateSecondaryWindows() {
+    // The ASS settings, batch rules and hotkey windows are created here, hidden, in that
+    // order, once they exist; until then their buttons stay without a window.
+}
+
+void MainWindow::ShutDown() {
+    if (shutDown_) {
+        return;
+    }
+    shutDown_ = true;
+    CommitOpenEdit();
+    reads_->WaitIdle();
+    if (!session_->source.currentDraftFile.empty()) {
+        savePage_->CloseTimeSave();
+    }
+    overwritePage_->WaitForOverwrite();
+    DropBackup(session_->programFolder());
+    session_->runLog().Flush();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    ShutDown();
+    event->accept();
+}
+
+void MainWindow::OpenStatusLink(int x) {
+    const int w = frameGeometry().width();
+    if (x > w - 60) {
+        QDesktopServices::openUrl(QUrl(kMakerPage));
+    } else if (x > w - 160) {
+        QDesktopServices::openUrl(QUrl(kReleasePage));
+    } else {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(session_->runLogPath())));
+    }
+}
+
+void MainWindow::CommitOpenEdit() {
+    if (commitOpenEdit_) {
+        commitOpenEdit_();
+    }
+}
+
+void MainWindow::ImportDroppedFile(const QString& path) {
+    const std::string file = FromQt(path);
+    const DropAction action = ClassifyDrop(file);
+    if (action == DropAction::Ignore) {
+        return;
+    }
+    CommitOpenEdit();
+    // Reads and imports both replace the store: an import waits for a running read.
+    reads_->WaitIdle();
+    session_->source.currentDraftName = BaseNameWithoutExtension(file);
+    if (action == DropAction::ReadJson) {
+        reads_->StartRead(SourceKind::File, file, session_->source.currentDraftName);
+        return;
+    }
+    const bool addBehind = Prompter::Current().AskYesNo(this, QStringLiteral("是否向后添加"));
+    const auto bytes = ReadFileBytes(file);
+    auto before = session_->history().CaptureSource();
+    listView_->setEnabled(false);
+    const TrackRange range = ImportSrt(bytes ? *bytes : std::string(), addBehind, session_->source,
+                                       session_->list, session_->reports());
+    session_->history().RecordSource("导入字幕", std::move(before));
+    listView_->setEnabled(true);
+    ShowTrackRange(range);
+}
+
+void MainWindow::ShowTrackRange(const TrackRange& range) {
+    trackSelector_->SetTrackRange(range.lower, range.upper, range.current);
+    trackLabel_->setText(QStringLiteral("/") + QString::number(range.upper));
+}
+
+void MainWindow::OnReadStarted() {
+    CommitOpenEdit();
+    listView_->setEnabled(false);
+}
+
+void MainWindow::OnReadFinished(const TrackRange& range) {
+    ShowTrackRange(range);
+    listView_->setEnabled(true);
+    savePage_->OnReadFinished(range);
+}
+
+void MainWindow::OnTrackRequested(int track) {
+    CommitOpenEdit();
+    SwitchTrack(track, session_->source, session_->list, session_->reports());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == listView_->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData() && drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
+            drop->acceptProposedAction();
+            for (const QUrl& url : urls) {
+                ImportDroppedFile(url.toLocalFile());
+            }
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonDblClick &&
+               (watched == statusBar() || watched == statusMessage_ || watched == statusVersion_ ||
+                watched == statusCredit_)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint inWindow =
+            static_cast<QWidget*>(watched)->mapTo(this, mouse->position().toPoint());
+        OpenStatusLink(inWindow.x() + (frameGeometry().width() - width()) / 2);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace vorlane

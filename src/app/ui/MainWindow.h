@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+#include "drafts/DraftReader.h"
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace vorlane {
+
+class AppSession;
+class CorrectionPage;
+class IniDocument;
+class MigrationPage;
+class OverwritePage;
+class PreferencesPage;
+class ReadController;
+class ReadPage;
+class SavePage;
+class SubtitleTableModel;
+class TrackSelector;
+
+// The program: the tabbed panel with its six pages, the row of save buttons and the track
+// selector, the subtitle list and the status bar. It composes the pages and runs start-up and
+// shutdown in their fixed order; each page owns its controls and their commands.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `programFolder` is where "config", "run.log" and the backups live (the executable's
+    // folder in the app, a temporary folder in tests).
+    explicit MainWindow(const std::string& programFolder, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up: restores every setting in its fixed order and shows the window.
+    void StartUp();
+
+    // Shutdown: stores the rules, runs the close-time save or overwrite, drops the overwrite
+    // backup. Runs once, from the close event.
+    void ShutDown();
+
+    // The version compiled into the program, cut to five characters.
+    static QString VersionText();
+
+    // The status bar's double click at horizontal position x: the maker's page, the release
+    // page, or the run log.
+    void OpenStatusLink(int x);
+
+    AppSession& session() { return *session_; }
+    ReadController& reads() { return *reads_; }
+    QTableView* listView() const { return listView_; }
+    SubtitleTableModel* listModel() const { return model_; }
+    TrackSelector* trackSelector() const { return trackSelector_; }
+    QTabWidget* tabs() const { return tabs_; }
+
+    ReadPage* readPage() const { return readPage_; }
+    CorrectionPage* correctionPage() const { return correctionPage_; }
+    SavePage* savePage() const { return savePage_; }
+    OverwritePage* overwritePage() const { return overwritePage_; }
+    MigrationPage* migrationPage() const { return migrationPage_; }
+    PreferencesPage* preferencesPage() const { return preferencesPage_; }
+
+    // The row above the list.
+    QPushButton* saveAsButton() const { return saveAsButton_; }
+    QPushButton* saveButton() const { return saveButton_; }
+    QPushButton* saveAsMenuButton() const { return saveAsMenuButton_; }
+    QPushButton* saveMenuButton() const { return saveMenuButton_; }
+    QPushButton* editModeButton() const { return editModeButton_; }
+
+    // Starts reading a dropped file or a draft; also used by the read timer.
+    void ImportDroppedFile(const QString& path);
+
+    // Shows a read's first track: the selector's limits and value, the label.
+    void ShowTrackRange(const TrackRange& range);
+
+    // Takes the in-place editor's text into its cell when it is open (before any operation
+    // that reads the rows). The list view installs the real commit; until then it does nothing.
+    void CommitOpenEdit();
+    void SetCommitOpenEdit(std::function<void()> commit) { commitOpenEdit_ = std::move(commit); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildWindow();
+    QWidget* BuildTopRow();
+    void BuildStatusBar();
+    void LoadSettings();
+    void ApplyWindowStyle();
+    void CreateDraftTableWindow();
+    void CreateSecondaryWindows();
+    void OnReadStarted();
+    void OnReadFinished(const TrackRange& range);
+    void OnTrackRequested(int track);
+
+    std::unique_ptr<AppSession> session_;
+    ReadController* reads_ = nullptr;
+    SubtitleTableModel* model_ = nullptr;
+
+    QTabWidget* tabs_ = nullptr;
+    ReadPage* readPage_ = nullptr;
+    CorrectionPage* correctionPage_ = nullptr;
+    SavePage* savePage_ = nullptr;
+    OverwritePage* overwritePage_ = nullptr;
+    MigrationPage* migrationPage_ = nullptr;
+    PreferencesPage* preferencesPage_ = nullptr;
+
+    QPushButton* saveAsButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* saveAsMenuButton_ = nullptr;
+    QPushButton* saveMenuButton_ = nullptr;
+    QPushButton* editModeButton_ = nullptr;
+    TrackSelector* trackSelector_ = nullptr;
+    QLabel* trackLabel_ = nullptr;
+    QTableView* listView_ = nullptr;
+    QLabel* feedbackLabel_ = nullptr;
+
+    QLabel* statusMessage_ = nullptr;
+    QLabel* statusVersion_ = nullptr;
+    QLabel* statusCredit_ = nullptr;
+
+    std::function<void()> commitOpenEdit_;
+    bool shutDown_ = false;
+};
+
+} // namespace vorlane

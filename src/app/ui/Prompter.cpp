@@ -1,0 +1,79 @@
+#include "app/ui/Prompter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace vorlane {
+namespace {
+Prompter* g_installed = nullptr;
+} // namespace
+
+Prompter& Prompter::Current() {
+    static DialogPrompter dialogs;
+    return g_installed ? *g_installed : dialogs;
+}
+
+void Prompter::Install(Prompter* prompter) {
+    g_installed = prompter;
+}
+
+bool DialogPrompter::AskYesNo(QWidget* parent, const QString& text) {
+    return QMessageBox::question(parent, QStringLiteral("提醒"), text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString DialogPrompter::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, title, start);
+}
+
+QString DialogPrompter::ChooseSaveFile(QWidget* parent, const QString& proposedPath,
+                                       const QString& filter, const QString& defaultSuffix) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(defaultSuffix);
+    dialog.selectFile(proposedPath);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().constFirst()
+               : QString();
+}
+
+ScriptedPrompter::ScriptedPrompter() {
+    Prompter::Install(this);
+}
+
+ScriptedPrompter::~ScriptedPrompter() {
+    Prompter::Install(nullptr);
+}
+
+bool ScriptedPrompter::AskYesNo(QWidget*, const QString& text) {
+    questions_.append(text);
+    if (yesNo_.isEmpty()) {
+        unexpected_.append(text);
+        return false;
+    }
+    return yesNo_.takeFirst();
+}
+
+QString ScriptedPrompter::ChooseFolder(QWidget*, const QString& title, const QString&) {
+    questions_.append(title);
+    if (paths_.isEmpty()) {
+        unexpected_.append(title);
+        return {};
+    }
+    return paths_.takeFirst();
+}
+
+QString ScriptedPrompter::ChooseSaveFile(QWidget*, const QString& proposedPath,
+                                         const QString& filter, const QString&) {
+    questions_.append(proposedPath);
+    lastProposal_ = proposedPath;
+    lastFilter_ = filter;
+    if (paths_.isEmpty()) {
+        unexpected_.append(proposedPath);
+        return {};
+    }
+    return paths_.takeFirst();
+}
+
+} // namespace vorlane

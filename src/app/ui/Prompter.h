@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace vorlane {
+
+// The one seam for modal questions and file/folder dialogs, so tests script the answers and no
+// test ever blocks on a dialog. The app installs DialogPrompter; tests install ScriptedPrompter.
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    // A Yes/No question box titled "提醒". True for Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
+
+    // A folder browser; an empty text when cancelled.
+    virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
+
+    // A save-file dialog opening at proposedPath (folder and name) with a filter such as
+    // "字幕文件(*.srt)"; an empty text when cancelled.
+    virtual QString ChooseSaveFile(QWidget* parent, const QString& proposedPath,
+                                   const QString& filter, const QString& defaultSuffix) = 0;
+
+    // The prompter in use; DialogPrompter unless a test installed another.
+    static Prompter& Current();
+    // Installs a prompter (nullptr restores the dialogs). The caller keeps ownership.
+    static void Install(Prompter* prompter);
+};
+
+// The real dialogs.
+class DialogPrompter final : public Prompter {
+public:
+    bool AskYesNo(QWidget* parent, const QString& text) override;
+    QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
+    QString ChooseSaveFile(QWidget* parent, const QString& proposedPath, const QString& filter,
+                           const QString& defaultSuffix) override;
+};
+
+// Answers from a script, recording every question. A question with no scripted answer gets
+// No / cancel and is recorded as unexpected, so a test fails instead of hanging.
+class ScriptedPrompter final : public Prompter {
+public:
+    ScriptedPrompter();
+    ~ScriptedPrompter() override;
+
+    void QueueYesNo(bool answer) { yesNo_.append(answer); }
+    void QueuePath(const QString& path) { paths_.append(path); }
+
+    const QStringList& questions() const { return questions_; }
+    const QStringList& unexpected() const { return unexpected_; }
+    // What the last save dialog proposed, and its filter.
+    const QString& lastProposal() const { return lastProposal_; }
+    const QString& lastFilter() const { return lastFilter_; }
+
+    bool AskYesNo(QWidget* parent, const QString& text) override;
+    QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
+    QString ChooseSaveFile(QWidget* parent, const QString& proposedPath, const QString& filter,
+                           const QString& defaultSuffix) override;
+
+private:
+    QList<bool> yesNo_;
+    QStringList paths_;
+    QStringList questions_;
+    QStringList unexpected_;
+    QString lastProposal_;
+    QString lastFilter_;
+};
+
+} // namespace vorlane

@@ -1,0 +1,144 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "WindowTestSupport.h"
+#include "app/RunLog.h"
+#include "app/ui/AppSession.h"
+#include "app/ui/TrackSelector.h"
+#include "core/SubtitleList.h"
+#include "draftgen/DraftGenerator.h"
+#include "drafts/DraftRoot.h"
+#include "drafts/ui/ReadController.h"
+#include "drafts/ui/ReadPage.h"
+#include "editing/EditHistory.h"
+#include "support/Encoding.h"
+#include "support/Files.h"
+
+namespace vorlane {
+namespace {
+
+using test::Control;
+
+TEST(MainWindowStartUp, WithoutConfigUsesTheDefaultsAndLocksTheRoot) {
+    test::WindowFixture fixture;
+    MainWindow& window = fixture.Start();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Vorlane ver") + MainWindow::VersionText());
+    EXPECT_EQ(MainWindow::VersionText().size(), 5);
+
+    auto* root = Control<QLineEdit>(&window, "草稿路径");
+    auto* lock = Control<QCheckBox>(&window, "锁定根目录");
+    EXPECT_TRUE(lock->isChecked());
+    EXPECT_FALSE(root->isEnabled());
+    EXPECT_EQ(root->text().toStdString(), DefaultDraftRoot());
+    // The restored root is written back under the locked key; the user's own key stays unset.
+    EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "读取", "路径S"), DefaultDraftRoot());
+    EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "读取", "路径"), "<missing>");
+    EXPECT_EQ(Control<QLineEdit>(&window, "读取间隔")->text(), QStringLiteral("2"));
+    EXPECT_EQ(Control<QComboBox>(&window, "读取模式")->currentIndex(), 0);
+    EXPECT_EQ(Control<QTimer>(&window, "时钟1")->interval(), 2000);
+    EXPECT_EQ(Control<QLabel>(&window, "标签")->text(), QStringLiteral("/0"));
+    EXPECT_EQ(Control<TrackSelector>(&window, "字幕轨")->value(), 0);
+    EXPECT_NE(Control<QLabel>(&window, "反馈标签"), nullptr);
+    EXPECT_FALSE(Control<QLabel>(&window, "反馈标签")->isVisible());
+}
+
+TEST(MainWindowRead, ReadsTheNewestDraftOnTheFirstTickAndSwitchesTracks) {
+    test::WindowFixture fixture;
+    const std::string root = fixture.MakeDraftRoot(3, 2, 6);
+    fixture.ConfigureRoot(root);
+    MainWindow& window = fixture.Start();
+    auto* list = Control<QTableView>(&window, "列表框");
+    ASSERT_TRUE(test::WaitFor([&] { return window.session().source.currentTrack == 1; }));
+    ASSERT_TRUE(test::WaitFor([&] { return !window.reads().Busy(); }));
+
+    // The newest draft of the catalog is the last generated one.
+    const DraftCatalog catalog = ReadCatalog(root);
+    ASSERT_FALSE(catalog.empty());
+    EXPECT_EQ(window.session().source.currentDraftName, catalog.front().name);
+    EXPECT_EQ(window.session().source.currentDraftFile, catalog.front().document);
+    EXPECT_EQ(window.session().source.sourcePrefix, "草稿：");
+    EXPECT_EQ(list->model()->rowCount(), 6);
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_EQ(Control<QLabel>(&window, "标签")->text(), QStringLiteral("/2"));
+
+    // Typing past the last track selects the last one.
+    auto* selector = Control<TrackSelector>(&window, "字幕轨");
+    selector->editor()->selectAll();
+    QTest::keyClicks(selector->editor(), QStringLiteral("5"));
+    EXPECT_EQ(selector->editor()->text(), QStringLiteral("2"));
+    EXPECT_EQ(selector->value(), 2);
+    EXPECT_EQ(window.session().source.currentTrack, 2);
+    EXPECT_TRUE(test::WaitFor([&] {
+        return window.statusBar()->findChildren<QLabel*>().front()->text().contains(
+            QStringLiteral("字幕轨2写入成功！"));
+    }));
+
+    // Only a changed stamp starts another read: a tick without changes reads nothing.
+    window.readPage()->Tick();
+    EXPECT_FALSE(window.reads().Busy());
+    EXPECT_EQ(window.session().source.currentTrack, 2);
+}
+
+TEST(MainWindowDrop, AnSrtFileReplacesTheTracksOrIsAddedBehind) {
+    test::WindowFixture fixture;
+    const std::string srt = fixture / "clip.SRT";
+    test::WriteAll(srt, "\xEF\xBB\xBF"
+                        "1\r\n00:00:01,000 --> 00:00:02,000\r\n甲\r\n乙\r\n\r\n"
+                        "2\r\n00:00:03,000 --> 00:00:04,000\r\n丙\r\n");
+    MainWindow& window = fixture.Start();
+    fixture.prompter().QueueYesNo(false);
+    window.ImportDroppedFile(QString::fromStdString(srt));
+    SourceState& source = window.session().source;
+    EXPECT_EQ(source.currentDraftName, "clip");
+    EXPECT_EQ(source.sourcePrefix, "文件：");
+    EXPECT_EQ(source.store.Count(), 1);
+    ASSERT_EQ(window.session().list.RowCount(), 2);
+    EXPECT_EQ(window.session().list.Cell(0, kColumnText), "甲（hh）乙");
+    EXPECT_EQ(Control<QLabel>(&window, "标签")->text(), QStringLiteral("/1"));
+
+    fixture.prompter().QueueYesNo(true);
+    window.ImportDroppedFile(QString::fromStdString(srt));
+    EXPECT_EQ(source.store.Count(), 2);
+    EXPECT_EQ(source.currentTrack, 2);
+    EXPECT_EQ(Control<TrackSelector>(&window, "字幕轨")->value(), 2);
+    EXPECT_EQ(fixture.prompter().questions(),
+              (QStringList{QStringLiteral("是否向后添加"), QStringLiteral("是否向后添加")}));
+    EXPECT_TRUE(fixture.prompter().unexpected().isEmpty());
+
+    // The import is one undo step.
+    EXPECT_TRUE(window.session().history().CanUndo());
+
+    // A file that is neither SRT nor JSON is ignored without a question.
+    window.ImportDroppedFile(QString::fromStdString(fixture / "notes.txt"));
+    EXPECT_EQ(fixture.prompter().questions().size(), 2);
+}
+
+TEST(MainWindowDrop, AJsonFileIsReadLikeADraftWithTheFilePrefix) {
+    test::WindowFixture fixture;
+    gen::DraftSpec spec;
+    spec.textTracks = 1;
+    spec.segmentsPerTrack = 4;
+    const std::string json = fixture / "导出.json";
+    test::WriteAll(json, gen::GenerateDraftJson(spec));
+    MainWindow& window = fixture.Start();
+    window.ImportDroppedFile(QString::fromStdString(json));
+    ASSERT_TRUE(test::WaitFor([&] { return !window.reads().Busy(); }));
+    EXPECT_EQ(window.session().source.sourcePrefix, "文件：");
+    EXPECT_EQ(window.session().source.currentDraftName, "导出");
+    EXPECT_TRUE(window.session().source.currentDraftFile.empty());
+    EXPECT_EQ(window.session().list.RowCount(), 4);
+    window.session().runLog().Flush();
+    const std::string log = GbkToText(test::ReadAll(fixture / "run.log"));
+    EXPECT_NE(log.find("文件：导出  字幕轨1解析成功！[ 4/ 4]"), std::string::npos);
+    EXPECT_NE(log.find("文件：导出  读取中"), std::string::npos);
+}
+
+} // namespace
+} // namespace vorlane

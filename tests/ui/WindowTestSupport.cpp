@@ -1,0 +1,74 @@
+#include "WindowTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "app/Settings.h"
+#include "draftgen/DraftGenerator.h"
+#include "support/Encoding.h"
+
+namespace vorlane::test {
+
+void WriteConfig(const std::string& programFolder, std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (const auto line : lines) {
+        text.append(line).append("\r\n");
+    }
+    WriteAll(programFolder + "/config", TextToGbk(text));
+}
+
+std::string ConfigValue(const std::string& programFolder, std::string_view section,
+                        std::string_view key) {
+    return ReadSetting(programFolder + "/config", section, key, "<missing>");
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+WindowFixture::WindowFixture() = default;
+
+WindowFixture::~WindowFixture() {
+    if (window_) {
+        window_->close();
+        window_.reset();
+    }
+    QCoreApplication::processEvents();
+}
+
+MainWindow& WindowFixture::Start() {
+    window_ = std::make_unique<MainWindow>(folder_.path());
+    window_->StartUp();
+    return *window_;
+}
+
+std::string WindowFixture::MakeDraftRoot(int drafts, int tracks, int segments) {
+    const std::string root = folder_ / "drafts/com.lveditor.draft";
+    gen::RootSpec spec;
+    spec.drafts = drafts;
+    spec.draft.textTracks = tracks;
+    spec.draft.segmentsPerTrack = segments;
+    gen::GenerateDraftRoot(root, spec);
+    return root;
+}
+
+void WindowFixture::ConfigureRoot(const std::string& root,
+                                  std::initializer_list<std::string_view> more) {
+    std::string text = "[读取]\r\n锁定=假\r\n路径=" + root + "\r\n读取时隔=0.05\r\n";
+    for (const auto line : more) {
+        text.append(line).append("\r\n");
+    }
+    WriteAll(folder_ / "config", TextToGbk(text));
+}
+
+} // namespace vorlane::test

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "TestSupport.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/Prompter.h"
+
+namespace vorlane::test {
+
+// Finds a control of the window by its name; fails the test when it is missing.
+template <typename T> T* Control(QWidget* root, const char* name) {
+    T* found = root->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(found, nullptr) << "no control named " << name;
+    return found;
+}
+
+// Writes a config file (GBK, CR LF) from UTF-8 lines such as "[读取]", "锁定=假".
+void WriteConfig(const std::string& programFolder, std::initializer_list<std::string_view> lines);
+
+// Reads one key of the program folder's config file.
+std::string ConfigValue(const std::string& programFolder, std::string_view section,
+                        std::string_view key);
+
+// Handles window events until the condition holds or the timeout passes; true when it held.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// A main window on a temporary program folder, with dialogs scripted. The window is started
+// (StartUp) by Start(), after the test has prepared the folder.
+class WindowFixture {
+public:
+    WindowFixture();
+    ~WindowFixture();
+
+    const std::string& programFolder() const { return folder_.path(); }
+    std::string operator/(std::string_view name) const { return folder_ / name; }
+    ScriptedPrompter& prompter() { return prompter_; }
+
+    MainWindow& Start();
+    MainWindow& window() { return *window_; }
+
+    // Generates a draft root (com.lveditor.draft) in the program folder; returns its path.
+    std::string MakeDraftRoot(int drafts, int tracks, int segments);
+
+    // A config that points the draft root at `root`, unlocked, with a short read interval,
+    // plus any further lines.
+    void ConfigureRoot(const std::string& root, std::initializer_list<std::string_view> more = {});
+
+private:
+    TempDir folder_;
+    ScriptedPrompter prompter_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+} // namespace vorlane::test
