@@ -102,4 +102,16 @@ int RunCommand(const std::string& command, std::string* out, std::string* err) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string ShellQuote(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+int RunCli(const std::string& args, std::string* out, std::string* err) {
+    return RunCommand(ShellQuote(CliPath()) + " " + args, out, err);
+}
+
 } // namespace vorlane::test

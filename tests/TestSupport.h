@@ -59,4 +59,10 @@ std::string CliPath();
 // Runs a command through the shell; returns its exit code and fills the outputs.
 int RunCommand(const std::string& command, std::string* out = nullptr, std::string* err = nullptr);
 
+// A text as one shell word (single-quoted, quotes inside escaped).
+std::string ShellQuote(std::string_view text);
+
+// Runs vorlane-cli with arguments already quoted for the shell, as RunCommand does.
+int RunCli(const std::string& args, std::string* out = nullptr, std::string* err = nullptr);
+
 } // namespace vorlane::test

@@ -6,13 +6,8 @@
 namespace vorlane {
 namespace {
 
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-int Cli(const std::string& args, std::string* out = nullptr, std::string* err = nullptr) {
-    return test::RunCommand(Quote(test::CliPath()) + " " + args, out, err);
-}
+using test::RunCli;
+using test::ShellQuote;
 
 TEST(CliCatalog, ListsTheDraftsNewestFirstWithTheirDocuments) {
     test::TempDir dir;
@@ -24,7 +19,7 @@ TEST(CliCatalog, ListsTheDraftsNewestFirstWithTheirDocuments) {
     ASSERT_EQ(drafts.size(), 3u);
 
     std::string out;
-    ASSERT_EQ(Cli("catalog " + Quote(root), &out), 0);
+    ASSERT_EQ(RunCli("catalog " + ShellQuote(root), &out), 0);
     std::string expected;
     for (auto it = drafts.rbegin(); it != drafts.rend(); ++it) {
         expected += std::to_string(it->modified) + "\t" + it->name + "\t" + it->document + "\n";
@@ -32,28 +27,29 @@ TEST(CliCatalog, ListsTheDraftsNewestFirstWithTheirDocuments) {
     EXPECT_EQ(out, expected);
 
     // What scripts/run does to find the newest draft's document.
-    ASSERT_EQ(test::RunCommand(Quote(test::CliPath()) + " catalog " + Quote(root) +
+    ASSERT_EQ(test::RunCommand(ShellQuote(test::CliPath()) + " catalog " + ShellQuote(root) +
                                    " | head -n 1 | cut -f 3",
                                &out),
               0);
     EXPECT_EQ(out, drafts.back().document + "\n");
 
-    EXPECT_EQ(Cli("catalog " + Quote(root) + " --no-new", &out), 0);
+    EXPECT_EQ(RunCli("catalog " + ShellQuote(root) + " --no-new", &out), 0);
     EXPECT_EQ(out, "");
     test::WriteAll(dir / "empty/com.lveditor.draft/root_meta_info.json",
                    "{\"all_draft_store\":[]}");
-    EXPECT_EQ(Cli("catalog " + Quote(dir / "empty/com.lveditor.draft") + " --filter", &out), 0);
+    EXPECT_EQ(RunCli("catalog " + ShellQuote(dir / "empty/com.lveditor.draft") + " --filter", &out),
+              0);
     EXPECT_EQ(out, "");
 }
 
 TEST(CliCatalog, ExitCodes) {
     test::TempDir dir;
     std::string err;
-    EXPECT_EQ(Cli("catalog " + Quote(dir / "missing"), nullptr, &err), 1);
+    EXPECT_EQ(RunCli("catalog " + ShellQuote(dir / "missing"), nullptr, &err), 1);
     EXPECT_NE(err.find("no such folder"), std::string::npos);
-    EXPECT_EQ(Cli("catalog", nullptr, &err), 2);
-    EXPECT_EQ(Cli("catalog a b", nullptr, &err), 2);
-    EXPECT_EQ(Cli("catalog " + Quote(dir.path()) + " --bogus", nullptr, &err), 2);
+    EXPECT_EQ(RunCli("catalog", nullptr, &err), 2);
+    EXPECT_EQ(RunCli("catalog a b", nullptr, &err), 2);
+    EXPECT_EQ(RunCli("catalog " + ShellQuote(dir.path()) + " --bogus", nullptr, &err), 2);
 }
 
 } // namespace

@@ -9,13 +9,8 @@
 namespace vorlane {
 namespace {
 
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-int Cli(const std::string& args, std::string* out = nullptr, std::string* err = nullptr) {
-    return test::RunCommand(Quote(test::CliPath()) + " " + args, out, err);
-}
+using test::RunCli;
+using test::ShellQuote;
 
 constexpr char kSrtA[] = "\xEF\xBB\xBF"
                          "1\r\n00:00:01,500 --> 00:00:03,000\r\n第一行\r\n第二行\r\n\r\n"
@@ -37,22 +32,22 @@ struct CliFixture {
         std::filesystem::create_directories(backups);
     }
     std::string Overwrite() const {
-        return "overwrite " + Quote(draft) + " --srt " + Quote(srtA) + " --srt " + Quote(srtB) +
-               " --backup-dir " + Quote(backups);
+        return "overwrite " + ShellQuote(draft) + " --srt " + ShellQuote(srtA) + " --srt " +
+               ShellQuote(srtB) + " --backup-dir " + ShellQuote(backups);
     }
     std::string Restore() const {
-        return "restore " + Quote(draft) + " --backup-dir " + Quote(backups);
+        return "restore " + ShellQuote(draft) + " --backup-dir " + ShellQuote(backups);
     }
 };
 
 void ExpectRoundTrip(const std::string& original) {
     CliFixture f(original);
     std::string out, err;
-    ASSERT_EQ(Cli(f.Overwrite(), &out, &err), 0) << err;
+    ASSERT_EQ(RunCli(f.Overwrite(), &out, &err), 0) << err;
     EXPECT_EQ(err, "草稿：My Draft  覆写成功(仅写入)！\n");
     EXPECT_EQ(test::ReadAll(f.backups + "/draft_content.json"), original);
 
-    ASSERT_EQ(Cli("read --all " + Quote(f.draft), &out), 0);
+    ASSERT_EQ(RunCli("read --all " + ShellQuote(f.draft), &out), 0);
     const auto lines = CutTextCopy(out, "\n");
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0].substr(0, 11), "== track 1/");
@@ -61,11 +56,11 @@ void ExpectRoundTrip(const std::string& original) {
     EXPECT_EQ(lines[3].substr(0, 11), "== track 2/");
     EXPECT_EQ(lines[4], "00:01:00,000||00:01:02,000||second track");
 
-    ASSERT_EQ(Cli(f.Restore(), &out, &err), 0) << err;
+    ASSERT_EQ(RunCli(f.Restore(), &out, &err), 0) << err;
     EXPECT_EQ(err, "草稿：My Draft  恢复成功(仅写入)！\n");
     EXPECT_EQ(test::ReadAll(f.draft), original);
     EXPECT_FALSE(std::filesystem::exists(f.backups + "/draft_content.json"));
-    EXPECT_EQ(Cli(f.Restore(), &out, &err), 1);
+    EXPECT_EQ(RunCli(f.Restore(), &out, &err), 1);
     EXPECT_NE(err.find("no backup"), std::string::npos);
 }
 
@@ -94,14 +89,14 @@ TEST(CliOverwrite, RefusesLockedEncryptedAndUnreadableTargets) {
     {
         CliFixture f(original);
         test::WriteAll(f.dir / "My Draft/.locked", "");
-        EXPECT_EQ(Cli(f.Overwrite(), nullptr, &err), 1);
+        EXPECT_EQ(RunCli(f.Overwrite(), nullptr, &err), 1);
         EXPECT_EQ(err, "草稿：My Draft  覆写失败(请先退出创作模式)！\n");
         EXPECT_EQ(test::ReadAll(f.draft), original);
         EXPECT_FALSE(std::filesystem::exists(f.backups + "/draft_content.json"));
     }
     {
         CliFixture f("h4g8XOe61B0b");
-        EXPECT_EQ(Cli(f.Overwrite(), nullptr, &err), 1);
+        EXPECT_EQ(RunCli(f.Overwrite(), nullptr, &err), 1);
         EXPECT_EQ(err, "草稿：My Draft  覆写失败(草稿无法解析)！\n");
         EXPECT_EQ(test::ReadAll(f.draft), "h4g8XOe61B0b");
         EXPECT_FALSE(std::filesystem::exists(f.backups + "/draft_content.json"));
@@ -109,15 +104,16 @@ TEST(CliOverwrite, RefusesLockedEncryptedAndUnreadableTargets) {
     {
         CliFixture f(original);
         test::WriteAll(f.srtB, "not subtitles\n");
-        EXPECT_EQ(Cli(f.Overwrite(), nullptr, &err), 1);
+        EXPECT_EQ(RunCli(f.Overwrite(), nullptr, &err), 1);
         EXPECT_NE(err.find("no subtitles in"), std::string::npos);
-        EXPECT_EQ(Cli("overwrite " + Quote(f.draft) + " --srt " + Quote(f.dir / "none.srt"),
-                      nullptr, &err),
-                  1);
+        EXPECT_EQ(
+            RunCli("overwrite " + ShellQuote(f.draft) + " --srt " + ShellQuote(f.dir / "none.srt"),
+                   nullptr, &err),
+            1);
         EXPECT_EQ(test::ReadAll(f.draft), original);
-        EXPECT_EQ(Cli("overwrite " + Quote(f.draft), nullptr, &err), 2);
-        EXPECT_EQ(Cli("overwrite --srt " + Quote(f.srtA), nullptr, &err), 2);
-        EXPECT_EQ(Cli("restore", nullptr, &err), 2);
+        EXPECT_EQ(RunCli("overwrite " + ShellQuote(f.draft), nullptr, &err), 2);
+        EXPECT_EQ(RunCli("overwrite --srt " + ShellQuote(f.srtA), nullptr, &err), 2);
+        EXPECT_EQ(RunCli("restore", nullptr, &err), 2);
     }
 }
 
@@ -128,10 +124,10 @@ TEST(CliRestore, NeverCopiesAnotherDraftsBackup) {
     const std::string other = gen::GenerateDraftJson(spec);
     test::WriteAll(first.dir / "Other/draft_content.json", other);
     std::string err;
-    ASSERT_EQ(Cli(first.Overwrite(), nullptr, &err), 0) << err;
-    EXPECT_EQ(Cli("restore " + Quote(first.dir / "Other/draft_content.json") + " --backup-dir " +
-                      Quote(first.backups),
-                  nullptr, &err),
+    ASSERT_EQ(RunCli(first.Overwrite(), nullptr, &err), 0) << err;
+    EXPECT_EQ(RunCli("restore " + ShellQuote(first.dir / "Other/draft_content.json") +
+                         " --backup-dir " + ShellQuote(first.backups),
+                     nullptr, &err),
               1);
     EXPECT_NE(err.find("belongs to another draft"), std::string::npos);
     EXPECT_EQ(test::ReadAll(first.dir / "Other/draft_content.json"), other);

@@ -1,6 +1,7 @@
 #include "drafts/Backup.h"
 #include "drafts/Overwrite.h"
 
+#include "OverwriteFixture.h"
 #include "TestSupport.h"
 #include "draftgen/DraftGenerator.h"
 #include "support/Files.h"
@@ -12,12 +13,7 @@
 namespace vorlane {
 namespace {
 
-class RecordingSink : public ReportSink {
-public:
-    void Report(const std::string& message) override { outcomes.push_back(message); }
-    void ReportProgress(const std::string&) override {}
-    std::vector<std::string> outcomes;
-};
+using RecordingSink = test::OverwriteReports;
 
 // Two drafts A and B, a backup folder, and the window's record of the last overwrite.
 class BackupTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "drafts/Overwrite.h"
 
+#include "OverwriteFixture.h"
 #include "TestSupport.h"
 #include "core/JsonDoc.h"
 #include "core/TextCut.h"
@@ -21,23 +22,7 @@
 namespace vorlane {
 namespace {
 
-// Collects every report; progress steps are kept apart from outcomes.
-class RecordingSink : public ReportSink {
-public:
-    void Report(const std::string& message) override {
-        std::lock_guard lock(mutex_);
-        outcomes.push_back(message);
-    }
-    void ReportProgress(const std::string& message) override {
-        std::lock_guard lock(mutex_);
-        progress.push_back(message);
-    }
-    std::vector<std::string> outcomes;
-    std::vector<std::string> progress;
-
-private:
-    std::mutex mutex_;
-};
+using RecordingSink = test::OverwriteReports;
 
 TrackStore StoreOf(std::vector<TrackSnapshot> snapshots) {
     TrackStore store;
@@ -282,31 +267,28 @@ TEST(OverwriteDraft, ModernContentGetsTheTextAndTheFirstStyleOverIt) {
     }
 }
 
-TEST(OverwriteDraft, NeverTouchesADraftItCannotReadOrParse) {
+TEST(OverwriteDraft, NeverTouchesADraftItCannotParse) {
     struct Case {
         const char* name;
         std::string bytes;
-        OverwriteOutcome outcome;
-        const char* report;
     };
     const Case cases[] = {
-        {"encrypted", "h4g8XOe61B0bAAAAbase64ish", OverwriteOutcome::Unparsable,
-         "  覆写失败(草稿无法解析)！"},
-        {"empty", "", OverwriteOutcome::Unparsable, "  覆写失败(草稿无法解析)！"},
-        {"cut off", R"({"tracks":[{"type":"text","segm)", OverwriteOutcome::Unparsable,
-         "  覆写失败(草稿无法解析)！"},
-        {"not an object", "[1,2]", OverwriteOutcome::Unparsable, "  覆写失败(草稿无法解析)！"},
+        {"encrypted", "h4g8XOe61B0bAAAAbase64ish"},
+        {"empty", ""},
+        {"cut off", R"({"tracks":[{"type":"text","segm)"},
+        {"not an object", "[1,2]"},
     };
     for (const auto& c : cases) {
         DraftFixture draft(c.bytes);
         RecordingSink sink;
         RestoreRecord record;
         record.Set("earlier", "/earlier/draft_content.json");
-        EXPECT_EQ(draft.Overwrite(StoreOf({Lines(2)}), sink, record), c.outcome) << c.name;
+        EXPECT_EQ(draft.Overwrite(StoreOf({Lines(2)}), sink, record), OverwriteOutcome::Unparsable)
+            << c.name;
         EXPECT_EQ(test::ReadAll(draft.document), c.bytes) << c.name;
         EXPECT_FALSE(IsFile(BackupPath(draft.backups))) << c.name;
         EXPECT_EQ(record.Get().path, "/earlier/draft_content.json") << c.name;
-        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{std::string("草稿：d") + c.report}))
+        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写失败(草稿无法解析)！"}))
             << c.name;
         EXPECT_TRUE(sink.progress.empty()) << c.name;
     }
