@@ -41,6 +41,10 @@ public:
     ReadTick Tick(const DraftCatalog& catalog);
 
     ReadMode Mode() const { return mode_; }
+    // The interval box is editable and the draft table hidden in the latest-modified mode;
+    // the chosen-draft mode shows the table and locks the box.
+    bool IntervalEnabled() const { return mode_ == ReadMode::LatestModified; }
+    bool DraftTableShown() const { return mode_ == ReadMode::ChosenDraft; }
     int Period() const { return period_; }
     std::int64_t LastReadModified() const { return lastReadModified_; }
 

@@ -30,8 +30,12 @@ TEST(ReadScheduler, ModesStartAndStopTheTimer) {
     scheduler.SetInterval("1.25");
     scheduler.ApplyMode(ReadMode::LatestModified);
     EXPECT_EQ(scheduler.Period(), 1250);
+    EXPECT_TRUE(scheduler.IntervalEnabled());
+    EXPECT_FALSE(scheduler.DraftTableShown());
     scheduler.ApplyMode(ReadMode::ChosenDraft);
     EXPECT_EQ(scheduler.Period(), 0);
+    EXPECT_FALSE(scheduler.IntervalEnabled());
+    EXPECT_TRUE(scheduler.DraftTableShown());
     // An interval change sets the period in either mode.
     scheduler.SetInterval("3");
     EXPECT_EQ(scheduler.Period(), 3000);
