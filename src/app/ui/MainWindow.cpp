@@ -1,11 +1,11 @@
 #include "app/ui/MainWindow.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -128,6 +128,22 @@ void MainWindow::BuildWindow() {
     listView_->viewport()->setAcceptDrops(true);
     listView_->viewport()->installEventFilter(this);
     layout->addWidget(listView_, 1);
+    // The engine list keeps the selected row (search selects rows there); the view follows
+    // it, and a selection made in the view goes back to it.
+    connect(model_, &SubtitleTableModel::selectedRowChanged, this, [this](int row) {
+        if (row < 0) {
+            listView_->clearSelection();
+            return;
+        }
+        const QModelIndex index = model_->index(row, kColumnText);
+        listView_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+        listView_->scrollTo(index);
+    });
+    connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = listView_->selectionModel()->selectedRows();
+        session_->list.SetSelectedRow(rows.isEmpty() ? -1 : rows.constFirst().row());
+    });
 
     feedbackLabel_ = new QLabel(central);
     feedbackLabel_->setObjectName(QStringLiteral("反馈标签"));
@@ -281,11 +297,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::OpenStatusLink(int x) {
     const int w = frameGeometry().width();
     if (x > w - 60) {
-        QDesktopServices::openUrl(QUrl(kMakerPage));
+        Prompter::Current().OpenExternal(QUrl(kMakerPage));
     } else if (x > w - 160) {
-        QDesktopServices::openUrl(QUrl(kReleasePage));
+        Prompter::Current().OpenExternal(QUrl(kReleasePage));
     } else {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(ToQt(session_->runLogPath())));
+        session_->runLog().Flush();
+        Prompter::Current().OpenExternal(QUrl::fromLocalFile(ToQt(session_->runLogPath())));
     }
 }
 

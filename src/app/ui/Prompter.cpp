@@ -1,5 +1,6 @@
 #include "app/ui/Prompter.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -36,6 +37,10 @@ QString DialogPrompter::ChooseSaveFile(QWidget* parent, const QString& proposedP
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                ? dialog.selectedFiles().constFirst()
                : QString();
+}
+
+void DialogPrompter::OpenExternal(const QUrl& url) {
+    QDesktopServices::openUrl(url);
 }
 
 ScriptedPrompter::ScriptedPrompter() {

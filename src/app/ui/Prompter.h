@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 class QWidget;
 
@@ -24,6 +25,10 @@ public:
     virtual QString ChooseSaveFile(QWidget* parent, const QString& proposedPath,
                                    const QString& filter, const QString& defaultSuffix) = 0;
 
+    // Opens a web address in the browser, or a local file or folder with its default
+    // application (the file manager for a folder).
+    virtual void OpenExternal(const QUrl& url) = 0;
+
     // The prompter in use; DialogPrompter unless a test installed another.
     static Prompter& Current();
     // Installs a prompter (nullptr restores the dialogs). The caller keeps ownership.
@@ -37,6 +42,7 @@ public:
     QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
     QString ChooseSaveFile(QWidget* parent, const QString& proposedPath, const QString& filter,
                            const QString& defaultSuffix) override;
+    void OpenExternal(const QUrl& url) override;
 };
 
 // Answers from a script, recording every question. A question with no scripted answer gets
@@ -54,13 +60,17 @@ public:
     // What the last save dialog proposed, and its filter.
     const QString& lastProposal() const { return lastProposal_; }
     const QString& lastFilter() const { return lastFilter_; }
+    // Every address OpenExternal was asked to open.
+    const QList<QUrl>& opened() const { return opened_; }
 
     bool AskYesNo(QWidget* parent, const QString& text) override;
     QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
     QString ChooseSaveFile(QWidget* parent, const QString& proposedPath, const QString& filter,
                            const QString& defaultSuffix) override;
+    void OpenExternal(const QUrl& url) override { opened_.append(url); }
 
 private:
+    QList<QUrl> opened_;
     QList<bool> yesNo_;
     QStringList paths_;
     QStringList questions_;

@@ -94,4 +94,8 @@ void SubtitleTableModel::CellChanged(int row, int column) {
     emit dataChanged(at, at, {Qt::DisplayRole});
 }
 
+void SubtitleTableModel::SelectionChanged(int row) {
+    emit selectedRowChanged(row);
+}
+
 } // namespace vorlane

@@ -23,6 +23,10 @@ public:
 
     SubtitleList& list() { return list_; }
 
+signals:
+    // The engine list's selected row changed (-1 for none); the view follows it.
+    void selectedRowChanged(int row);
+
 private:
     void ListAboutToReset() override;
     void ListReset() override;
@@ -31,6 +35,7 @@ private:
     void RowsAboutToBeRemoved(int first, int last) override;
     void RowsRemoved(int first, int last) override;
     void CellChanged(int row, int column) override;
+    void SelectionChanged(int row) override;
 
     SubtitleList& list_;
 };
