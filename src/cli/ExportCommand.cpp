@@ -6,6 +6,7 @@
 #include "cli/CliReporter.h"
 #include "core/SubtitleList.h"
 #include "drafts/DraftReader.h"
+#include "editing/BatchRules.h"
 #include "subtitles/SrtImport.h"
 #include "subtitles/SubtitleSaver.h"
 #include "support/Files.h"
@@ -53,8 +54,32 @@ void ShowTrack(int track, SourceState& state, SubtitleList& list) {
     SwitchTrack(ClampTrack(track, 1, state.store.Count()), state, list, quiet);
 }
 
+// The batch rules of a Vorlane config file on every track, as after a read with the option to
+// apply them set; the shown track is loaded again.
+int ApplyRules(const std::string& configPath, const std::string& className, SourceState& state,
+               SubtitleList& list) {
+    if (!IsFile(configPath)) {
+        std::cerr << "vorlane-cli: cannot read the config " << configPath << "\n";
+        return kExitFailure;
+    }
+    const std::string name = className.empty() ? std::string(BatchRules::kDefaultClass) : className;
+    const RulesFromConfig applied = ApplyRulesFromConfig(state.store, configPath, name);
+    if (!applied.configRead) {
+        std::cerr << "vorlane-cli: cannot read the config " << configPath << "\n";
+        return kExitFailure;
+    }
+    if (!applied.classFound && name != BatchRules::kDefaultClass) {
+        std::cerr << "vorlane-cli: the config has no rule class '" << name << "'\n";
+        return kExitFailure;
+    }
+    if (state.currentTrack > 0) {
+        list.LoadTrack(state.store.Get(state.currentTrack));
+    }
+    return kExitOk;
+}
+
 int RunExport(const std::vector<std::string>& argv) {
-    CliArgs args(argv, {"--format", "--track", "--out"}, {"--keep-breaks"});
+    CliArgs args(argv, {"--format", "--track", "--out", "--rules", "--class"}, {"--keep-breaks"});
     const auto track = args.IntValue("--track");
     if (!args.ok()) {
         return UsageError("export", args.error());
@@ -71,6 +96,9 @@ int RunExport(const std::vector<std::string>& argv) {
         return UsageError("export",
                           "unknown format '" + *formatName + "' (srt, ass, bcc, lrc, txt, timed)");
     }
+    if (args.Value("--class") && !args.Value("--rules")) {
+        return UsageError("export", "--class needs --rules CONFIG");
+    }
     const std::string& path = args.positional()[0];
     const auto bytes = IsFile(path) ? ReadFileBytes(path) : std::nullopt;
     if (!bytes) {
@@ -82,6 +110,12 @@ int RunExport(const std::vector<std::string>& argv) {
     SourceState state;
     SubtitleList list;
     BuildSource(path, *bytes, state, list, reporter);
+    if (const auto config = args.Value("--rules")) {
+        const int shown = ApplyRules(*config, args.Value("--class").value_or(""), state, list);
+        if (shown != kExitOk) {
+            return shown;
+        }
+    }
     if (track) {
         ShowTrack(*track, state, list);
     }
@@ -109,9 +143,11 @@ int RunExport(const std::vector<std::string>& argv) {
 
 const CommandRegistration kRegistration({
     "export",
-    "export FILE --format srt|ass|bcc|lrc|txt|timed [--track N] [--keep-breaks] [--out PATH]",
+    "export FILE --format srt|ass|bcc|lrc|txt|timed [--track N] [--keep-breaks] [--out PATH] "
+    "[--rules CONFIG [--class NAME]]",
     "Writes the subtitles of a draft's timeline document or an .srt file as a save would "
-    "(ASS with the default styles and fades); to PATH or stdout.",
+    "(ASS with the default styles and fades); to PATH or stdout. With --rules, the ticked "
+    "batch rules of a class (default 默认) in a Vorlane config file apply to every track first.",
     RunExport,
 });
 

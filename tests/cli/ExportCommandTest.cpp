@@ -5,6 +5,7 @@
 #include "drafts/DraftReader.h"
 #include "subtitles/SrtImport.h"
 #include "subtitles/SubtitleSaver.h"
+#include "support/Encoding.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,7 @@
 namespace vorlane {
 namespace {
 
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-int Cli(const std::string& args, std::string* out = nullptr, std::string* err = nullptr) {
-    return test::RunCommand(Quote(test::CliPath()) + " " + args, out, err);
-}
+using test::ShellQuote;
 
 struct FormatName {
     const char* name;
@@ -75,7 +70,7 @@ TEST(CliExport, WritesWhatASaveWrites) {
     const std::string draft = dir / "my draft.json";
     test::WriteAll(draft, kDraft);
     std::string out, err;
-    ASSERT_EQ(Cli("export " + Quote(draft) + " --format srt", &out, &err), 0);
+    ASSERT_EQ(test::RunCli("export " + ShellQuote(draft) + " --format srt", &out, &err), 0);
     EXPECT_EQ(out, "\xEF\xBB\xBF"
                    "1\r\n00:00:01,000 --> 00:00:02,500\r\n第一\r\n第二\r\n\r\n"
                    "2\r\n00:00:03,000 --> 00:00:04,000\r\n[]\r\n");
@@ -84,39 +79,83 @@ TEST(CliExport, WritesWhatASaveWrites) {
     for (const auto& f : kFormats) {
         for (const bool keep : {false, true}) {
             const std::string target = dir / (std::string("out.") + f.name);
-            ASSERT_EQ(Cli("export " + Quote(draft) + " --format " + f.name + " --out " +
-                          Quote(target) + (keep ? " --keep-breaks" : "")),
+            ASSERT_EQ(test::RunCli("export " + ShellQuote(draft) + " --format " + f.name +
+                                   " --out " + ShellQuote(target) + (keep ? " --keep-breaks" : "")),
                       0)
                 << f.name;
             EXPECT_EQ(test::ReadAll(target), SavedBytes(Load(draft), f.format, keep)) << f.name;
         }
     }
-    ASSERT_EQ(Cli("export " + Quote(draft) + " --format ass", &out), 0);
+    ASSERT_EQ(test::RunCli("export " + ShellQuote(draft) + " --format ass", &out), 0);
     EXPECT_NE(out.find("PlayResX: 1080\r\nPlayResY: 1920\r\n"), std::string::npos);
     EXPECT_NE(out.find("Dialogue: 2,0:00:05.00,0:00:05.50,Default-Head,,0,0,0,,"
                        "{\\fad(120,120)}丙\r\n"),
               std::string::npos);
 
     // --track picks the shown track, clamped to the tracks there are.
-    ASSERT_EQ(Cli("export " + Quote(draft) + " --format timed --track 7", &out), 0);
+    ASSERT_EQ(test::RunCli("export " + ShellQuote(draft) + " --format timed --track 7", &out), 0);
     EXPECT_EQ(out, "00:00:05,000 --> 00:00:05,500 丙");
-    ASSERT_EQ(Cli("export " + Quote(draft) + " --format txt --track 0 --keep-breaks", &out), 0);
+    ASSERT_EQ(
+        test::RunCli("export " + ShellQuote(draft) + " --format txt --track 0 --keep-breaks", &out),
+        0);
     EXPECT_EQ(out, "第一\\n第二\r\n[]");
 }
 
 TEST(CliExport, SrtFileIsImportedAsTheOnlyTrack) {
     const std::string srt = test::FixturePath("subtitles/lf-only.srt");
     std::string out, err;
-    ASSERT_EQ(Cli("export " + Quote(srt) + " --format ass", &out, &err), 0);
+    ASSERT_EQ(test::RunCli("export " + ShellQuote(srt) + " --format ass", &out, &err), 0);
     EXPECT_NE(out.find("PlayResX: 1280\r\nPlayResY: 720\r\n"), std::string::npos);
     EXPECT_NE(out.find("Dialogue: 1,0:00:01.00,0:00:02.50,Default,,0,0,0,,{\\fad(120,120)}"
                        "你好\\N世界\r\n"),
               std::string::npos);
     EXPECT_EQ(err, "文件：lf-only  解析成功！\n");
     for (const auto& f : kFormats) {
-        ASSERT_EQ(Cli("export " + Quote(srt) + " --format " + f.name, &out), 0);
+        ASSERT_EQ(test::RunCli("export " + ShellQuote(srt) + " --format " + f.name, &out), 0);
         EXPECT_EQ(out, SavedBytes(Load(srt), f.format, false)) << f.name;
     }
+}
+
+TEST(CliExport, RulesOfAConfigClassApplyToEveryTrackBeforeRendering) {
+    test::TempDir dir;
+    const std::string draft = dir / "rules.json";
+    test::WriteAll(draft, R"({"materials":{"texts":[{"id":"a","content":"[嗯的确是啊]"},
+        {"id":"b","content":"[的确00]"}]},"tracks":[
+        {"type":"text","segments":[{"material_id":"a","target_timerange":{"start":0,"duration":1000000}}]},
+        {"type":"text","segments":[{"material_id":"b","target_timerange":{"start":0,"duration":1000000}}]}]})");
+    // 嗯 deleted and 的确 -> 确实 are ticked; 啊 is not; the class B turns digits into x.
+    test::WriteAll(
+        dir / "config",
+        TextToGbk("[修改]\r\n默认=1||嗯||(/*)0||啊||(/*)1||的确||确实\r\nB=1||[0-9]||x\r\n"));
+    std::string out, err;
+    ASSERT_EQ(test::RunCli("export " + ShellQuote(draft) + " --format txt --rules " +
+                               ShellQuote(dir / "config"),
+                           &out, &err),
+              0);
+    EXPECT_EQ(out, "确实是啊");
+    ASSERT_EQ(test::RunCli("export " + ShellQuote(draft) + " --format timed --track 2 --rules " +
+                               ShellQuote(dir / "config"),
+                           &out),
+              0);
+    EXPECT_EQ(out, "00:00:00,000 --> 00:00:01,000 确实00");
+    // Patterns change the text only: the digits of the times stay.
+    ASSERT_EQ(test::RunCli("export " + ShellQuote(draft) + " --format timed --track 2 --rules " +
+                               ShellQuote(dir / "config") + " --class B",
+                           &out),
+              0);
+    EXPECT_EQ(out, "00:00:00,000 --> 00:00:01,000 的确xx");
+
+    EXPECT_EQ(test::RunCli("export " + ShellQuote(draft) + " --format txt --rules " +
+                               ShellQuote(dir / "config") + " --class 没有",
+                           &out, &err),
+              1);
+    EXPECT_NE(err.find("没有"), std::string::npos);
+    EXPECT_EQ(test::RunCli("export " + ShellQuote(draft) + " --format txt --rules " +
+                               ShellQuote(dir / "missing"),
+                           &out, &err),
+              1);
+    EXPECT_EQ(test::RunCli("export " + ShellQuote(draft) + " --format txt --class B", &out, &err),
+              2);
 }
 
 TEST(CliExport, NoRowsNoFileAndTheExitCodes) {
@@ -124,23 +163,25 @@ TEST(CliExport, NoRowsNoFileAndTheExitCodes) {
     test::WriteAll(dir / "empty.json", "{}");
     test::WriteAll(dir / "d.json", kDraft);
     std::string out, err;
-    EXPECT_EQ(
-        Cli("export " + Quote(dir / "empty.json") + " --format srt --out " + Quote(dir / "x.srt"),
-            &out, &err),
-        0);
+    EXPECT_EQ(test::RunCli("export " + ShellQuote(dir / "empty.json") + " --format srt --out " +
+                               ShellQuote(dir / "x.srt"),
+                           &out, &err),
+              0);
     EXPECT_FALSE(IsFile(dir / "x.srt"));
-    EXPECT_EQ(Cli("export " + Quote(test::FixturePath("subtitles/empty.srt")) +
-                      " --format bcc --out " + Quote(dir / "y.bcc"),
-                  &out, &err),
+    EXPECT_EQ(test::RunCli("export " + ShellQuote(test::FixturePath("subtitles/empty.srt")) +
+                               " --format bcc --out " + ShellQuote(dir / "y.bcc"),
+                           &out, &err),
               0);
     EXPECT_FALSE(IsFile(dir / "y.bcc"));
 
-    EXPECT_EQ(Cli("export " + Quote(dir / "missing.json") + " --format srt", &out, &err), 1);
+    EXPECT_EQ(
+        test::RunCli("export " + ShellQuote(dir / "missing.json") + " --format srt", &out, &err),
+        1);
     EXPECT_NE(err.find("cannot read"), std::string::npos);
-    EXPECT_EQ(Cli("export " + Quote(dir.path()) + " --format srt", &out, &err), 1);
-    EXPECT_EQ(Cli("export " + Quote(dir / "d.json") + " --format srt --out " +
-                      Quote(dir / "no/such/folder/x.srt"),
-                  &out, &err),
+    EXPECT_EQ(test::RunCli("export " + ShellQuote(dir.path()) + " --format srt", &out, &err), 1);
+    EXPECT_EQ(test::RunCli("export " + ShellQuote(dir / "d.json") + " --format srt --out " +
+                               ShellQuote(dir / "no/such/folder/x.srt"),
+                           &out, &err),
               1);
     EXPECT_NE(err.find("cannot write"), std::string::npos);
 
@@ -154,7 +195,7 @@ TEST(CliExport, NoRowsNoFileAndTheExitCodes) {
         "export d.json --format srt --bogus",
     };
     for (const char* args : usage) {
-        EXPECT_EQ(Cli(args, &out, &err), 2) << args;
+        EXPECT_EQ(test::RunCli(args, &out, &err), 2) << args;
     }
 }
 
@@ -175,7 +216,7 @@ TEST(CliExport, EveryRealDraftInEveryFormat) {
 
         for (const auto& f : kFormats) {
             std::string out;
-            ASSERT_EQ(Cli("export " + Quote(path) + " --format " + f.name, &out), 0)
+            ASSERT_EQ(test::RunCli("export " + ShellQuote(path) + " --format " + f.name, &out), 0)
                 << name << " " << f.name;
             EXPECT_EQ(out, SavedBytes(source, f.format, false)) << name << " " << f.name;
             if (f.format == SubtitleFormat::Srt) {

@@ -11,19 +11,17 @@ namespace {
 namespace fs = std::filesystem;
 using test::MigrationFixture;
 
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
+using test::ShellQuote;
 
 int Cli(const std::string& args, std::string* err = nullptr) {
     std::string out;
-    const int code = test::RunCommand(Quote(test::CliPath()) + " " + args, &out, err);
+    const int code = test::RunCli(args, &out, err);
     EXPECT_EQ(out, "") << "outcomes belong on stderr";
     return code;
 }
 
 std::string MigrateArgs(const MigrationFixture& f, const std::string& target) {
-    return "migrate " + Quote(f.root) + " --to " + Quote(target);
+    return "migrate " + ShellQuote(f.root) + " --to " + ShellQuote(target);
 }
 
 std::string Lines(const MigrationFixture& f, const std::string& outcome) {
@@ -118,26 +116,28 @@ TEST(CliImport, ImportsMovedOrInPlaceAndRefusesWhatItCannotPlace) {
     const std::string source = f.dir / "import";
     ASSERT_EQ(gen::GenerateDraftRoot(source, test::SmallRoot(2)).size(), 2u);
     std::string err;
-    const std::string base = "import " + Quote(f.root) + " --from " + Quote(source);
-    EXPECT_EQ(Cli(base + " --to " + Quote(f.target) + " --copy-only", &err), 0);
-    EXPECT_EQ(Cli(base + " --to " + Quote(f.target), &err), 1); // the copies stand there now
+    const std::string base = "import " + ShellQuote(f.root) + " --from " + ShellQuote(source);
+    EXPECT_EQ(Cli(base + " --to " + ShellQuote(f.target) + " --copy-only", &err), 0);
+    EXPECT_EQ(Cli(base + " --to " + ShellQuote(f.target), &err), 1); // the copies stand there now
     EXPECT_NE(err.find("草稿：Draft 2  导入失败！(目标已存在)\n"), std::string::npos);
 
     fs::remove_all(f.target + "/Draft 2");
     fs::remove_all(f.target + "/5月12日");
-    EXPECT_EQ(Cli(base + " --to " + Quote(f.target), &err), 0);
+    EXPECT_EQ(Cli(base + " --to " + ShellQuote(f.target), &err), 0);
     EXPECT_NE(err.find("草稿：Draft 2  导入成功！\n"), std::string::npos);
     EXPECT_EQ(test::EntryOf(f.Catalog(), "Draft 2").folder, f.target + "/Draft 2");
 
     // In place: the target's drafts are registered where they are.
-    EXPECT_EQ(Cli("import " + Quote(f.root) + " --from " + Quote(f.target) + " --align", &err), 0);
+    EXPECT_EQ(
+        Cli("import " + ShellQuote(f.root) + " --from " + ShellQuote(f.target) + " --align", &err),
+        0);
     EXPECT_EQ(test::EntryOf(f.Catalog(), "Draft 2").folder, f.target + "/Draft 2");
 }
 
 TEST(CliMigrate, BadUsageExitsWithTwo) {
     MigrationFixture f(test::SmallRoot(1));
     const test::Tree before = test::ReadTree(f.dir.path());
-    const std::string root = Quote(f.root);
+    const std::string root = ShellQuote(f.root);
     struct Case {
         std::string args;
         const char* message;

@@ -7,13 +7,7 @@
 namespace vorlane {
 namespace {
 
-std::string Quote(const std::string& s) {
-    return "'" + s + "'";
-}
-
-int Cli(const std::string& args, std::string* out = nullptr, std::string* err = nullptr) {
-    return test::RunCommand(Quote(test::CliPath()) + " " + args, out, err);
-}
+using test::ShellQuote;
 
 TEST(CliRead, PrintsOneTrackOrAllOfThem) {
     test::TempDir dir;
@@ -26,18 +20,18 @@ TEST(CliRead, PrintsOneTrackOrAllOfThem) {
         {"type":"text","segments":[
           {"material_id":"c","target_timerange":{"start":5000000,"duration":500000}}]}]})");
     std::string out, err;
-    EXPECT_EQ(Cli("read " + Quote(path), &out, &err), 0);
+    EXPECT_EQ(test::RunCli("read " + ShellQuote(path), &out, &err), 0);
     EXPECT_EQ(out, "00:00:00,000||00:00:01,000||甲\n00:00:01,000||00:00:02,000||乙\n");
     // Progress steps stay off stderr; the outcome of the read is there.
     EXPECT_EQ(err, "文件：two tracks  读取中\n文件：two tracks  字幕轨1解析成功！[ 2/ 2]\n"
                    "文件：two tracks  字幕轨2解析成功！[ 1/ 1]\n");
 
-    EXPECT_EQ(Cli("read " + Quote(path) + " --track 9", &out), 0);
+    EXPECT_EQ(test::RunCli("read " + ShellQuote(path) + " --track 9", &out), 0);
     EXPECT_EQ(out, "00:00:05,000||00:00:05,500||丙\n");
-    EXPECT_EQ(Cli("read " + Quote(path) + " --track -3", &out), 0);
+    EXPECT_EQ(test::RunCli("read " + ShellQuote(path) + " --track -3", &out), 0);
     EXPECT_EQ(out, "00:00:00,000||00:00:01,000||甲\n00:00:01,000||00:00:02,000||乙\n");
 
-    EXPECT_EQ(Cli("read --all " + Quote(path), &out), 0);
+    EXPECT_EQ(test::RunCli("read --all " + ShellQuote(path), &out), 0);
     EXPECT_EQ(out, "== track 1/2\n00:00:00,000||00:00:01,000||甲\n00:00:01,000||00:00:02,000||乙\n"
                    "== track 2/2\n00:00:05,000||00:00:05,500||丙\n");
 }
@@ -47,20 +41,20 @@ TEST(CliRead, ExitCodesTellFailuresAndUsageApart) {
     test::WriteAll(dir / "empty.json", "");
     test::WriteAll(dir / "secret.json", "h4g8XOe61B0b");
     std::string out, err;
-    EXPECT_EQ(Cli("read " + Quote(dir / "empty.json"), &out, &err), 0);
+    EXPECT_EQ(test::RunCli("read " + ShellQuote(dir / "empty.json"), &out, &err), 0);
     EXPECT_EQ(out, "");
     EXPECT_NE(err.find("无字幕工程"), std::string::npos);
-    EXPECT_EQ(Cli("read " + Quote(dir / "secret.json"), &out, &err), 0);
+    EXPECT_EQ(test::RunCli("read " + ShellQuote(dir / "secret.json"), &out, &err), 0);
     EXPECT_NE(err.find("草稿已加密"), std::string::npos);
-    EXPECT_EQ(Cli("read " + Quote(dir / "missing.json"), &out, &err), 1);
+    EXPECT_EQ(test::RunCli("read " + ShellQuote(dir / "missing.json"), &out, &err), 1);
     EXPECT_NE(err.find("cannot read"), std::string::npos);
-    EXPECT_EQ(Cli("read " + Quote(dir.path()), &out, &err), 1);
-    EXPECT_EQ(Cli("read", &out, &err), 2);
-    EXPECT_EQ(Cli("read a b", &out, &err), 2);
-    EXPECT_EQ(Cli("read x --track abc", &out, &err), 2);
-    EXPECT_EQ(Cli("read x --bogus", &out, &err), 2);
-    EXPECT_EQ(Cli("nonsense", &out, &err), 2);
-    EXPECT_EQ(Cli("--help", &out, &err), 0);
+    EXPECT_EQ(test::RunCli("read " + ShellQuote(dir.path()), &out, &err), 1);
+    EXPECT_EQ(test::RunCli("read", &out, &err), 2);
+    EXPECT_EQ(test::RunCli("read a b", &out, &err), 2);
+    EXPECT_EQ(test::RunCli("read x --track abc", &out, &err), 2);
+    EXPECT_EQ(test::RunCli("read x --bogus", &out, &err), 2);
+    EXPECT_EQ(test::RunCli("nonsense", &out, &err), 2);
+    EXPECT_EQ(test::RunCli("--help", &out, &err), 0);
     EXPECT_NE(out.find("read FILE"), std::string::npos);
 }
 
@@ -72,7 +66,7 @@ TEST(CliRead, GeneratedDraftMatchesTheGenerator) {
     spec.content = gen::ContentStyle::Mixed;
     test::WriteAll(dir / "g.json", gen::GenerateDraftJson(spec));
     std::string out;
-    ASSERT_EQ(Cli("read --all " + Quote(dir / "g.json"), &out), 0);
+    ASSERT_EQ(test::RunCli("read --all " + ShellQuote(dir / "g.json"), &out), 0);
     std::string expected;
     const auto tracks = gen::ExpectedTracks(spec);
     for (std::size_t t = 0; t < tracks.size(); ++t) {
@@ -94,7 +88,9 @@ TEST(CliRead, EveryRealDraftPrintsItsTracks) {
     const int tracks[] = {1, 2, 1, 2, 5};
     for (std::size_t i = 0; i < std::size(files); ++i) {
         std::string out;
-        ASSERT_EQ(Cli("read --all " + Quote(test::RealFixturesDir() + "/" + files[i]), &out), 0);
+        ASSERT_EQ(test::RunCli("read --all " + ShellQuote(test::RealFixturesDir() + "/" + files[i]),
+                               &out),
+                  0);
         EXPECT_NE(out.find("== track " + std::to_string(tracks[i]) + "/" +
                            std::to_string(tracks[i]) + "\n"),
                   std::string::npos)
