@@ -43,7 +43,21 @@ bool WriteVerified(std::string_view path, std::string_view bytes) {
 }
 
 bool WriteVerifiedBackup(std::string_view backupFolder, std::string_view bytes) {
-    return IsFolder(backupFolder) && WriteVerified(BackupPath(backupFolder), bytes);
+    if (!IsFolder(backupFolder)) {
+        return false;
+    }
+    const std::string backup = BackupPath(backupFolder);
+    if (!WriteFileAtomic(backup, bytes)) {
+        return false; // the slot is as it was, and still matches the record
+    }
+    const auto back = ReadFileBytes(backup);
+    if (!back || *back != bytes) {
+        // The slot no longer holds the recorded draft's state, nor this one's: a restore from
+        // it could only do harm.
+        DeleteFileAt(backup);
+        return false;
+    }
+    return true;
 }
 
 RestoreOutcome RestoreDraft(RestoreRecord& record, std::string_view backupFolder,

@@ -37,7 +37,8 @@ std::string BackupPath(std::string_view backupFolder);
 std::mutex& BackupSlotLock();
 
 // Writes the bytes into the backup slot and reads them back: true only when the slot now holds
-// exactly these bytes. The caller holds BackupSlotLock.
+// exactly these bytes. A write that fails leaves the slot as it was; one that reads back wrong
+// empties the slot. The caller holds BackupSlotLock.
 bool WriteVerifiedBackup(std::string_view backupFolder, std::string_view bytes);
 
 // Writes the bytes over a file (atomically) and reads them back: true only when the file now
