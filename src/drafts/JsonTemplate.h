@@ -42,6 +42,9 @@ private:
 // UTF-8 are replaced first.
 std::string JsonStringLiteral(std::string_view text);
 
+// The literals of many texts at once, in order (much cheaper than one call per text).
+std::vector<std::string> JsonStringLiterals(const std::vector<std::string>& texts);
+
 // An integer as JsonDoc writes a number stored with SetNumber.
 std::string JsonNumberLiteral(long long value);
 

@@ -112,9 +112,10 @@ public:
 
     bool IsModern() const { return template_.has_value(); }
 
-    std::string Make(const std::string& text) const {
-        const std::string range = "[0," + std::to_string(Utf16Length(text)) + "]";
-        return template_->Filled({JsonStringLiteral(text), range});
+    // The content for a line, from the JSON literal of its text and the text's length.
+    std::string Make(std::string_view textLiteral, std::size_t utf16Length) const {
+        const std::string range = "[0," + std::to_string(utf16Length) + "]";
+        return template_->Filled({textLiteral, range});
     }
 
 private:
@@ -162,6 +163,92 @@ struct TextTrack {
 constexpr std::string_view kAnimations = "materials['material_animations']";
 constexpr std::string_view kTexts = "materials.texts";
 
+// One animation entry per valid line, copies of the draft's first or the built-in one.
+std::string AnimationArray(const JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
+                           OverwriteProgress& progress) {
+    const JsonTemplate animation(FirstEntryOr(doc, kAnimations, kAnimationTemplate), {"id"});
+    std::string array = "[";
+    std::string id;
+    for (const auto& lines : tracks) {
+        AppendCopies(array, animation, lines, progress, 1, [&](const Line& line) {
+            id = Quoted(line.animationId);
+            return std::vector<std::string_view>{id};
+        });
+    }
+    array.push_back(']');
+    return array;
+}
+
+// The content literal of each valid line, in order: its text, or for a modern template the
+// JSON object text holding it.
+std::vector<std::string> ContentLiterals(const std::vector<std::vector<Line>>& tracks,
+                                         const ModernContent& modern) {
+    std::vector<std::string> contents;
+    for (const auto& lines : tracks) {
+        for (const Line& line : lines) {
+            if (line.valid) {
+                contents.push_back(line.text);
+            }
+        }
+    }
+    if (modern.IsModern()) {
+        std::vector<std::size_t> lengths;
+        lengths.reserve(contents.size());
+        for (const std::string& content : contents) {
+            lengths.push_back(Utf16Length(content));
+        }
+        contents = JsonStringLiterals(contents);
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            contents[i] = modern.Make(contents[i], lengths[i]);
+        }
+    }
+    return JsonStringLiterals(contents);
+}
+
+// One text material per valid line, then the old materials from `dropped` on.
+std::string TextMaterialArray(const JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
+                              std::size_t dropped, OverwriteProgress& progress) {
+    const std::string templateJson = FirstEntryOr(doc, kTexts, kTextMaterialTemplate);
+    JsonDoc probe;
+    probe.Parse(templateJson);
+    const ModernContent modern(probe.IsString("content") ? probe.GetText("content")
+                                                         : std::string());
+    const std::vector<std::string> contents = ContentLiterals(tracks, modern);
+    const JsonTemplate material(templateJson, {"content", "id"});
+    std::string array = "[";
+    std::string id;
+    std::size_t next = 0;
+    for (const auto& lines : tracks) {
+        AppendCopies(array, material, lines, progress, 2, [&](const Line& line) {
+            id = Quoted(line.textId);
+            return std::vector<std::string_view>{contents[next++], id};
+        });
+    }
+    const int oldCount = doc.GetCount(kTexts);
+    for (int k = static_cast<int>(dropped); k < oldCount; ++k) {
+        AppendElement(array, doc.GetText(Index(kTexts, k), true));
+    }
+    array.push_back(']');
+    return array;
+}
+
+// One segment per valid line of a track, copies of its first segment or the built-in one.
+std::string SegmentArray(const std::string& templateJson, const std::vector<Line>& lines,
+                         OverwriteProgress& progress) {
+    const JsonTemplate segment(templateJson,
+                               {"id", "['extra_material_refs'][0]", "['material_id']",
+                                "['target_timerange'].duration", "['target_timerange'].start"});
+    std::string array = "[";
+    std::array<std::string, 5> fields;
+    AppendCopies(array, segment, lines, progress, 5, [&](const Line& line) {
+        fields = {Quoted(NewMaterialId()), Quoted(line.animationId), Quoted(line.textId),
+                  JsonNumberLiteral(line.end - line.start), JsonNumberLiteral(line.start)};
+        return std::vector<std::string_view>(fields.begin(), fields.end());
+    });
+    array.push_back(']');
+    return array;
+}
+
 // The new text of the draft: its first text tracks hold one segment per valid line, the
 // materials behind them are rebuilt, and everything else is as it was.
 std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
@@ -193,62 +280,14 @@ std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& 
         }
     }
 
-    // The new arrays, as JSON texts.
-    std::vector<std::string> arrays;
-    std::vector<std::string> arrayPaths;
-
-    const JsonTemplate animation(FirstEntryOr(doc, kAnimations, kAnimationTemplate), {"id"});
-    std::string animations = "[";
-    for (const auto& lines : tracks) {
-        std::string id;
-        AppendCopies(animations, animation, lines, progress, 1, [&](const Line& line) {
-            id = Quoted(line.animationId);
-            return std::vector<std::string_view>{id};
-        });
-    }
-    animations.push_back(']');
-    arrays.push_back(std::move(animations));
-    arrayPaths.emplace_back(kAnimations);
-
-    const std::string textJson = FirstEntryOr(doc, kTexts, kTextMaterialTemplate);
-    JsonDoc probe;
-    probe.Parse(textJson);
-    const ModernContent modern(probe.IsString("content") ? probe.GetText("content")
-                                                         : std::string());
-    const JsonTemplate text(textJson, {"content", "id"});
-    std::string texts = "[";
-    for (const auto& lines : tracks) {
-        std::string content;
-        std::string id;
-        AppendCopies(texts, text, lines, progress, 2, [&](const Line& line) {
-            content = JsonStringLiteral(modern.IsModern() ? modern.Make(line.text) : line.text);
-            id = Quoted(line.textId);
-            return std::vector<std::string_view>{content, id};
-        });
-    }
-    const int oldCount = doc.GetCount(kTexts);
-    for (int k = static_cast<int>(dropped); k < oldCount; ++k) {
-        AppendElement(texts, doc.GetText(Index(kTexts, k), true));
-    }
-    texts.push_back(']');
-    arrays.push_back(std::move(texts));
-    arrayPaths.emplace_back(kTexts);
-
+    std::vector<std::string> arrays = {AnimationArray(doc, tracks, progress),
+                                       TextMaterialArray(doc, tracks, dropped, progress)};
+    std::vector<std::string> arrayPaths = {std::string(kAnimations), std::string(kTexts)};
     for (std::size_t i = 0; i < snapshots; ++i) {
         const std::string path = Index("tracks", textTracks[i].index, ".segments");
-        const JsonTemplate segment(textTracks[i].segments > 0 ? doc.GetText(Index(path, 0), true)
-                                                              : std::string(kSegmentTemplate),
-                                   {"id", "['extra_material_refs'][0]", "['material_id']",
-                                    "['target_timerange'].duration", "['target_timerange'].start"});
-        std::string segments = "[";
-        std::array<std::string, 5> fields;
-        AppendCopies(segments, segment, tracks[i], progress, 5, [&](const Line& line) {
-            fields = {Quoted(NewMaterialId()), Quoted(line.animationId), Quoted(line.textId),
-                      JsonNumberLiteral(line.end - line.start), JsonNumberLiteral(line.start)};
-            return std::vector<std::string_view>(fields.begin(), fields.end());
-        });
-        segments.push_back(']');
-        arrays.push_back(std::move(segments));
+        const std::string templ = textTracks[i].segments > 0 ? doc.GetText(Index(path, 0), true)
+                                                             : std::string(kSegmentTemplate);
+        arrays.push_back(SegmentArray(templ, tracks[i], progress));
         arrayPaths.push_back(path);
     }
 
