@@ -63,6 +63,8 @@ MainWindow::~MainWindow() {
     // The reader's worker posts into the session; stop it before the session goes.
     delete reads_;
     reads_ = nullptr;
+    // So does an overwrite or restore still writing a draft.
+    overwritePage_->StopWorkers();
 }
 
 QString MainWindow::VersionText() {

@@ -1,16 +1,202 @@
 #include "drafts/ui/OverwritePage.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "app/ui/AppSession.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/QtText.h"
+#include "drafts/Backup.h"
+#include "drafts/Overwrite.h"
+#include "drafts/ui/ReadPage.h"
 
 namespace vorlane {
 
 OverwritePage::OverwritePage(MainWindow& window, QWidget* parent)
-    : QWidget(parent), window_(window) {}
+    : QWidget(parent), window_(window) {
+    writeWorker_.setMaxThreadCount(1);
+    refreshWorker_.setMaxThreadCount(1);
 
-void OverwritePage::OnTabShown() {}
-void OverwritePage::Overwrite() {}
-void OverwritePage::Restore() {}
-void OverwritePage::StartTimedOverwrite() {}
-void OverwritePage::WaitForOverwrite() {}
+    // The name box is editable only so that a double click on its text reaches us (a plain
+    // drop-down opens its list on the first press); its text cannot be typed over.
+    names_ = new QComboBox(this);
+    names_->setObjectName(QStringLiteral("需覆写草稿名"));
+    names_->setEditable(true);
+    names_->lineEdit()->setReadOnly(true);
+    names_->setInsertPolicy(QComboBox::NoInsert);
+    names_->installEventFilter(this);
+    names_->lineEdit()->installEventFilter(this);
+    paths_ = new QComboBox(this);
+    paths_->setObjectName(QStringLiteral("需覆写草稿路径"));
+    paths_->setFixedWidth(22);
+    ShowTargets(vorlane::RefreshDraftList({}, {}, {}, false));
+
+    overwrite_ = new QPushButton(QStringLiteral("覆写"), this);
+    overwrite_->setObjectName(QStringLiteral("覆写"));
+    restore_ = new QPushButton(QStringLiteral("恢复"), this);
+    restore_->setObjectName(QStringLiteral("恢复"));
+    auto* about =
+        new QLabel(QStringLiteral("覆写：将列表中字幕写入剪辑草稿中，同时会将首个字幕的样式 "
+                                  "(无字幕则默认系统样式) 应用到全部。"),
+                   this);
+    about->setWordWrap(true);
+    auto* warning = new QLabel(
+        QStringLiteral("注意：使用前，请先在剪映中退出  上面所选中草稿的  创作模式。"), this);
+    warning->setStyleSheet(QStringLiteral("color: #c00000;"));
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(names_, 1);
+    row->addWidget(paths_);
+    row->addWidget(overwrite_);
+    row->addWidget(restore_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+    layout->addLayout(row);
+    layout->addWidget(about);
+    layout->addWidget(warning);
+    layout->addStretch(1);
+
+    // Only the user's choices count: the boxes change by program on every refresh.
+    connect(names_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (index == 0) {
+            RefreshDraftList(false);
+        } else {
+            paths_->setCurrentIndex(index);
+        }
+    });
+    connect(paths_, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { names_->setCurrentIndex(index); });
+    connect(overwrite_, &QPushButton::clicked, this, &OverwritePage::Overwrite);
+    connect(restore_, &QPushButton::clicked, this, &OverwritePage::Restore);
+}
+
+OverwritePage::~OverwritePage() {
+    StopWorkers();
+}
+
+void OverwritePage::OnTabShown() {
+    RefreshDraftList(true);
+}
+
+void OverwritePage::RefreshDraftList(bool reselect) {
+    const std::string root = window_.readPage()->DraftRoot();
+    const CatalogSwitches switches = window_.readPage()->Switches();
+    const SourceState& source = window_.session().source;
+    const std::string name = source.currentDraftName;
+    const std::string file = source.currentDraftFile;
+    ++pendingRefreshes_;
+    refreshWorker_.start([this, root, switches, name, file, reselect] {
+        auto targets = std::make_shared<OverwriteTargetList>(
+            vorlane::RefreshDraftList(ReadCatalog(root, switches), name, file, reselect));
+        QMetaObject::invokeMethod(
+            this,
+            [this, targets] {
+                --pendingRefreshes_;
+                ShowTargets(*targets);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void OverwritePage::ClearTargets() {
+    names_->clear();
+    paths_->clear();
+}
+
+void OverwritePage::ShowTargets(const OverwriteTargetList& targets) {
+    ClearTargets();
+    for (std::size_t i = 0; i < targets.names.size(); ++i) {
+        names_->addItem(ToQt(targets.names[i]));
+        paths_->addItem(ToQt(i < targets.paths.size() ? targets.paths[i] : std::string()));
+    }
+    names_->setCurrentIndex(targets.selected);
+    paths_->setCurrentIndex(targets.selected);
+}
+
+void OverwritePage::Overwrite() {
+    window_.CommitOpenEdit();
+    AppSession& session = window_.session();
+    const int index = names_->currentIndex();
+    const std::string name = FromQt(names_->itemText(index));
+    const std::string path = FromQt(paths_->itemText(index));
+    const OverwriteButtonAction action = CheckOverwriteButton(
+        session.list.RowCount(), index, name, path, session.source.sourcePrefix, session.reports());
+    if (action != OverwriteButtonAction::Start) {
+        return;
+    }
+    SourceState& source = session.source;
+    source.store.Set(source.currentTrack, session.list.RenderSnapshot());
+    // The worker writes from its own copy: the user may edit, read or switch tracks meanwhile.
+    StartWrite([&session, name, path, store = source.store, prefix = source.sourcePrefix] {
+        OverwriteDraft(name, path, store, session.programFolder(), session.reports(),
+                       session.restoreRecord, prefix);
+    });
+}
+
+void OverwritePage::StartTimedOverwrite() {
+    window_.CommitOpenEdit();
+    AppSession& session = window_.session();
+    SourceState& source = session.source;
+    // An empty list has nothing to write; rebuilding the draft from it would only strip its
+    // subtitles' animations.
+    if (session.list.RowCount() == 0 || source.currentDraftFile.empty()) {
+        return;
+    }
+    source.store.Set(source.currentTrack, session.list.RenderSnapshot());
+    StartWrite([&session, name = source.currentDraftName, path = source.currentDraftFile,
+                store = source.store, prefix = source.sourcePrefix] {
+        OverwriteDraft(name, path, store, session.programFolder(), session.reports(),
+                       session.restoreRecord, prefix);
+    });
+}
+
+void OverwritePage::Restore() {
+    AppSession& session = window_.session();
+    // Queued behind any overwrite still running, so it puts back what that overwrite saved.
+    StartWrite([&session, prefix = session.source.sourcePrefix] {
+        RestoreDraft(session.restoreRecord, session.programFolder(), session.reports(), prefix);
+    });
+}
+
+void OverwritePage::StartWrite(std::function<void()> job) {
+    ++pendingWrites_;
+    writeWorker_.start([this, job = std::move(job)] {
+        job();
+        --pendingWrites_;
+    });
+}
+
+void OverwritePage::WaitForOverwrite() {
+    while (Busy()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+}
+
+void OverwritePage::StopWorkers() {
+    writeWorker_.waitForDone();
+    refreshWorker_.waitForDone();
+}
+
+bool OverwritePage::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == names_ || watched == names_->lineEdit()) &&
+        event->type() == QEvent::MouseButtonDblClick) {
+        // Both boxes empty at once, so the user sees the list is being read again.
+        ClearTargets();
+        RefreshDraftList(false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 } // namespace vorlane

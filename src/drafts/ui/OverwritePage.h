@@ -1,6 +1,16 @@
 #pragma once
 
+#include <QThreadPool>
 #include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "drafts/DraftCatalog.h"
+
+class QComboBox;
+class QPushButton;
 
 namespace vorlane {
 
@@ -13,20 +23,52 @@ class OverwritePage final : public QWidget {
 
 public:
     explicit OverwritePage(MainWindow& window, QWidget* parent = nullptr);
+    ~OverwritePage() override;
 
     // The tab became the current one: refresh the drafts and reselect the one last read.
     void OnTabShown();
+
+    // Refills both drop-downs from a fresh catalog on a worker thread. Refreshes run one after
+    // the other, each refilling the boxes completely.
+    void RefreshDraftList(bool reselect);
 
     void Overwrite();
     void Restore();
 
     // The overwrite of the draft last read (auto-save modes 3 and 5), without the lock test.
+    // Nothing when the list has no rows or no draft was read.
     void StartTimedOverwrite();
     // Blocks until no overwrite runs, handling the window's events meanwhile.
     void WaitForOverwrite();
+    // True while an overwrite or restore runs or waits.
+    bool Busy() const { return pendingWrites_.load() > 0; }
+    // True while a refresh runs or waits, or its result is not yet shown.
+    bool Refreshing() const { return pendingRefreshes_ > 0; }
+
+    // Blocks, without handling events, until the workers are done: the window calls it before
+    // the session they write into goes away.
+    void StopWorkers();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs `job` on the write worker after every overwrite and restore asked for before it.
+    void StartWrite(std::function<void()> job);
+    void ShowTargets(const OverwriteTargetList& targets);
+    void ClearTargets();
+
     MainWindow& window_;
+    QComboBox* names_ = nullptr;
+    QComboBox* paths_ = nullptr;
+    QPushButton* overwrite_ = nullptr;
+    QPushButton* restore_ = nullptr;
+    std::atomic<int> pendingWrites_{0};
+    int pendingRefreshes_ = 0;
+    // One thread each: writes of drafts never run side by side, and refreshes fill the boxes
+    // in the order they were asked for.
+    QThreadPool writeWorker_;
+    QThreadPool refreshWorker_;
 };
 
 } // namespace vorlane

@@ -2,11 +2,19 @@
 
 #include <QWidget>
 
+#include <string_view>
+
 #include "drafts/DraftReader.h"
 #include "subtitles/SubtitleFormat.h"
 #include "subtitles/SubtitleSaver.h"
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
 class QPushButton;
+class QTimer;
 
 namespace vorlane {
 
@@ -37,13 +45,54 @@ public:
     // Closing the window: the close-time save, overwrite or question.
     void CloseTimeSave();
 
+    // Saves into the save folder / asks for a file; both take an open edit first.
     void Save(SubtitleFormat format);
     void SaveAs(SubtitleFormat format);
+    // The same with the format chosen in 保存样式; nothing when the box shows no choice (a
+    // stored index out of range).
+    void SaveSelected();
+    void SaveAsSelected();
+
+    // The format chosen in 保存样式; SRT when the box shows no choice.
     SubtitleFormat SelectedFormat() const;
     SaveSettings CurrentSaveSettings() const;
+    int AutoSaveMode() const;
+    QTimer* timer() const { return timer_; }
+
+    // A user's choice in 自动保存模式.
+    void ChooseAutoSaveMode(int mode);
+
+    // One tick of 时钟2: the timed save (mode 2) or the timed overwrite (mode 3).
+    void Tick();
+
+    // The folder button "...": the chosen folder becomes the save folder.
+    void ChooseSaveFolder();
+    // 拖放对象2: a dropped file or folder makes its folder the save folder.
+    void DropSaveFolder(const QString& path);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QMenu* MakeFormatMenu(const char* name, void (SavePage::*command)(SubtitleFormat));
+    void ShowIntervalOf(int mode, const std::string& interval);
+    void ApplyTimerPeriod();
+    void StoreTick(std::string_view section, std::string_view key, bool ticked);
+    std::string DefaultSaveFolder() const;
+
     MainWindow& window_;
+    QLineEdit* folder_ = nullptr;
+    QPushButton* folderButton_ = nullptr;
+    QLabel* openFolder_ = nullptr;
+    QComboBox* format_ = nullptr;
+    QComboBox* autoMode_ = nullptr;
+    QLineEdit* interval_ = nullptr;
+    QComboBox* naming_ = nullptr;
+    QCheckBox* remind_ = nullptr;
+    QCheckBox* keepBreaks_ = nullptr;
+    QMenu* saveAsMenu_ = nullptr;
+    QMenu* saveMenu_ = nullptr;
+    QTimer* timer_ = nullptr;
 };
 
 } // namespace vorlane
