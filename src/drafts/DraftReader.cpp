@@ -5,19 +5,17 @@
 #include <limits>
 #include <unordered_map>
 
+#include <unicode/uchar.h>
+
 #include "core/GbkText.h"
-#include "core/JsonDoc.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
-#include "drafts/RegexService.h"
+#include "drafts/DraftScanner.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 
 namespace vorlane {
 namespace {
-
-constexpr std::string_view kTagPattern = R"((<[ \S]*?>))";
-constexpr std::string_view kBracketPattern = R"(\[([^\[\]]+)\])";
 
 // True when the text, after leading blanks, starts with c.
 bool StartsWithChar(std::string_view text, char c) {
@@ -43,21 +41,79 @@ std::string JoinLines(std::string_view text) {
     return out;
 }
 
-// Index of the first text material of each id, for pairing segments with their material.
-std::unordered_map<std::string, int> IndexTextMaterials(const JsonDoc& doc) {
-    std::unordered_map<std::string, int> index;
-    const int count = doc.GetCount("materials.texts");
-    index.reserve(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-        std::string id = doc.GetText("materials.texts[" + std::to_string(k) + "].id");
-        if (!id.empty()) {
-            index.emplace(std::move(id), k);
-        }
+// Length of the UTF-8 character at the start of text and its code point; a byte that starts
+// no well-formed character counts alone (as a character that is not white space).
+std::size_t NextCharacter(std::string_view text, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(text[0]);
+    std::size_t len = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 1;
+    if (len > text.size()) {
+        len = 1;
     }
-    return index;
+    cp = len == 1 ? b0 : b0 & (0x7F >> len);
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) != 0x80) {
+            cp = b0;
+            return 1;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return len;
 }
 
 } // namespace
+
+std::string RemoveMarkupTags(std::string_view text) {
+    // The tag pattern (<[ \S]*?>): from a "<", everything up to the first ">", provided no
+    // white space other than the plain space stands between them (Unicode's white space, as
+    // the regular-expression engine's \s knows it).
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    std::size_t at = text.find('<');
+    while (at != std::string_view::npos) {
+        std::size_t i = at + 1;
+        bool closed = false;
+        while (i < text.size()) {
+            if (text[i] == '>') {
+                closed = true;
+                break;
+            }
+            char32_t cp = 0;
+            const std::size_t len = NextCharacter(text.substr(i), cp);
+            if (cp != U' ' && u_isspace(static_cast<UChar32>(cp))) {
+                break;
+            }
+            i += len;
+        }
+        if (closed) {
+            out.append(text.substr(copied, at - copied));
+            copied = i + 1;
+            at = text.find('<', copied);
+        } else {
+            at = text.find('<', at + 1);
+        }
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+std::vector<std::string_view> BracketedParts(std::string_view text) {
+    // The bracket pattern \[([^\[\]]+)\]: a "[", at least one character that is no bracket,
+    // then "]"; the search goes on after each match.
+    std::vector<std::string_view> parts;
+    std::size_t at = text.find('[');
+    while (at != std::string_view::npos) {
+        const std::size_t stop = text.find_first_of("[]", at + 1);
+        if (stop != std::string_view::npos && text[stop] == ']' && stop > at + 1) {
+            parts.push_back(text.substr(at + 1, stop - at - 1));
+            at = text.find('[', stop + 1);
+        } else {
+            at = text.find('[', at + 1);
+        }
+    }
+    return parts;
+}
 
 std::int64_t MicrosFromDouble(double value) {
     if (!std::isfinite(value) || value <= 0) {
@@ -69,36 +125,26 @@ std::int64_t MicrosFromDouble(double value) {
     return static_cast<std::int64_t>(value);
 }
 
-ContentCleaner::ContentCleaner()
-    : tags_(std::make_unique<RegexService>()), brackets_(std::make_unique<RegexService>()) {}
+ContentCleaner::ContentCleaner() = default;
 
 ContentCleaner::~ContentCleaner() = default;
 
 std::string ContentCleaner::VisibleText(std::string_view content) {
     // JianYing 5.x and CapCut store {"styles":[…],"text":"…"}: its "text" is the subtitle.
     // Cleaning it as markup would leave the digits of its style arrays.
-    if (StartsWithChar(content, '{')) {
-        JsonDoc inner;
-        if (inner.Parse(content) && inner.IsObject("") && inner.IsString("text")) {
-            return inner.GetText("text");
-        }
+    std::string text;
+    if (StartsWithChar(content, '{') && ObjectTextMember(content, text)) {
+        return text;
     }
-    std::string text(content);
-    // A tag needs "<"; without one the tag step changes nothing.
-    if (text.find('<') != std::string::npos &&
-        tags_->Execute(kTagPattern, text, false, false, true)) {
-        text = tags_->Replace("");
-    }
-    if (text.find('[') != std::string::npos &&
-        brackets_->Execute(kBracketPattern, text, false, false, true)) {
-        const int matches = brackets_->MatchCount();
-        if (matches > 0) {
-            std::string joined;
-            for (int m = 1; m <= matches; ++m) {
-                joined += brackets_->SubMatch(m, 1);
-            }
-            text = std::move(joined);
+    // Markup: the tags go, and when there are bracketed parts, they alone make the text.
+    text = RemoveMarkupTags(content);
+    const auto parts = BracketedParts(text);
+    if (!parts.empty()) {
+        std::string joined;
+        for (const auto part : parts) {
+            joined.append(part);
         }
+        return joined;
     }
     return text;
 }
@@ -107,30 +153,22 @@ std::string ContentCleaner::Clean(std::string_view content) {
     return JoinLines(VisibleText(content));
 }
 
-DraftReadResult ExtractTracks(std::string documentText, const std::string& messageHead,
-                              ReportSink& reports) {
-    DraftReadResult result;
-    const bool looksLikeObject = StartsWithChar(documentText, '{');
-    const bool empty = documentText.find_first_not_of(" \t\r\n") == std::string::npos;
+namespace {
 
-    JsonDoc doc;
-    const bool parsed = doc.ParseOwned(std::move(documentText));
-    if (!parsed && !empty && !looksLikeObject) {
+// The tracks of a scanned document, with the reports of the read.
+DraftReadResult TracksOfScan(const ScannedDraft& draft, bool empty, bool looksLikeObject,
+                             const std::string& messageHead, ReportSink& reports) {
+    DraftReadResult result;
+    if (!draft.parsed && !empty && !looksLikeObject) {
         result.outcome = ReadOutcome::Encrypted;
         reports.Report(messageHead + "  草稿已加密，无法读取（剪映6.0及以上版本）");
         return result;
     }
 
-    struct TextTrack {
-        int index;
-        int segments;
-    };
-    std::vector<TextTrack> textTracks;
-    const int trackCount = doc.GetCount("tracks");
-    for (int i = 0; i < trackCount; ++i) {
-        const std::string base = "tracks[" + std::to_string(i) + "]";
-        if (doc.GetText(base + ".type") == "text") {
-            textTracks.push_back({i, doc.GetCount(base + ".segments")});
+    std::vector<const ScannedTrack*> textTracks;
+    for (const ScannedTrack& track : draft.tracks) {
+        if (track.type == "text") {
+            textTracks.push_back(&track);
         }
     }
     if (textTracks.empty()) {
@@ -139,53 +177,56 @@ DraftReadResult ExtractTracks(std::string documentText, const std::string& messa
         return result;
     }
 
+    // The first text material of each id, for pairing segments with their material.
+    std::unordered_map<std::string_view, std::size_t> materialIndex;
+    materialIndex.reserve(draft.texts.size());
+    for (std::size_t k = 0; k < draft.texts.size(); ++k) {
+        if (!draft.texts[k].id.empty()) {
+            materialIndex.emplace(draft.texts[k].id, k);
+        }
+    }
+
     result.outcome = ReadOutcome::Tracks;
     result.store.Resize(static_cast<int>(textTracks.size()));
-    const auto materialIndex = IndexTextMaterials(doc);
     ContentCleaner cleaner;
-    int k = 0; // counts text segments across all text tracks
+    std::size_t k = 0; // counts text segments across all text tracks
     for (std::size_t t = 0; t < textTracks.size(); ++t) {
         const int trackNumber = static_cast<int>(t) + 1;
-        const int segments = textTracks[t].segments;
-        const std::string trackPath =
-            "tracks[" + std::to_string(textTracks[t].index) + "].segments[";
+        const auto& segments = textTracks[t]->segments;
+        const int count = static_cast<int>(segments.size());
+        const std::string trackHead = messageHead + "  字幕轨" + std::to_string(trackNumber);
         std::string snapshot;
-        for (int j = 1; j <= segments; ++j, ++k) {
-            const std::string p = trackPath + std::to_string(j - 1) + "]";
-            const std::int64_t start =
-                MicrosFromDouble(doc.GetNumber(p + "['target_timerange'].start"));
-            const std::int64_t duration =
-                MicrosFromDouble(doc.GetNumber(p + "['target_timerange'].duration"));
+        for (int j = 1; j <= count; ++j, ++k) {
+            const ScannedSegment& segment = segments[static_cast<std::size_t>(j - 1)];
+            const std::int64_t start = MicrosFromDouble(segment.start);
+            const std::int64_t duration = MicrosFromDouble(segment.duration);
             const std::int64_t end = duration > std::numeric_limits<std::int64_t>::max() - start
                                          ? std::numeric_limits<std::int64_t>::max()
                                          : start + duration;
 
             // The segment's own material_id names its text; the running position is the
             // fallback for segments without one.
-            int material = k;
-            const std::string materialId = doc.GetText(p + ".material_id");
-            if (!materialId.empty()) {
-                const auto found = materialIndex.find(materialId);
+            std::size_t material = k;
+            if (!segment.materialId.empty()) {
+                const auto found = materialIndex.find(segment.materialId);
                 if (found != materialIndex.end()) {
                     material = found->second;
                 }
             }
-            const std::string content =
-                doc.GetText("materials.texts[" + std::to_string(material) + "].content");
+            const std::string_view content = material < draft.texts.size()
+                                                 ? std::string_view(draft.texts[material].content)
+                                                 : std::string_view();
 
             snapshot.append(FormatTimeText(start)).append("||").append(FormatTimeText(end));
             snapshot.append("||").append(cleaner.Clean(content));
-            if (j < segments) {
+            const std::string step = std::to_string(j) + "/ " + std::to_string(count) + "]";
+            if (j < count) {
                 snapshot.append("\r\n");
-                reports.ReportProgress(messageHead + "  字幕轨" + std::to_string(trackNumber) +
-                                       "解析中[ " + std::to_string(j) + "/ " +
-                                       std::to_string(segments) + "]");
+                reports.ReportProgress(trackHead + "解析中[ " + step);
             } else {
                 // The end of a track is an outcome, not a step: it stays visible and the CLI
                 // prints it.
-                reports.Report(messageHead + "  字幕轨" + std::to_string(trackNumber) +
-                               "解析成功！[ " + std::to_string(j) + "/ " +
-                               std::to_string(segments) + "]");
+                reports.Report(trackHead + "解析成功！[ " + step);
             }
         }
         result.store.Set(trackNumber, std::move(snapshot));
@@ -193,10 +234,27 @@ DraftReadResult ExtractTracks(std::string documentText, const std::string& messa
     return result;
 }
 
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+} // namespace
+
+DraftReadResult ExtractTracks(std::string documentText, const std::string& messageHead,
+                              ReportSink& reports) {
+    const bool looksLikeObject = StartsWithChar(documentText, '{');
+    const bool empty = IsBlank(documentText);
+    // One streaming pass gathers the tracks and text materials; the document tree is never
+    // built, so a 100 MB draft costs little more than reading it.
+    const ScannedDraft draft = ScanDraft(documentText);
+    std::string().swap(documentText);
+    return TracksOfScan(draft, empty, looksLikeObject, messageHead, reports);
+}
+
 DraftReadResult ReadDraftFile(const std::string& path, const std::string& messageHead,
                               ReportSink& reports) {
     auto bytes = ReadFileBytes(path);
-    std::string text = bytes ? Utf8ToText(*bytes) : std::string();
+    std::string text = bytes ? Utf8ToTextInPlace(std::move(*bytes)) : std::string();
     bytes.reset();
     return ExtractTracks(std::move(text), messageHead, reports);
 }

@@ -4,14 +4,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/SubtitleList.h"
 #include "core/TrackStore.h"
 #include "support/ReportSink.h"
 
 namespace vorlane {
-
-class RegexService;
 
 // How a read of a timeline document ended.
 enum class ReadOutcome {
@@ -32,10 +31,17 @@ struct TrackRange {
     int current = 0;
 };
 
+// JianYing's markup cleaning: every tag the pattern (<[ \S]*?>) finds removed, exactly as the
+// regular-expression engine does it, without running one (a read cleans 40,000 contents).
+std::string RemoveMarkupTags(std::string_view text);
+
+// The inner texts of the bracketed parts the pattern \[([^\[\]]+)\] finds, in order.
+std::vector<std::string_view> BracketedParts(std::string_view text);
+
 // Turns the `content` of a JianYing text material into the visible subtitle text: modern
 // contents (a JSON object with a "text" member) give that member; markup has its tags removed
-// and its bracketed parts joined. Line breaks become the marker "（hh）". Keeps its compiled
-// patterns, so one cleaner serves a whole read.
+// and, when it has bracketed parts, they alone are kept, joined. Line breaks become the marker
+// "（hh）".
 class ContentCleaner {
 public:
     ContentCleaner();
@@ -48,10 +54,6 @@ public:
 
     // The visible text before the line join (line breaks still LF).
     std::string VisibleText(std::string_view content);
-
-private:
-    std::unique_ptr<RegexService> tags_;
-    std::unique_ptr<RegexService> brackets_;
 };
 
 // Reads the text tracks of a timeline document's text (draft_content.json / draft_info.json or

@@ -1,4 +1,5 @@
 #include "drafts/DraftReader.h"
+#include "drafts/RegexService.h"
 
 #include "TestSupport.h"
 #include "core/TextCut.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <random>
 
 namespace vorlane {
 namespace {
@@ -61,6 +63,34 @@ TEST(ContentCleaner, KeepsTheVisibleTextOfEachContentForm) {
     ContentCleaner cleaner;
     for (const auto& c : cases) {
         EXPECT_EQ(cleaner.Clean(c.content), c.visible) << c.name;
+    }
+}
+
+// The cleaning must do exactly what the two patterns do in the regular-expression engine.
+TEST(ContentCleaner, MatchesTheRegularExpressionsOnRandomMarkup) {
+    const std::vector<std::string> alphabet = {"<", ">",    "[",      "]",      "a",      "中",
+                                               " ", "\t",   "\n",     "\r",     "/",      "=",
+                                               "b", "\x1c", "\u00A0", "\u3000", "\u2028", "😀"};
+    std::mt19937 rng(20261213);
+    RegexService tags;
+    RegexService brackets;
+    for (int n = 0; n < 20000; ++n) {
+        std::string text;
+        const int length = static_cast<int>(rng() % 24);
+        for (int i = 0; i < length; ++i) {
+            text += alphabet[rng() % alphabet.size()];
+        }
+        ASSERT_TRUE(tags.Execute(R"((<[ \S]*?>))", text, false, false, true));
+        const std::string stripped = tags.Replace("");
+        ASSERT_EQ(RemoveMarkupTags(text), stripped) << text;
+
+        ASSERT_TRUE(brackets.Execute(R"(\[([^\[\]]+)\])", stripped, false, false, true));
+        std::vector<std::string> expected;
+        for (int m = 1; m <= brackets.MatchCount(); ++m) {
+            expected.push_back(brackets.SubMatch(m, 1));
+        }
+        const auto parts = BracketedParts(stripped);
+        ASSERT_EQ(std::vector<std::string>(parts.begin(), parts.end()), expected) << stripped;
     }
 }
 

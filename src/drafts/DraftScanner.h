@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlane {
+
+// What the reader needs of a timeline document, gathered in one streaming pass: every track's
+// type and segments, and every text material's id and content. Values are kept the way the
+// document's accessor would give them: texts in their text form (strings as themselves, numbers
+// in JavaScript's form, arrays joined by ",", objects as "[object Object]"), times as numbers;
+// the first of two members with the same name counts.
+struct ScannedSegment {
+    double start = 0;
+    double duration = 0;
+    std::string materialId;
+};
+
+struct ScannedTrack {
+    std::string type;
+    std::vector<ScannedSegment> segments; // empty when "segments" is missing or not an array
+};
+
+struct ScannedText {
+    std::string id;
+    std::string content;
+};
+
+struct ScannedDraft {
+    bool parsed = false; // the whole text is JSON
+    std::vector<ScannedTrack> tracks;
+    std::vector<ScannedText> texts;
+};
+
+// Scans a document's text, parsing it in place (the text is overwritten). Never builds the
+// document tree: a 100 MB draft costs one pass and the size of what is kept. A text that is
+// not JSON (or holds a zero byte or a number beyond the double range) gives parsed = false and
+// nothing else.
+ScannedDraft ScanDraft(std::string& text);
+
+// When `json` is a JSON object whose first "text" member is a string, puts that string into
+// `text` and returns true (JianYing 5.x and CapCut store subtitle contents so).
+bool ObjectTextMember(std::string_view json, std::string& text);
+
+} // namespace vorlane

@@ -1,0 +1,153 @@
+#include "drafts/DraftScanner.h"
+
+#include "TestSupport.h"
+#include "core/JsonDoc.h"
+#include "core/TimeText.h"
+#include "draftgen/DraftGenerator.h"
+#include "drafts/DraftReader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unordered_map>
+
+namespace vorlane {
+namespace {
+
+// The reading rule written the slow way, through the document accessor's paths: what the
+// streaming scan must give for any document.
+std::vector<std::string> ReferenceTracks(const std::string& text) {
+    JsonDoc doc;
+    doc.Parse(text);
+    std::unordered_map<std::string, int> ids;
+    for (int k = 0; k < doc.GetCount("materials.texts"); ++k) {
+        const std::string id = doc.GetText("materials.texts[" + std::to_string(k) + "].id");
+        if (!id.empty()) {
+            ids.emplace(id, k);
+        }
+    }
+    std::vector<std::string> tracks;
+    ContentCleaner cleaner;
+    int k = 0;
+    for (int i = 0; i < doc.GetCount("tracks"); ++i) {
+        const std::string base = "tracks[" + std::to_string(i) + "]";
+        if (doc.GetText(base + ".type") != "text") {
+            continue;
+        }
+        std::string snapshot;
+        const int segments = doc.GetCount(base + ".segments");
+        for (int j = 0; j < segments; ++j, ++k) {
+            const std::string p = base + ".segments[" + std::to_string(j) + "]";
+            const auto start = MicrosFromDouble(doc.GetNumber(p + "['target_timerange'].start"));
+            const auto length =
+                MicrosFromDouble(doc.GetNumber(p + "['target_timerange'].duration"));
+            int material = k;
+            const auto found = ids.find(doc.GetText(p + ".material_id"));
+            if (found != ids.end()) {
+                material = found->second;
+            }
+            if (j > 0) {
+                snapshot += "\r\n";
+            }
+            snapshot += FormatTimeText(start) + "||" + FormatTimeText(start + length) + "||" +
+                        cleaner.Clean(doc.GetText("materials.texts[" + std::to_string(material) +
+                                                  "].content"));
+        }
+        tracks.push_back(snapshot);
+    }
+    return tracks;
+}
+
+std::vector<std::string> ScannedTracks(const std::string& text) {
+    NullReportSink quiet;
+    const DraftReadResult result = ExtractTracks(text, "", quiet);
+    return result.store.All();
+}
+
+TEST(DraftScanner, OddDocumentsReadAsTheAccessorReadsThem) {
+    const char* documents[] = {
+        // Members named twice: the first counts.
+        R"({"tracks":[{"type":"text","type":"video","segments":[{"target_timerange":
+            {"start":1000,"start":9000,"duration":5000}}]}],"tracks":[],
+            "materials":{"texts":[{"content":"[a]","content":"[b]"}]}})",
+        // Times spelt as strings, missing, or of the wrong kind.
+        R"({"materials":{"texts":[{"content":"x"},{"content":"y"},{"content":"z"}]},
+            "tracks":[{"type":"text","segments":[
+              {"target_timerange":{"start":" 1500000 ","duration":"2e6"}},
+              {"target_timerange":{"start":true,"duration":[1]}},
+              {"target_timerange":[1,2]}]}]})",
+        // Ids and contents of other kinds, and elements that are not objects.
+        R"({"materials":{"texts":[{"id":7,"content":["[p]",["[q]",null],{"a":1}]},
+              "loose",{"id":["7"],"content":12.50},{"id":"s","content":{"styles":[]}}]},
+            "tracks":[7,{"type":["text"],"segments":[{}]},{"type":"text","segments":[
+              {"material_id":7},{"material_id":"7"},"gap",{"material_id":"s"},
+              {"material_id":true}]}]})",
+        // Tracks after materials, and a track whose segments are not an array.
+        R"({"tracks":[{"segments":{"0":{}},"type":"text"},{"type":"text"}],
+            "materials":{"texts":[]}})",
+        // Escapes and line breaks inside contents.
+        R"({"materials":{"texts":[{"content":"{\"text\":\"a\\nb\",\"styles\":[]}"},
+              {"content":"<font a=\"1\">[x\ny]</font>"},{"content":"\u0041\ud83d\ude00"}]},
+            "tracks":[{"type":"text","segments":[{"material_id":""},{},{}]}]})",
+        // Not JSON, or not an object.
+        "[1,2]",
+        "\"text\"",
+        "12",
+        "{\"tracks\":[",
+        "{} {}",
+        "{\"a\":1e400}",
+        "",
+    };
+    for (const char* document : documents) {
+        EXPECT_EQ(ScannedTracks(document), ReferenceTracks(document)) << document;
+    }
+}
+
+TEST(DraftScanner, GeneratedAndRealDraftsReadAsTheAccessorReadsThem) {
+    for (const auto style : {gen::ContentStyle::Mixed, gen::ContentStyle::Markup}) {
+        gen::DraftSpec spec;
+        spec.textTracks = 3;
+        spec.segmentsPerTrack = 30;
+        spec.content = style;
+        spec.fullStyles = true;
+        const std::string text = gen::GenerateDraftJson(spec);
+        EXPECT_EQ(ScannedTracks(text), ReferenceTracks(text));
+    }
+    if (!test::HaveRealFixtures()) {
+        GTEST_SKIP() << "real drafts not found at " << test::RealFixturesDir();
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(test::RealFixturesDir())) {
+        if (entry.path().extension() != ".json") {
+            continue;
+        }
+        const std::string text = test::ReadAll(entry.path().string());
+        EXPECT_EQ(ScannedTracks(text), ReferenceTracks(text)) << entry.path();
+    }
+}
+
+TEST(DraftScanner, ObjectTextMemberTakesTheFirstTextOfAnObject) {
+    struct Case {
+        const char* json;
+        bool found;
+        const char* text;
+    };
+    const Case cases[] = {
+        {R"({"styles":[],"text":"你好"})", true, "你好"},
+        {R"({"text":"a\nb"})", true, "a\nb"},
+        {R"({"text":1,"text":"late"})", false, ""},
+        {R"({"inner":{"text":"deep"}})", false, ""},
+        {R"(["text"])", false, ""},
+        {R"({"text":"x"} trailing)", false, ""},
+        {R"({"text":"x","n":1e999})", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        EXPECT_EQ(ObjectTextMember(c.json, text), c.found) << c.json;
+        if (c.found) {
+            EXPECT_EQ(text, c.text) << c.json;
+        }
+    }
+}
+
+} // namespace
+} // namespace vorlane
