@@ -1,0 +1,114 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "WindowTestSupport.h"
+#include "app/ui/AppSession.h"
+#include "drafts/DraftCatalog.h"
+#include "drafts/ui/OverwritePage.h"
+#include "drafts/ui/ReadController.h"
+#include "support/Files.h"
+
+namespace vorlane {
+namespace {
+
+using test::Control;
+
+QString StatusText(MainWindow& window) {
+    return window.statusBar()->findChildren<QLabel*>().front()->text();
+}
+
+// A window that has read the newest of two generated drafts and shows the tab "覆写", whose
+// drop-downs have been refilled.
+class OverwriteButtons : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fixture_.MakeDraftRoot(2, 1, 5);
+        fixture_.ConfigureRoot(root_);
+        window_ = &fixture_.Start();
+        ASSERT_TRUE(test::WaitFor([&] {
+            return window_->session().source.currentTrack == 1 && !window_->reads().Busy();
+        }));
+        catalog_ = ReadCatalog(root_);
+        ASSERT_EQ(catalog_.size(), 2u);
+        window_->tabs()->setCurrentIndex(3);
+        ASSERT_TRUE(test::WaitFor([&] { return !page().Refreshing(); }));
+        newest_ = test::ReadAll(catalog_[0].document);
+        older_ = test::ReadAll(catalog_[1].document);
+    }
+
+    OverwritePage& page() { return *window_->overwritePage(); }
+    void Click(const char* button) {
+        QTest::mouseClick(Control<QPushButton>(window_, button), Qt::LeftButton);
+        ASSERT_TRUE(test::WaitFor([&] { return !page().Busy(); }));
+    }
+    bool StatusIs(const std::string& text) {
+        return test::WaitFor([&] { return StatusText(*window_).toStdString() == " " + text; });
+    }
+    std::string Backup() const { return fixture_ / "draft_content.json"; }
+
+    test::WindowFixture fixture_;
+    std::string root_;
+    DraftCatalog catalog_;
+    MainWindow* window_ = nullptr;
+    std::string newest_;
+    std::string older_;
+};
+
+TEST_F(OverwriteButtons, OverwriteWritesTheListAndRestorePutsTheDraftBackByteForByte) {
+    auto* names = Control<QComboBox>(window_, "需覆写草稿名");
+    ASSERT_EQ(names->currentIndex(), 1); // the draft last read, reselected
+    const std::string& document = catalog_[0].document;
+    window_->session().list.SetText(0, "覆写进去的字");
+    Click("覆写");
+    EXPECT_NE(test::ReadAll(document).find("覆写进去的字"), std::string::npos);
+    EXPECT_EQ(test::ReadAll(Backup()), newest_);
+    EXPECT_TRUE(StatusIs("草稿：" + catalog_[0].name + "  覆写成功(仅写入)！"));
+    // The shown track's snapshot now holds the edit; the list itself is not an undo step.
+    EXPECT_NE(window_->session().source.store.Get(1).find("覆写进去的字"), std::string::npos);
+
+    Click("恢复");
+    EXPECT_EQ(test::ReadAll(document), newest_);
+    EXPECT_FALSE(IsFile(Backup()));
+    EXPECT_TRUE(StatusIs("草稿：" + catalog_[0].name + "  恢复成功(仅写入)！"));
+
+    // A second restore has nothing to put back.
+    Click("恢复");
+    EXPECT_EQ(test::ReadAll(document), newest_);
+}
+
+TEST_F(OverwriteButtons, TheTargetIsTheDraftChosenInTheDropDown) {
+    auto* names = Control<QComboBox>(window_, "需覆写草稿名");
+    names->setFocus();
+    QTest::keyClick(names, Qt::Key_Down);
+    ASSERT_EQ(names->currentIndex(), 2);
+    EXPECT_EQ(Control<QComboBox>(window_, "需覆写草稿路径")->currentIndex(), 2);
+    Click("覆写");
+    EXPECT_NE(test::ReadAll(catalog_[1].document), older_);
+    EXPECT_EQ(test::ReadAll(catalog_[0].document), newest_);
+    EXPECT_EQ(test::ReadAll(Backup()), older_);
+}
+
+TEST_F(OverwriteButtons, ALockedDraftOrThePlaceholderIsRefused) {
+    const std::string lock = ParentPath(catalog_[0].document) + "/.locked";
+    test::WriteAll(lock, "");
+    Click("覆写");
+    EXPECT_TRUE(StatusIs("草稿：" + catalog_[0].name + "  覆写失败(请先退出创作模式)！"));
+    EXPECT_EQ(test::ReadAll(catalog_[0].document), newest_);
+    EXPECT_FALSE(IsFile(Backup()));
+
+    // Index 0 is the placeholder: nothing happens, nothing is said.
+    DeleteFileAt(lock);
+    Control<QComboBox>(window_, "需覆写草稿名")->setCurrentIndex(0);
+    window_->session().Report("之前");
+    Click("覆写");
+    EXPECT_TRUE(StatusIs("之前"));
+    EXPECT_EQ(test::ReadAll(catalog_[0].document), newest_);
+    EXPECT_FALSE(IsFile(Backup()));
+}
+
+} // namespace
+} // namespace vorlane
