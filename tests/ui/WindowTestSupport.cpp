@@ -4,9 +4,12 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "app/RunLog.h"
 #include "app/Settings.h"
+#include "app/ui/AppSession.h"
 #include "draftgen/DraftGenerator.h"
 #include "support/Encoding.h"
+#include "support/Files.h"
 
 namespace vorlane::test {
 
@@ -21,6 +24,12 @@ void WriteConfig(const std::string& programFolder, std::initializer_list<std::st
 std::string ConfigValue(const std::string& programFolder, std::string_view section,
                         std::string_view key) {
     return ReadSetting(programFolder + "/config", section, key, "<missing>");
+}
+
+std::string RunLogText(MainWindow& window) {
+    window.session().runLog().Flush();
+    const std::string path = window.session().runLogPath();
+    return IsFile(path) ? GbkToText(ReadAll(path)) : std::string();
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {

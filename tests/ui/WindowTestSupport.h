@@ -28,6 +28,10 @@ void WriteConfig(const std::string& programFolder, std::initializer_list<std::st
 std::string ConfigValue(const std::string& programFolder, std::string_view section,
                         std::string_view key);
 
+// Everything reported so far, newest first, as "run.log" holds it (UTF-8); empty before the
+// first report.
+std::string RunLogText(MainWindow& window);
+
 // Handles window events until the condition holds or the timeout passes; true when it held.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 

@@ -83,6 +83,18 @@ public:
     void CommitOpenEdit();
     void SetCommitOpenEdit(std::function<void()> commit) { commitOpenEdit_ = std::move(commit); }
 
+    // Applies the selected window style (a new choice of 窗口样式, and once at start).
+    void ApplyWindowStyle();
+
+    // Applies the font-size table of the chosen 字号 to the list and its editor. The list view
+    // installs the real one; until then it does nothing.
+    void ApplyFontSize() {
+        if (applyFontSize_) {
+            applyFontSize_();
+        }
+    }
+    void SetApplyFontSize(std::function<void()> apply) { applyFontSize_ = std::move(apply); }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,7 +104,6 @@ private:
     QWidget* BuildTopRow();
     void BuildStatusBar();
     void LoadSettings();
-    void ApplyWindowStyle();
     void CreateDraftTableWindow();
     void CreateSecondaryWindows();
     void OnReadStarted();
@@ -126,6 +137,7 @@ private:
     QLabel* statusCredit_ = nullptr;
 
     std::function<void()> commitOpenEdit_;
+    std::function<void()> applyFontSize_;
     bool shutDown_ = false;
 };
 

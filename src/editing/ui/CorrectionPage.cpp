@@ -1,10 +1,130 @@
 #include "editing/ui/CorrectionPage.h"
 
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/ui/AppSession.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/QtText.h"
+#include "drafts/ui/ReadController.h"
+#include "editing/FilterReplace.h"
 
 namespace vorlane {
+namespace {
+
+QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(QString::fromUtf8(name));
+    return button;
+}
+
+QGroupBox* MakeGroup(const char* name, const char* caption, QWidget* parent) {
+    auto* group = new QGroupBox(QString::fromUtf8(caption), parent);
+    group->setObjectName(QString::fromUtf8(name));
+    return group;
+}
+
+QHBoxLayout* GroupRow(QGroupBox* group) {
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(2);
+    return row;
+}
+
+} // namespace
 
 CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
-    : QWidget(parent), window_(window) {}
+    : QWidget(parent), window_(window) {
+    auto* searchGroup = MakeGroup("分组框3", "搜索：", this);
+    searchText_ = new QLineEdit(searchGroup);
+    searchText_->setObjectName(QStringLiteral("搜索文本"));
+    auto* down = MakeButton("下搜索", "▼", searchGroup);
+    auto* up = MakeButton("上搜索", "▲", searchGroup);
+    for (QPushButton* arrow : {down, up}) {
+        arrow->setFixedWidth(20);
+    }
+    auto* searchRow = GroupRow(searchGroup);
+    searchRow->addWidget(searchText_, 1);
+    searchRow->addWidget(down);
+    searchRow->addWidget(up);
+
+    auto* filterGroup = MakeGroup("分组框4", "过滤：", this);
+    filterText_ = new QComboBox(filterGroup);
+    filterText_->setObjectName(QStringLiteral("过滤文本"));
+    filterText_->setEditable(true);
+    filterText_->setInsertPolicy(QComboBox::NoInsert);
+    filterText_->addItem(QString());
+    for (const std::string_view word : kFilterPresetWords) {
+        filterText_->addItem(ToQt(word));
+    }
+    auto* applyFilter = MakeButton("应用1", "应用", filterGroup);
+    auto* filterRow = GroupRow(filterGroup);
+    filterRow->addWidget(filterText_, 1);
+    filterRow->addWidget(applyFilter);
+
+    auto* replaceGroup = MakeGroup("分组框5", "替换：", this);
+    findText_ = new QLineEdit(replaceGroup);
+    findText_->setObjectName(QStringLiteral("换1"));
+    replaceText_ = new QLineEdit(replaceGroup);
+    replaceText_->setObjectName(QStringLiteral("换2"));
+    auto* applyReplace = MakeButton("应用2", "应用", replaceGroup);
+    auto* replaceRow = GroupRow(replaceGroup);
+    replaceRow->addWidget(findText_, 1);
+    replaceRow->addWidget(new QLabel(QStringLiteral("为"), replaceGroup));
+    replaceRow->addWidget(replaceText_, 1);
+    replaceRow->addWidget(applyReplace);
+
+    // The batch rules window comes with its own release.
+    auto* more = MakeButton("更多", "更多", this);
+    more->setEnabled(false);
+    more->setToolTip(QStringLiteral("将在后续版本提供"));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(0);
+    layout->addWidget(searchGroup, 4);
+    layout->addWidget(filterGroup, 3);
+    layout->addWidget(replaceGroup, 5);
+    layout->addWidget(more, 0, Qt::AlignBottom);
+
+    connect(searchText_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        search_.SearchTextChanged(FromQt(text), window_.session().list.SelectedRow());
+    });
+    connect(down, &QPushButton::clicked, this, &CorrectionPage::SearchDown);
+    connect(up, &QPushButton::clicked, this, &CorrectionPage::SearchUp);
+    connect(applyFilter, &QPushButton::clicked, this, &CorrectionPage::ApplyFilter);
+    connect(applyReplace, &QPushButton::clicked, this, &CorrectionPage::ApplyReplace);
+}
+
+void CorrectionPage::SearchDown() {
+    search_.SearchDown(FromQt(searchText_->text()), window_.session().list);
+}
+
+void CorrectionPage::SearchUp() {
+    search_.SearchUp(FromQt(searchText_->text()), window_.session().list);
+}
+
+void CorrectionPage::PrepareSourceEdit() {
+    window_.CommitOpenEdit();
+    window_.reads().WaitIdle();
+}
+
+void CorrectionPage::ApplyFilter() {
+    PrepareSourceEdit();
+    AppSession& session = window_.session();
+    vorlane::ApplyFilter(FromQt(filterText_->currentText()), session.source, session.list,
+                         &session.history());
+}
+
+void CorrectionPage::ApplyReplace() {
+    PrepareSourceEdit();
+    AppSession& session = window_.session();
+    vorlane::ApplyReplace(FromQt(findText_->text()), FromQt(replaceText_->text()), session.source,
+                          session.list, &session.history());
+}
 
 } // namespace vorlane

@@ -2,6 +2,12 @@
 
 #include <QWidget>
 
+#include "editing/SubtitleSearch.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
 namespace vorlane {
 
 class MainWindow;
@@ -14,8 +20,29 @@ class CorrectionPage final : public QWidget {
 public:
     explicit CorrectionPage(MainWindow& window, QWidget* parent = nullptr);
 
+    // The buttons ▼ and ▲: the next matching row below or above where the search stands is
+    // selected in the list (which scrolls to it); nothing changes when there is none.
+    void SearchDown();
+    void SearchUp();
+
+    // The buttons 应用: every track of the current source loses the matches of the filter
+    // text, or has the matches of 换1 replaced by 换2; one undo step each.
+    void ApplyFilter();
+    void ApplyReplace();
+
+    const SubtitleSearch& search() const { return search_; }
+
 private:
+    // Filter and replace work on the rows as the user sees them and on the tracks a finished
+    // read left, never on a source a read is about to replace.
+    void PrepareSourceEdit();
+
     MainWindow& window_;
+    SubtitleSearch search_;
+    QLineEdit* searchText_ = nullptr;
+    QComboBox* filterText_ = nullptr;
+    QLineEdit* findText_ = nullptr;
+    QLineEdit* replaceText_ = nullptr;
 };
 
 } // namespace vorlane
