@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/ReportSink.h"
 
 namespace vorlane::test {
 
@@ -26,6 +30,24 @@ bool HaveRealFixtures();
                          << " (they live in ../shared/fixtures/real beside the project)";          \
         }                                                                                          \
     } while (0)
+
+// Keeps outcome reports and progress steps apart, each in the order made (any thread).
+class RecordingReportSink : public ReportSink {
+public:
+    void Report(const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        outcomes.push_back(message);
+    }
+    void ReportProgress(const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        progress.push_back(message);
+    }
+    std::vector<std::string> outcomes;
+    std::vector<std::string> progress;
+
+private:
+    std::mutex mutex_;
+};
 
 // A fresh temporary folder, removed with everything in it when the object goes away.
 class TempDir {

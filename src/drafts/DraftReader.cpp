@@ -44,19 +44,10 @@ std::string JoinLines(std::string_view text) {
 // Length of the UTF-8 character at the start of text and its code point; a byte that starts
 // no well-formed character counts alone (as a character that is not white space).
 std::size_t NextCharacter(std::string_view text, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(text[0]);
-    std::size_t len = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 1;
-    if (len > text.size()) {
-        len = 1;
-    }
-    cp = len == 1 ? b0 : b0 & (0x7F >> len);
-    for (std::size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if ((b & 0xC0) != 0x80) {
-            cp = b0;
-            return 1;
-        }
-        cp = (cp << 6) | (b & 0x3F);
+    const std::size_t len = DecodeUtf8Char(text, cp);
+    if (len == 0) {
+        cp = 0xDC00 + static_cast<unsigned char>(text[0]); // as the regex engine holds it
+        return 1;
     }
     return len;
 }

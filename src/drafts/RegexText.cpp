@@ -1,5 +1,7 @@
 #include "drafts/RegexText.h"
 
+#include "support/Encoding.h"
+
 #include <algorithm>
 
 namespace vorlane {
@@ -9,41 +11,9 @@ constexpr UChar32 kByteEscape = 0xDC00;
 
 // Length of the well-formed UTF-8 sequence at s[i] and its code point; 0 when malformed.
 std::size_t DecodeOne(std::string_view s, std::size_t i, UChar32& cp) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0F;
-        lo = b0 == 0xE0 ? 0xA0 : 0x80; // no overlong forms
-        hi = b0 == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07;
-        lo = b0 == 0xF0 ? 0x90 : 0x80;
-        hi = b0 == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        const unsigned char b = byte(i + k);
-        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) {
-            return 0;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
+    char32_t decoded = 0;
+    const std::size_t len = DecodeUtf8Char(s.substr(i), decoded);
+    cp = static_cast<UChar32>(decoded);
     return len;
 }
 

@@ -10,41 +10,9 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Length of the well-formed UTF-8 sequence at the start of s, or 0 when it is malformed.
 std::size_t Utf8SequenceLength(std::string_view s) {
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    if (b0 < 0x80) {
-        return 1;
-    }
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (s.size() < len) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) {
-            return 0;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0;
-    }
-    return len;
+    char32_t ignored = 0;
+    return DecodeUtf8Char(s, ignored);
 }
 
 // One iconv descriptor per thread and direction: opening one costs far more than a short
@@ -86,6 +54,47 @@ std::size_t ConvertChunk(iconv_t cd, std::string_view in, std::string& out) {
 }
 
 } // namespace
+
+std::size_t DecodeUtf8Char(std::string_view text, char32_t& cp) {
+    if (text.empty()) {
+        return 0;
+    }
+    const auto b0 = static_cast<unsigned char>(text[0]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t len = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0F;
+        lo = b0 == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+        hi = b0 == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07;
+        lo = b0 == 0xF0 ? 0x90 : 0x80;
+        hi = b0 == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() < len) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(text[k]);
+        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) {
+            return 0;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return len;
+}
 
 std::string Utf8ToText(std::string_view bytes) {
     const auto nul = bytes.find('\0');
@@ -227,18 +236,12 @@ std::u16string TextToWide(std::string_view text) {
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t len = Utf8SequenceLength(text.substr(i));
+        char32_t cp = 0;
+        const std::size_t len = DecodeUtf8Char(text.substr(i), cp);
         if (len == 0) {
             out.push_back(u'\xFFFD');
             ++i;
             continue;
-        }
-        std::uint32_t cp = static_cast<unsigned char>(text[i]);
-        if (len > 1) {
-            cp &= (0x7Fu >> len);
-            for (std::size_t k = 1; k < len; ++k) {
-                cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-            }
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;

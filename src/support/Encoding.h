@@ -33,6 +33,11 @@ std::string WideToText(std::u16string_view wide);
 // Number of UTF-16 code units the text takes (JianYing's style ranges count these).
 std::size_t Utf16Length(std::string_view text);
 
+// Decodes the UTF-8 character at the start of `text`: its length in bytes, with its code point
+// in `cp`; 0 when the bytes there are not a well-formed character (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+std::size_t DecodeUtf8Char(std::string_view text, char32_t& cp);
+
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 

@@ -13,23 +13,7 @@
 namespace vorlane {
 namespace {
 
-// Collects every report; progress steps are kept apart from outcomes.
-class RecordingSink : public ReportSink {
-public:
-    void Report(const std::string& message) override {
-        std::lock_guard lock(mutex_);
-        outcomes.push_back(message);
-    }
-    void ReportProgress(const std::string& message) override {
-        std::lock_guard lock(mutex_);
-        progress.push_back(message);
-    }
-    std::vector<std::string> outcomes;
-    std::vector<std::string> progress;
-
-private:
-    std::mutex mutex_;
-};
+using RecordingSink = test::RecordingReportSink;
 
 std::vector<std::string> Lines(const std::string& snapshot) {
     return CutTextCopy(snapshot, "\r\n");
