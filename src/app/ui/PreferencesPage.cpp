@@ -60,11 +60,11 @@ PreferencesPage::PreferencesPage(MainWindow& window, QWidget* parent)
 
     QLabel* splitLabel = nullptr;
     QLabel* clickLabel = nullptr;
-    pin_ = MakeOption("固定", "固定快捷按钮", "右键单击复原位置", kPinKey, pinLabel_);
+    pin_ = MakeOption("固定", "固定快捷按钮", "右键单击复原位置", kPinKey, false, pinLabel_);
     unlimitedSplit_ = MakeOption("无限分", "无限分割", "分割文本无限制（可分割出左右空文本",
-                                 kUnlimitedSplitKey, splitLabel);
-    singleClick_ = MakeOption("左键", "单击编辑", "左键单击编辑", kSingleClickKey, clickLabel);
-    singleClick_->setChecked(true);
+                                 kUnlimitedSplitKey, false, splitLabel);
+    singleClick_ =
+        MakeOption("左键", "单击编辑", "左键单击编辑", kSingleClickKey, true, clickLabel);
 
     // Their windows come with a later release.
     QList<QPushButton*> laterButtons;
@@ -120,10 +120,13 @@ PreferencesPage::PreferencesPage(MainWindow& window, QWidget* parent)
 }
 
 QCheckBox* PreferencesPage::MakeOption(const char* name, const char* label, const char* tip,
-                                       std::string_view key, QLabel*& caption) {
+                                       std::string_view key, bool ticked, QLabel*& caption) {
     // The caption is a label of its own beside the box: a left press on it toggles the box.
     auto* box = new QCheckBox(this);
     box->setObjectName(QString::fromUtf8(name));
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The default shows before the box is wired: building the page stores nothing.
+    box->setChecked(ticked);
     caption = new QLabel(QString::fromUtf8(label), this);
     caption->setObjectName(QString::fromUtf8(label));
     caption->setToolTip(QString::fromUtf8(tip));

@@ -55,7 +55,7 @@ protected:
 
 private:
     QCheckBox* MakeOption(const char* name, const char* label, const char* tip,
-                          std::string_view key, QLabel*& caption);
+                          std::string_view key, bool ticked, QLabel*& caption);
     void RestoreTick(const IniDocument& ini, QCheckBox* box, std::string_view key,
                      std::string_view defaultValue);
     void StoreIndex(std::string_view key, int index);
