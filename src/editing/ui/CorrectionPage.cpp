@@ -25,6 +25,7 @@ QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) 
 QGroupBox* MakeGroup(const char* name, const char* caption, QWidget* parent) {
     auto* group = new QGroupBox(QString::fromUtf8(caption), parent);
     group->setObjectName(QString::fromUtf8(name));
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return group;
 }
 
@@ -57,6 +58,7 @@ CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
     filterText_->setObjectName(QStringLiteral("过滤文本"));
     filterText_->setEditable(true);
     filterText_->setInsertPolicy(QComboBox::NoInsert);
+    filterText_->setMinimumWidth(90);
     filterText_->addItem(QString());
     for (const std::string_view word : kFilterPresetWords) {
         filterText_->addItem(ToQt(word));
@@ -90,6 +92,7 @@ CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
     layout->addWidget(filterGroup, 3);
     layout->addWidget(replaceGroup, 5);
     layout->addWidget(more, 0, Qt::AlignBottom);
+    layout->setAlignment(Qt::AlignTop);
 
     connect(searchText_, &QLineEdit::textChanged, this, [this](const QString& text) {
         search_.SearchTextChanged(FromQt(text), window_.session().list.SelectedRow());
