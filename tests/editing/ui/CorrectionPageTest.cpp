@@ -29,15 +29,6 @@ void Click(MainWindow& window, const char* name) {
     QTest::mouseClick(Control<QPushButton>(&window, name), Qt::LeftButton);
 }
 
-// A shown source of two tracks, as a finished read leaves it.
-void ReadTwoTracks(MainWindow& window) {
-    AppSession& session = window.session();
-    test::Read(session.source, session.list,
-               {"00:00:01,000||00:00:02,000||啊我们走吧\r\n"
-                "00:00:03,000||00:00:04,000||ABC和abc",
-                "00:00:05,000||00:00:06,000||好啊abc"});
-}
-
 TEST(CorrectionSearch, StepsDownAndUpFromTheSelectedRowWithoutWrapping) {
     test::WindowFixture fixture;
     MainWindow& window = fixture.Start();
@@ -71,14 +62,26 @@ TEST(CorrectionSearch, StepsDownAndUpFromTheSelectedRowWithoutWrapping) {
     EXPECT_EQ(ViewRow(window), 1);
 }
 
-TEST(CorrectionFilter, DeletesTheWordFromEveryTrackAfterTheOpenEditAsOneStep) {
+// A window showing a source of two tracks, as a finished read leaves it.
+class CorrectionTracks : public ::testing::Test {
+protected:
+    CorrectionTracks() {
+        test::Read(session.source, session.list,
+                   {"00:00:01,000||00:00:02,000||啊我们走吧\r\n"
+                    "00:00:03,000||00:00:04,000||ABC和abc",
+                    "00:00:05,000||00:00:06,000||好啊abc"});
+        before = session.source;
+    }
+
     test::WindowFixture fixture;
     MainWindow& window = fixture.Start();
-    ReadTwoTracks(window);
     AppSession& session = window.session();
-    const SourceState before = session.source;
+    SourceState before;
+};
+
+TEST_F(CorrectionTracks, FilterDeletesTheWordFromEveryTrackAfterTheOpenEditAsOneStep) {
     // The open edit reaches the list before the filter reads it.
-    window.SetCommitOpenEdit([&session] { session.list.SetText(1, "啊啊改过"); });
+    window.SetCommitOpenEdit([this] { session.list.SetText(1, "啊啊改过"); });
 
     auto* filter = Control<QComboBox>(&window, "过滤文本");
     ASSERT_EQ(filter->count(), 23);
@@ -107,12 +110,7 @@ TEST(CorrectionFilter, DeletesTheWordFromEveryTrackAfterTheOpenEditAsOneStep) {
     EXPECT_EQ(session.history().UndoCount(), 0u);
 }
 
-TEST(CorrectionReplace, ReplacesEveryCaseInEveryTrackAndUndoesAsOneStep) {
-    test::WindowFixture fixture;
-    MainWindow& window = fixture.Start();
-    ReadTwoTracks(window);
-    AppSession& session = window.session();
-    const SourceState before = session.source;
+TEST_F(CorrectionTracks, ReplaceChangesEveryCaseInEveryTrackAndUndoesAsOneStep) {
 
     Control<QLineEdit>(&window, "换1")->setText(QStringLiteral("ABC"));
     Control<QLineEdit>(&window, "换2")->setText(QStringLiteral("x"));
