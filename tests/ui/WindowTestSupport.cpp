@@ -1,7 +1,10 @@
 #include "WindowTestSupport.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QStatusBar>
 #include <QThread>
 
 #include "app/RunLog.h"
@@ -30,6 +33,18 @@ std::string RunLogText(MainWindow& window) {
     window.session().runLog().Flush();
     const std::string path = window.session().runLogPath();
     return IsFile(path) ? GbkToText(ReadAll(path)) : std::string();
+}
+
+QString StatusText(MainWindow& window) {
+    return window.statusBar()->findChildren<QLabel*>().constFirst()->text();
+}
+
+QStringList ItemTexts(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) {
+        items.append(box->itemText(i));
+    }
+    return items;
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +12,8 @@
 #include "TestSupport.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Prompter.h"
+
+class QComboBox;
 
 namespace vorlane::test {
 
@@ -31,6 +34,12 @@ std::string ConfigValue(const std::string& programFolder, std::string_view secti
 // Everything reported so far, newest first, as "run.log" holds it (UTF-8); empty before the
 // first report.
 std::string RunLogText(MainWindow& window);
+
+// The message part of the status bar (part 0) as it reads now.
+QString StatusText(MainWindow& window);
+
+// The item texts of a drop-down, in order.
+QStringList ItemTexts(const QComboBox* box);
 
 // Handles window events until the condition holds or the timeout passes; true when it held.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);

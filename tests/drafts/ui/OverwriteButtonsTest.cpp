@@ -1,7 +1,5 @@
 #include <QComboBox>
-#include <QLabel>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -16,10 +14,6 @@ namespace vorlane {
 namespace {
 
 using test::Control;
-
-QString StatusText(MainWindow& window) {
-    return window.statusBar()->findChildren<QLabel*>().front()->text();
-}
 
 // A window that has read the newest of two generated drafts and shows the tab "覆写", whose
 // drop-downs have been refilled.
@@ -46,7 +40,8 @@ protected:
         ASSERT_TRUE(test::WaitFor([&] { return !page().Busy(); }));
     }
     bool StatusIs(const std::string& text) {
-        return test::WaitFor([&] { return StatusText(*window_).toStdString() == " " + text; });
+        return test::WaitFor(
+            [&] { return test::StatusText(*window_).toStdString() == " " + text; });
     }
     std::string Backup() const { return fixture_ / "draft_content.json"; }
 

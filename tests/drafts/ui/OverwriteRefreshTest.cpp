@@ -14,14 +14,6 @@ namespace {
 
 using test::Control;
 
-QStringList Items(QComboBox* box) {
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i) {
-        items.append(box->itemText(i));
-    }
-    return items;
-}
-
 // Both drop-downs as a refresh of `catalog` fills them.
 void ExpectFilledFrom(MainWindow& window, const DraftCatalog& catalog) {
     QStringList names{QStringLiteral("(选我刷新剪辑草稿列表)")};
@@ -30,8 +22,8 @@ void ExpectFilledFrom(MainWindow& window, const DraftCatalog& catalog) {
         names.append(QString::fromStdString(entry.name));
         paths.append(QString::fromStdString(entry.document));
     }
-    EXPECT_EQ(Items(Control<QComboBox>(&window, "需覆写草稿名")), names);
-    EXPECT_EQ(Items(Control<QComboBox>(&window, "需覆写草稿路径")), paths);
+    EXPECT_EQ(test::ItemTexts(Control<QComboBox>(&window, "需覆写草稿名")), names);
+    EXPECT_EQ(test::ItemTexts(Control<QComboBox>(&window, "需覆写草稿路径")), paths);
 }
 
 TEST(OverwriteRefresh, TheTabReselectsTheDraftLastRead) {
@@ -40,7 +32,7 @@ TEST(OverwriteRefresh, TheTabReselectsTheDraftLastRead) {
     fixture.ConfigureRoot(root);
     MainWindow& window = fixture.Start();
     auto* names = Control<QComboBox>(&window, "需覆写草稿名");
-    EXPECT_EQ(Items(names), QStringList{QStringLiteral("(选我刷新剪辑草稿列表)")});
+    EXPECT_EQ(test::ItemTexts(names), QStringList{QStringLiteral("(选我刷新剪辑草稿列表)")});
     ASSERT_TRUE(test::WaitFor(
         [&] { return window.session().source.currentTrack == 1 && !window.reads().Busy(); }));
 

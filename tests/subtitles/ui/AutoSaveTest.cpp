@@ -1,9 +1,6 @@
-#include <QLabel>
 #include <QRegularExpression>
-#include <QStatusBar>
 
 #include "WindowTestSupport.h"
-#include "app/RunLog.h"
 #include "app/ui/AppSession.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
@@ -14,10 +11,6 @@
 
 namespace vorlane {
 namespace {
-
-QString StatusText(MainWindow& window) {
-    return window.statusBar()->findChildren<QLabel*>().front()->text();
-}
 
 // A window on a generated root of two drafts whose newest draft has been read, saving into
 // `out/`, with the given lines of section "保存".
@@ -41,11 +34,6 @@ protected:
         return window;
     }
 
-    std::string LogText(MainWindow& window) {
-        window.session().runLog().Flush();
-        return GbkToText(test::ReadAll(fixture_ / "run.log"));
-    }
-
     test::WindowFixture fixture_;
     std::string out_ = fixture_ / "out/";
     std::string root_;
@@ -58,8 +46,9 @@ TEST_F(AutoSave, ModeOneSavesAfterEveryRead) {
     ASSERT_TRUE(IsFile(file));
     EXPECT_FALSE(test::ReadAll(file).empty());
     const std::string report = "草稿：" + draft_.name + ".txt  首次保存成功！";
-    EXPECT_TRUE(test::WaitFor([&] { return StatusText(window).toStdString() == " " + report; }));
-    EXPECT_NE(LogText(window).find(report), std::string::npos);
+    EXPECT_TRUE(
+        test::WaitFor([&] { return test::StatusText(window).toStdString() == " " + report; }));
+    EXPECT_NE(test::RunLogText(window).find(report), std::string::npos);
 
     // A read that shows no track saves nothing.
     DeleteFileAt(file);
@@ -79,8 +68,8 @@ TEST_F(AutoSave, ModeTwoSavesOnTheTimerWithTheDateTime) {
             "^ 草稿：%1\\.srt定时保存成功！\\d{4}年\\d{1,2}月\\d{1,2}日\\d{1,2}时\\d{1,2}分"
             "\\d{1,2}秒$")
             .arg(QRegularExpression::escape(QString::fromStdString(draft_.name))));
-    EXPECT_TRUE(test::WaitFor([&] { return report.match(StatusText(window)).hasMatch(); }))
-        << StatusText(window).toStdString();
+    EXPECT_TRUE(test::WaitFor([&] { return report.match(test::StatusText(window)).hasMatch(); }))
+        << test::StatusText(window).toStdString();
 }
 
 TEST_F(AutoSave, ModeThreeOverwritesTheDraftLastReadOnTheTimer) {
@@ -89,7 +78,7 @@ TEST_F(AutoSave, ModeThreeOverwritesTheDraftLastReadOnTheTimer) {
     ASSERT_TRUE(test::WaitFor(
         [&] { return test::ReadAll(draft_.document).find("定时覆写的字") != std::string::npos; }));
     EXPECT_TRUE(test::WaitFor(
-        [&] { return StatusText(window).endsWith(QStringLiteral("  覆写成功(仅写入)！")); }));
+        [&] { return test::StatusText(window).endsWith(QStringLiteral("  覆写成功(仅写入)！")); }));
     EXPECT_TRUE(ListFiles(out_, "*").empty()); // an overwrite, not a save
 }
 

@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QTest>
 
 #include "WindowTestSupport.h"
@@ -26,10 +25,6 @@ using test::Control;
 constexpr const char* kSrtBody = "\xEF\xBB\xBF"
                                  "1\r\n00:00:01,000 --> 00:00:02,500\r\n第一行\r\n第二行\r\n\r\n"
                                  "2\r\n00:00:03,000 --> 00:00:04,000\r\n尾句\r\n";
-
-QString StatusText(MainWindow& window) {
-    return window.statusBar()->findChildren<QLabel*>().front()->text();
-}
 
 // A started window whose list holds two rows of a source named "样片", saving into `out/`.
 class SaveCommands : public ::testing::Test {
@@ -57,8 +52,9 @@ protected:
 TEST_F(SaveCommands, TheSaveButtonWritesTheChosenFormatIntoTheSaveFolder) {
     QTest::mouseClick(Control<QPushButton>(window_, "保存"), Qt::LeftButton);
     EXPECT_EQ(test::ReadAll(out_ + "样片.srt"), kSrtBody);
-    EXPECT_TRUE(test::WaitFor(
-        [&] { return StatusText(*window_) == QStringLiteral(" 草稿：样片.srt  保存成功！"); }));
+    EXPECT_TRUE(test::WaitFor([&] {
+        return test::StatusText(*window_) == QStringLiteral(" 草稿：样片.srt  保存成功！");
+    }));
 
     // The keep-line-breaks box is read at the moment of the save.
     QTest::mouseClick(Control<QCheckBox>(window_, "保留"), Qt::LeftButton);
@@ -117,15 +113,17 @@ TEST_F(SaveCommands, SaveAsProposesTheNameOnTheDesktopAndWritesThePathChosen) {
     EXPECT_EQ(fixture_.prompter().lastFilter(), QStringLiteral("歌词文件(*.lrc)"));
     EXPECT_EQ(test::ReadAll(chosen), "[00:01.00]第一行 第二行\r\n[00:02.50]\r\n"
                                      "[00:03.00]尾句\r\n[00:04.00]");
-    EXPECT_TRUE(test::WaitFor(
-        [&] { return StatusText(*window_) == QStringLiteral(" 草稿：另存为 样片.lrc  成功！"); }));
+    EXPECT_TRUE(test::WaitFor([&] {
+        return test::StatusText(*window_) == QStringLiteral(" 草稿：另存为 样片.lrc  成功！");
+    }));
 
     // The button uses the format of 保存样式; a cancelled dialog writes and reports nothing.
     window_->session().Report("之前");
     QTest::mouseClick(Control<QPushButton>(window_, "另存为"), Qt::LeftButton);
     EXPECT_EQ(fixture_.prompter().lastProposal(), QDir(desktop).filePath("样片.srt"));
     EXPECT_EQ(fixture_.prompter().lastFilter(), QStringLiteral("字幕文件(*.srt)"));
-    EXPECT_TRUE(test::WaitFor([&] { return StatusText(*window_) == QStringLiteral(" 之前"); }));
+    EXPECT_TRUE(
+        test::WaitFor([&] { return test::StatusText(*window_) == QStringLiteral(" 之前"); }));
 
     // An empty list asks nothing.
     window_->session().list.Clear();

@@ -14,14 +14,6 @@ namespace {
 
 using test::Control;
 
-QStringList Items(QComboBox* box) {
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i) {
-        items.append(box->itemText(i));
-    }
-    return items;
-}
-
 TEST(SavePageStartUp, WithoutConfigUsesTheDefaultsAndCreatesTheSaveFolder) {
     test::WindowFixture fixture;
     MainWindow& window = fixture.Start();
@@ -32,11 +24,12 @@ TEST(SavePageStartUp, WithoutConfigUsesTheDefaultsAndCreatesTheSaveFolder) {
     auto* format = Control<QComboBox>(&window, "保存样式");
     auto* mode = Control<QComboBox>(&window, "自动保存模式");
     auto* naming = Control<QComboBox>(&window, "命名样式");
-    EXPECT_EQ(Items(format), (QStringList{"字幕(*.srt)", "字幕(*.ass)", "字幕(*.bcc)",
-                                          "歌词(*.lrc)", "纯文本(*.txt)", "带轴文本(*.txt)"}));
-    EXPECT_EQ(Items(mode), (QStringList{"不自动保存", "首次读取保存", "定时保存", "定时覆写",
-                                        "软件关闭保存", "软件关闭覆写"}));
-    EXPECT_EQ(Items(naming), (QStringList{"草稿(默认)", "NO.1素材", "素材1/./素材N"}));
+    EXPECT_EQ(test::ItemTexts(format),
+              (QStringList{"字幕(*.srt)", "字幕(*.ass)", "字幕(*.bcc)", "歌词(*.lrc)",
+                           "纯文本(*.txt)", "带轴文本(*.txt)"}));
+    EXPECT_EQ(test::ItemTexts(mode), (QStringList{"不自动保存", "首次读取保存", "定时保存",
+                                                  "定时覆写", "软件关闭保存", "软件关闭覆写"}));
+    EXPECT_EQ(test::ItemTexts(naming), (QStringList{"草稿(默认)", "NO.1素材", "素材1/./素材N"}));
     EXPECT_EQ(format->currentIndex(), 0);
     EXPECT_EQ(mode->currentIndex(), 0);
     EXPECT_EQ(naming->currentIndex(), 0);
