@@ -74,6 +74,8 @@ enum class Frame {
 };
 
 struct Level {
+    explicit Level(Frame f) : frame(f) {}
+
     Frame frame;
     unsigned seen = 0;            // members already met in this object (bit per slot)
     std::string* text = nullptr;  // Capture: where the text form goes when the array closes
@@ -146,22 +148,22 @@ public:
 
     bool StartObject() {
         if (stack_.empty()) {
-            stack_.push_back({Frame::Root});
+            stack_.emplace_back(Frame::Root);
             return true;
         }
         const Slot slot = TakeSlot();
         Level& parent = stack_.back();
         if (parent.frame == Frame::Capture) {
-            stack_.push_back({Frame::Skip});
+            stack_.emplace_back(Frame::Skip);
             stack_.back().objectInCapture = true;
             return true;
         }
         switch (slot) {
         case Slot::Materials:
-            stack_.push_back({Frame::Materials});
+            stack_.emplace_back(Frame::Materials);
             return true;
         case Slot::Timerange:
-            stack_.push_back({Frame::Timerange});
+            stack_.emplace_back(Frame::Timerange);
             return true;
         case Slot::TrackType:
         case Slot::MaterialId:
@@ -175,18 +177,18 @@ public:
         switch (parent.frame) {
         case Frame::Tracks:
             out_.tracks.emplace_back();
-            stack_.push_back({Frame::Track});
+            stack_.emplace_back(Frame::Track);
             return true;
         case Frame::Segments:
             out_.tracks.back().segments.emplace_back();
-            stack_.push_back({Frame::Segment});
+            stack_.emplace_back(Frame::Segment);
             return true;
         case Frame::Texts:
             out_.texts.emplace_back();
-            stack_.push_back({Frame::Text});
+            stack_.emplace_back(Frame::Text);
             return true;
         default:
-            stack_.push_back({Frame::Skip});
+            stack_.emplace_back(Frame::Skip);
             return true;
         }
     }
@@ -202,37 +204,37 @@ public:
 
     bool StartArray() {
         if (stack_.empty()) {
-            stack_.push_back({Frame::Skip}); // an array document has no tracks
+            stack_.emplace_back(Frame::Skip); // an array document has no tracks
             return true;
         }
         const Slot slot = TakeSlot();
         Level& parent = stack_.back();
         if (parent.frame == Frame::Capture) {
-            stack_.push_back({Frame::Capture}); // nested arrays flatten into the outer text
+            stack_.emplace_back(Frame::Capture); // nested arrays flatten into the outer text
             return true;
         }
         switch (slot) {
         case Slot::Tracks:
-            stack_.push_back({Frame::Tracks});
+            stack_.emplace_back(Frame::Tracks);
             return true;
         case Slot::Segments:
-            stack_.push_back({Frame::Segments});
+            stack_.emplace_back(Frame::Segments);
             return true;
         case Slot::Texts:
-            stack_.push_back({Frame::Texts});
+            stack_.emplace_back(Frame::Texts);
             return true;
         case Slot::TrackType:
         case Slot::MaterialId:
         case Slot::TextId:
         case Slot::Content:
-            stack_.push_back({Frame::Capture});
+            stack_.emplace_back(Frame::Capture);
             stack_.back().text = TextOf(slot);
             return true;
         default:
             break;
         }
         AddElementOf(parent.frame);
-        stack_.push_back({Frame::Skip});
+        stack_.emplace_back(Frame::Skip);
         return true;
     }
 
