@@ -144,7 +144,6 @@ void OverwritePage::Overwrite() {
 }
 
 void OverwritePage::StartTimedOverwrite() {
-    window_.CommitOpenEdit();
     AppSession& session = window_.session();
     SourceState& source = session.source;
     // An empty list has nothing to write; rebuilding the draft from it would only strip its

@@ -35,8 +35,9 @@ public:
     void Overwrite();
     void Restore();
 
-    // The overwrite of the draft last read (auto-save modes 3 and 5), without the lock test.
-    // Nothing when the list has no rows or no draft was read.
+    // The overwrite of the draft last read (auto-save modes 3 and 5), without the lock test,
+    // of the rows as they stand (the close path commits an open edit first, the timer does
+    // not). Nothing when the list has no rows or no draft was read.
     void StartTimedOverwrite();
     // Blocks until no overwrite runs, handling the window's events meanwhile.
     void WaitForOverwrite();

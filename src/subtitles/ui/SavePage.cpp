@@ -340,6 +340,10 @@ SaveSettings SavePage::CurrentSaveSettings() const {
 
 void SavePage::Save(SubtitleFormat format) {
     window_.CommitOpenEdit();
+    SaveRows(format);
+}
+
+void SavePage::SaveRows(SubtitleFormat format) {
     AppSession& session = window_.session();
     SaveSubtitles(format, session.source, session.list, CurrentSaveSettings(), session.reports());
 }
@@ -392,9 +396,13 @@ void SavePage::Tick() {
     if (window_.reads().Busy()) {
         return;
     }
+    // The timer leaves an open edit alone: committing closes the editor under the user's
+    // fingers every period, and the keys typed next would reach the list as commands.
     switch (AutoSaveMode()) {
     case kModeTimedSave:
-        SaveSelected();
+        if (const auto format = SubtitleFormatFromIndex(format_->currentIndex())) {
+            SaveRows(*format);
+        }
         break;
     case kModeTimedOverwrite:
         // A tick that comes while an overwrite still runs is skipped: both would write the
@@ -414,6 +422,7 @@ void SavePage::CloseTimeSave() {
     if (session.source.currentDraftFile.empty()) {
         return;
     }
+    window_.CommitOpenEdit();
     switch (AutoSaveMode()) {
     case kModeSaveOnClose:
         SaveSelected();

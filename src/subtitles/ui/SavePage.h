@@ -74,6 +74,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Saves the rows as they stand, an open edit left open.
+    void SaveRows(SubtitleFormat format);
     QMenu* MakeFormatMenu(const char* name, void (SavePage::*command)(SubtitleFormat));
     void ShowIntervalOf(int mode, const std::string& interval);
     void ApplyTimerPeriod();

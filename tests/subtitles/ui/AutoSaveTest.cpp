@@ -82,7 +82,7 @@ TEST_F(AutoSave, ModeThreeOverwritesTheDraftLastReadOnTheTimer) {
     EXPECT_TRUE(ListFiles(out_, "*").empty()); // an overwrite, not a save
 }
 
-TEST_F(AutoSave, TheTimerWaitsForARunningReadAndNeedsADraft) {
+TEST_F(AutoSave, TheTimerWaitsForARunningReadAndLeavesAnOpenEditAlone) {
     MainWindow& window = StartAndRead({"自保=2", "自保时隔=1000"});
     SavePage& page = *window.savePage();
     const std::string file = out_ + draft_.name + ".srt";
@@ -92,8 +92,13 @@ TEST_F(AutoSave, TheTimerWaitsForARunningReadAndNeedsADraft) {
     page.Tick();
     EXPECT_FALSE(IsFile(file));
     ASSERT_TRUE(test::WaitFor([&] { return !window.reads().Busy(); }));
+
+    // The tick saves the rows as they stand and leaves an open edit open.
+    int commits = 0;
+    window.SetCommitOpenEdit([&] { ++commits; });
     page.Tick();
     EXPECT_TRUE(IsFile(file));
+    EXPECT_EQ(commits, 0);
 }
 
 TEST(AutoSaveWithoutDraft, TheTimerDoesNothingAfterOnlyADroppedFile) {
