@@ -25,6 +25,7 @@
 #include "app/ui/QtText.h"
 #include "app/ui/SubtitleTableModel.h"
 #include "app/ui/TrackSelector.h"
+#include "app/ui/WindowLayout.h"
 #include "app/ui/WindowReporter.h"
 #include "drafts/Backup.h"
 #include "drafts/ui/MigrationPage.h"
@@ -33,6 +34,7 @@
 #include "drafts/ui/ReadPage.h"
 #include "editing/EditHistory.h"
 #include "editing/ui/CorrectionPage.h"
+#include "editing/ui/SubtitleView.h"
 #include "subtitles/SrtImport.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Files.h"
@@ -53,6 +55,9 @@ MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
     reads_ = new ReadController(*session_, this);
     model_ = new SubtitleTableModel(session_->list, this);
     BuildWindow();
+    layout_ = new WindowLayout(*this, *subtitleView_);
+    connect(preferencesPage_, &PreferencesPage::quickButtonsHomeRequested, subtitleView_,
+            &SubtitleView::ReturnQuickButtonsHome);
     connect(reads_, &ReadController::readStarted, this, &MainWindow::OnReadStarted);
     connect(reads_, &ReadController::readFinished, this, &MainWindow::OnReadFinished);
     connect(&session_->windowReporter(), &WindowReporter::statusText, statusMessage_,
@@ -110,26 +115,14 @@ void MainWindow::BuildWindow() {
     layout->addWidget(tabs_);
     layout->addWidget(BuildTopRow());
 
-    listView_ = new QTableView(central);
-    listView_->setObjectName(QStringLiteral("列表框"));
-    listView_->setModel(model_);
-    listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    listView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    listView_->setWordWrap(false);
-    listView_->verticalHeader()->setVisible(false);
-    listView_->verticalHeader()->setDefaultSectionSize(24);
-    listView_->horizontalHeader()->setHighlightSections(false);
-    listView_->setColumnHidden(kColumnHidden, true);
-    listView_->setColumnWidth(kColumnStart, 105);
-    listView_->setColumnWidth(kColumnEnd, 105);
-    listView_->setColumnWidth(kColumnCount, 42);
-    listView_->horizontalHeader()->setStretchLastSection(true);
+    subtitleView_ = new SubtitleView(*this, model_, central);
+    listView_ = subtitleView_;
     // 拖放对象: subtitle and JSON files dropped on the list.
     listView_->setAcceptDrops(true);
     listView_->viewport()->setAcceptDrops(true);
     listView_->viewport()->installEventFilter(this);
-    layout->addWidget(listView_, 1);
+    // The window layout gives the list its exact size below the top row.
+    layout->addStretch(1);
     // The engine list keeps the selected row (search selects rows there); the view follows
     // it, and a selection made in the view goes back to it.
     connect(model_, &SubtitleTableModel::selectedRowChanged, this, [this](int row) {
@@ -260,10 +253,7 @@ void MainWindow::LoadSettings() {
 }
 
 void MainWindow::ApplyWindowStyle() {
-    const bool large = preferencesPage_->WindowStyle() == 1;
-    const QSize size = large ? QSize(800, 750) : QSize(625, 515);
-    setMinimumSize(size);
-    resize(size);
+    layout_->ApplyWindowStyle();
 }
 
 void MainWindow::CreateDraftTableWindow() {

@@ -23,7 +23,9 @@ class ReadController;
 class ReadPage;
 class SavePage;
 class SubtitleTableModel;
+class SubtitleView;
 class TrackSelector;
+class WindowLayout;
 
 // The program: the tabbed panel with its six pages, the row of save buttons and the track
 // selector, the subtitle list and the status bar. It composes the pages and runs start-up and
@@ -54,6 +56,8 @@ public:
     AppSession& session() { return *session_; }
     ReadController& reads() { return *reads_; }
     QTableView* listView() const { return listView_; }
+    SubtitleView* subtitleView() const { return subtitleView_; }
+    WindowLayout& windowLayout() { return *layout_; }
     SubtitleTableModel* listModel() const { return model_; }
     TrackSelector* trackSelector() const { return trackSelector_; }
     QTabWidget* tabs() const { return tabs_; }
@@ -130,6 +134,8 @@ private:
     TrackSelector* trackSelector_ = nullptr;
     QLabel* trackLabel_ = nullptr;
     QTableView* listView_ = nullptr;
+    SubtitleView* subtitleView_ = nullptr; // the list, with its editor and quick buttons
+    WindowLayout* layout_ = nullptr;
     QLabel* feedbackLabel_ = nullptr;
 
     QLabel* statusMessage_ = nullptr;
