@@ -70,6 +70,11 @@ MainWindow::~MainWindow() {
     reads_ = nullptr;
     // So does an overwrite or restore still writing a draft.
     overwritePage_->StopWorkers();
+    // The pages, the list view with its editor and the model all reach into the session (the
+    // model is an observer of its rows): they go while the session is still there.
+    delete takeCentralWidget();
+    delete model_;
+    model_ = nullptr;
 }
 
 QString MainWindow::VersionText() {

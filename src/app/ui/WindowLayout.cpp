@@ -60,6 +60,8 @@ WindowLayout::WindowLayout(MainWindow& window, SubtitleView& list)
     : QObject(&window), window_(window), list_(list) {
     topRow_ = window_.editModeButton() ? window_.editModeButton()->parentWidget() : nullptr;
     window_.installEventFilter(this);
+    // The window outlives its list while it is being destroyed.
+    connect(&list_, &QObject::destroyed, this, [this] { window_.removeEventFilter(this); });
     if (topRow_) {
         topRow_->installEventFilter(this);
     }
