@@ -516,19 +516,12 @@ bool SubtitleView::EditorEvent(QEvent* event) {
             return true;
         }
         // Undo takes back the typing in the box first, then the list's edits.
-        if (IsUndoKey(key)) {
-            if (editor_->isUndoAvailable()) {
-                editor_->undo();
+        const bool undo = IsUndoKey(key);
+        if (undo || IsRedoKey(key)) {
+            if (undo ? editor_->isUndoAvailable() : editor_->isRedoAvailable()) {
+                undo ? editor_->undo() : editor_->redo();
             } else {
-                Undo();
-            }
-            return true;
-        }
-        if (IsRedoKey(key)) {
-            if (editor_->isRedoAvailable()) {
-                editor_->redo();
-            } else {
-                Redo();
+                StepHistory(undo);
             }
             return true;
         }
