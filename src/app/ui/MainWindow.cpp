@@ -20,6 +20,7 @@
 #include "app/RunLog.h"
 #include "app/Settings.h"
 #include "app/ui/AppSession.h"
+#include "app/ui/PageWidgets.h"
 #include "app/ui/PreferencesPage.h"
 #include "app/ui/Prompter.h"
 #include "app/ui/QtText.h"
@@ -89,6 +90,7 @@ void MainWindow::BuildWindow() {
 
     tabs_ = new QTabWidget(central);
     tabs_->setObjectName(QStringLiteral("高级选择夹"));
+    tabs_->setStyleSheet(QString::fromLatin1(CompactPageStyle()));
     readPage_ = new ReadPage(*this, tabs_);
     correctionPage_ = new CorrectionPage(*this, tabs_);
     savePage_ = new SavePage(*this, tabs_);

@@ -112,8 +112,12 @@ MigrationPage::MigrationPage(MainWindow& window, QWidget* parent)
     layout->setSpacing(2);
     layout->addLayout(paths);
     layout->addLayout(options);
-    layout->addWidget(explanation_);
-    layout->addWidget(warning);
+    auto* notes = new QHBoxLayout;
+    notes->addWidget(explanation_);
+    notes->addSpacing(12);
+    notes->addWidget(warning);
+    notes->addStretch(1);
+    layout->addLayout(notes);
     layout->addStretch(1);
 
     // 拖放对象3 serves 导入路径 for good; 拖放对象4 follows the mode (SwitchImportMode).

@@ -48,7 +48,7 @@ OverwritePage::OverwritePage(MainWindow& window, QWidget* parent)
         new QLabel(QStringLiteral("覆写：将列表中字幕写入剪辑草稿中，同时会将首个字幕的样式 "
                                   "(无字幕则默认系统样式) 应用到全部。"),
                    this);
-    about->setWordWrap(true);
+    about->setWordWrap(false); // one line at the smallest window width keeps the tab low
     auto* warning = new QLabel(
         QStringLiteral("注意：使用前，请先在剪映中退出  上面所选中草稿的  创作模式。"), this);
     warning->setStyleSheet(QStringLiteral("color: #c00000;"));

@@ -9,6 +9,7 @@
 
 #include "app/ui/AppSession.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/PageWidgets.h"
 #include "app/ui/QtText.h"
 #include "drafts/ui/ReadController.h"
 #include "editing/FilterReplace.h"
@@ -22,39 +23,20 @@ QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) 
     return button;
 }
 
-QGroupBox* MakeGroup(const char* name, const char* caption, QWidget* parent) {
-    auto* group = new QGroupBox(QString::fromUtf8(caption), parent);
-    group->setObjectName(QString::fromUtf8(name));
-    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    return group;
-}
-
-QHBoxLayout* GroupRow(QGroupBox* group) {
-    auto* row = new QHBoxLayout(group);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(2);
-    return row;
-}
-
 } // namespace
 
 CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
     : QWidget(parent), window_(window) {
-    auto* searchGroup = MakeGroup("分组框3", "搜索：", this);
-    searchText_ = new QLineEdit(searchGroup);
+    searchText_ = new QLineEdit(this);
     searchText_->setObjectName(QStringLiteral("搜索文本"));
-    auto* down = MakeButton("下搜索", "▼", searchGroup);
-    auto* up = MakeButton("上搜索", "▲", searchGroup);
+    auto* down = MakeButton("下搜索", "▼", this);
+    auto* up = MakeButton("上搜索", "▲", this);
     for (QPushButton* arrow : {down, up}) {
         arrow->setFixedWidth(20);
     }
-    auto* searchRow = GroupRow(searchGroup);
-    searchRow->addWidget(searchText_, 1);
-    searchRow->addWidget(down);
-    searchRow->addWidget(up);
+    auto* searchGroup = MakeGroup("分组框3", "搜索：", this, {searchText_, down, up});
 
-    auto* filterGroup = MakeGroup("分组框4", "过滤：", this);
-    filterText_ = new QComboBox(filterGroup);
+    filterText_ = new QComboBox(this);
     filterText_->setObjectName(QStringLiteral("过滤文本"));
     filterText_->setEditable(true);
     filterText_->setInsertPolicy(QComboBox::NoInsert);
@@ -63,22 +45,17 @@ CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
     for (const std::string_view word : kFilterPresetWords) {
         filterText_->addItem(ToQt(word));
     }
-    auto* applyFilter = MakeButton("应用1", "应用", filterGroup);
-    auto* filterRow = GroupRow(filterGroup);
-    filterRow->addWidget(filterText_, 1);
-    filterRow->addWidget(applyFilter);
+    auto* applyFilter = MakeButton("应用1", "应用", this);
+    auto* filterGroup = MakeGroup("分组框4", "过滤：", this, {filterText_, applyFilter});
 
-    auto* replaceGroup = MakeGroup("分组框5", "替换：", this);
-    findText_ = new QLineEdit(replaceGroup);
+    findText_ = new QLineEdit(this);
     findText_->setObjectName(QStringLiteral("换1"));
-    replaceText_ = new QLineEdit(replaceGroup);
+    replaceText_ = new QLineEdit(this);
     replaceText_->setObjectName(QStringLiteral("换2"));
-    auto* applyReplace = MakeButton("应用2", "应用", replaceGroup);
-    auto* replaceRow = GroupRow(replaceGroup);
-    replaceRow->addWidget(findText_, 1);
-    replaceRow->addWidget(new QLabel(QStringLiteral("为"), replaceGroup));
-    replaceRow->addWidget(replaceText_, 1);
-    replaceRow->addWidget(applyReplace);
+    auto* applyReplace = MakeButton("应用2", "应用", this);
+    auto* replaceGroup =
+        MakeGroup("分组框5", "替换：", this,
+                  {findText_, new QLabel(QStringLiteral("为"), this), replaceText_, applyReplace});
 
     // The batch rules window comes with its own release.
     auto* more = MakeButton("更多", "更多", this);

@@ -22,6 +22,7 @@
 #include "app/Settings.h"
 #include "app/ui/AppSession.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/PageWidgets.h"
 #include "app/ui/Prompter.h"
 #include "app/ui/QtText.h"
 #include "core/TimeText.h"
@@ -85,26 +86,6 @@ int StoredIndex(const IniDocument& ini, std::string_view key) {
     return static_cast<int>(LeadingInteger(ini.ReadValue(kSaveSection, key, "0")));
 }
 
-QComboBox* MakeChoice(const char* name, QWidget* parent, const QStringList& items) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromUtf8(name));
-    box->addItems(items);
-    return box;
-}
-
-QGroupBox* MakeGroup(const char* name, const char* caption, QWidget* parent,
-                     std::initializer_list<QWidget*> widgets) {
-    auto* group = new QGroupBox(QString::fromUtf8(caption), parent);
-    group->setObjectName(QString::fromUtf8(name));
-    auto* row = new QHBoxLayout(group);
-    row->setContentsMargins(6, 4, 6, 4);
-    for (QWidget* widget : widgets) {
-        widget->setParent(group);
-        row->addWidget(widget);
-    }
-    return group;
-}
-
 } // namespace
 
 SavePage::SavePage(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
@@ -148,24 +129,28 @@ SavePage::SavePage(MainWindow& window, QWidget* parent) : QWidget(parent), windo
     auto* formatGroup = MakeGroup("分组框7", "保存样式：", this, {format_});
     auto* modeGroup = MakeGroup("分组框8", "自动保存模式：", this, {autoMode_, interval_, seconds});
     auto* namingGroup = MakeGroup("分组框9", "命名样式：", this, {naming_});
-    auto* options = new QVBoxLayout;
-    options->setSpacing(0);
+    // One row of the four groups, the two options below them.
+    folder_->setMinimumWidth(60);
+    for (QComboBox* box : {format_, autoMode_, naming_}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(6);
+    }
+    auto* groups = new QHBoxLayout;
+    groups->setSpacing(3);
+    groups->addWidget(folderGroup, 1);
+    groups->addWidget(formatGroup);
+    groups->addWidget(modeGroup);
+    groups->addWidget(namingGroup);
+    auto* options = new QHBoxLayout;
     options->addWidget(remind_);
     options->addWidget(keepBreaks_);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(folderGroup, 1);
-    top->addWidget(formatGroup);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(modeGroup);
-    bottom->addWidget(namingGroup);
-    bottom->addLayout(options);
-    bottom->addStretch(1);
+    options->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
-    layout->addLayout(top);
-    layout->addLayout(bottom);
+    layout->addLayout(groups);
+    layout->addLayout(options);
+    layout->addStretch(1);
 
     saveAsMenu_ = MakeFormatMenu("另存为菜单", &SavePage::SaveAs);
     saveMenu_ = MakeFormatMenu("保存菜单", &SavePage::Save);
