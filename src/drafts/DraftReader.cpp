@@ -12,6 +12,7 @@
 #include "core/TimeText.h"
 #include "drafts/DraftScanner.h"
 #include "support/Encoding.h"
+#include "support/FileBuffer.h"
 #include "support/Files.h"
 
 namespace vorlane {
@@ -244,10 +245,23 @@ DraftReadResult ExtractTracks(std::string documentText, const std::string& messa
 
 DraftReadResult ReadDraftFile(const std::string& path, const std::string& messageHead,
                               ReportSink& reports) {
-    auto bytes = ReadFileBytes(path);
-    std::string text = bytes ? Utf8ToTextInPlace(std::move(*bytes)) : std::string();
-    bytes.reset();
-    return ExtractTracks(std::move(text), messageHead, reports);
+    auto buffer = FileBuffer::Read(path);
+    if (!buffer) {
+        return ExtractTracks({}, messageHead, reports);
+    }
+    const std::string_view bytes = buffer->view();
+    if (bytes.find('\0') != std::string_view::npos || !IsValidUtf8(bytes)) {
+        // Rare: decoded into a fresh text (cut at the zero byte, bad bytes replaced).
+        std::string text = Utf8ToText(bytes);
+        buffer.reset();
+        return ExtractTracks(std::move(text), messageHead, reports);
+    }
+    // The usual draft is scanned in the buffer it was read into.
+    const bool empty = IsBlank(bytes);
+    const bool looksLikeObject = StartsWithChar(bytes, '{');
+    const ScannedDraft draft = ScanDraft(buffer->data(), buffer->size());
+    buffer.reset();
+    return TracksOfScan(draft, empty, looksLikeObject, messageHead, reports);
 }
 
 TrackRange ApplyReadResult(DraftReadResult&& result, SourceState& state, SubtitleList& list) {

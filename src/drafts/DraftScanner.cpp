@@ -444,21 +444,25 @@ private:
 
 } // namespace
 
-ScannedDraft ScanDraft(std::string& text) {
+ScannedDraft ScanDraft(char* text, std::size_t size) {
     ScannedDraft draft;
     // A zero byte ends RapidJSON's stream early; 0xFF is never UTF-8. Neither is JSON here.
-    if (text.empty() || std::memchr(text.data(), '\0', text.size()) != nullptr ||
-        std::memchr(text.data(), '\xFF', text.size()) != nullptr) {
+    if (size == 0 || std::memchr(text, '\0', size) != nullptr ||
+        std::memchr(text, '\xFF', size) != nullptr) {
         return draft;
     }
     ScanHandler handler(draft);
     rapidjson::Reader reader;
-    rapidjson::InsituStringStream stream(text.data());
+    rapidjson::InsituStringStream stream(text);
     if (reader.Parse<kScanFlags | rapidjson::kParseInsituFlag>(stream, handler).IsError()) {
         return ScannedDraft{};
     }
     draft.parsed = true;
     return draft;
+}
+
+ScannedDraft ScanDraft(std::string& text) {
+    return ScanDraft(text.data(), text.size());
 }
 
 bool ObjectTextMember(std::string_view json, std::string& text) {

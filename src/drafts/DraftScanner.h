@@ -39,6 +39,9 @@ struct ScannedDraft {
 // nothing else.
 ScannedDraft ScanDraft(std::string& text);
 
+// Same over a zero-terminated buffer of `size` bytes (text[size] is 0), overwritten.
+ScannedDraft ScanDraft(char* text, std::size_t size);
+
 // When `json` is a JSON object whose first "text" member is a string, puts that string into
 // `text` and returns true (JianYing 5.x and CapCut store subtitle contents so).
 bool ObjectTextMember(std::string_view json, std::string& text);

@@ -121,17 +121,6 @@ std::string Utf8ToText(std::string_view bytes) {
     return out;
 }
 
-std::string Utf8ToTextInPlace(std::string&& bytes) {
-    const auto nul = bytes.find('\0');
-    if (nul != std::string::npos) {
-        bytes.resize(nul);
-    }
-    if (IsValidUtf8(bytes)) {
-        return std::move(bytes);
-    }
-    return Utf8ToText(std::string_view(bytes));
-}
-
 bool IsValidUtf8(std::string_view bytes) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();

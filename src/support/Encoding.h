@@ -12,10 +12,6 @@ namespace vorlane {
 // result is always valid UTF-8.
 std::string Utf8ToText(std::string_view bytes);
 
-// Same, taking the bytes: well-formed input (the usual case) is moved, not copied, which
-// spares a 100 MB draft a second buffer.
-std::string Utf8ToTextInPlace(std::string&& bytes);
-
 // Encodes a text as GBK (code page 936); a character GBK lacks becomes "?".
 std::string TextToGbk(std::string_view text);
 

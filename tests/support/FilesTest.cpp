@@ -1,4 +1,5 @@
 #include "support/Files.h"
+#include "support/FileBuffer.h"
 
 #include "TestSupport.h"
 
@@ -104,6 +105,41 @@ TEST(Files, ProgramFolderCanBeRedirectedForTests) {
     EXPECT_EQ(ProgramFolder(), "/tmp/x");
     SetProgramFolderForTesting("");
     EXPECT_EQ(ProgramFolder(), real);
+}
+
+} // namespace
+} // namespace vorlane
+
+namespace vorlane {
+namespace {
+
+TEST(FileBuffer, HoldsTheWholeFileZeroTerminated) {
+    test::TempDir dir;
+    const std::string bytes("a\0b\xFF"
+                            "c",
+                            5);
+    test::WriteAll(dir / "f", bytes);
+    auto buffer = FileBuffer::Read(dir / "f");
+    ASSERT_TRUE(buffer.has_value());
+    EXPECT_EQ(buffer->view(), bytes);
+    EXPECT_EQ(buffer->data()[buffer->size()], '\0');
+
+    test::WriteAll(dir / "empty", "");
+    auto empty = FileBuffer::Read(dir / "empty");
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->size(), 0u);
+    EXPECT_EQ(empty->data()[0], '\0');
+
+    // Large enough for the huge-page path.
+    const std::string large(3u << 20, 'x');
+    test::WriteAll(dir / "large", large);
+    auto big = FileBuffer::Read(dir / "large");
+    ASSERT_TRUE(big.has_value());
+    EXPECT_EQ(big->view(), large);
+
+    EXPECT_FALSE(FileBuffer::Read(dir / "missing").has_value());
+    EXPECT_FALSE(FileBuffer::Read(dir.path()).has_value());
+    EXPECT_FALSE(FileBuffer::Read("").has_value());
 }
 
 } // namespace
