@@ -38,33 +38,15 @@ public:
     bool StartArray() { return doc_.StartArray(); }
     bool EndArray(SizeType count) { return doc_.EndArray(count); }
 
-    // The reader has checked the JSON number form: -?(0|[1-9]digits)(.digits)?([eE][+-]?digits)?
     bool RawNumber(const char* text, SizeType length, bool) {
-        std::string_view literal(text, length);
-        const bool negative = literal.front() == '-';
-        // Integers stay integers while they fit, as RapidJSON itself would keep them.
-        if (literal.find_first_of(".eE") == std::string_view::npos) {
-            const char* end = literal.data() + literal.size();
-            if (negative) {
-                std::int64_t i = 0;
-                if (std::from_chars(literal.data(), end, i).ec == std::errc()) {
-                    return doc_.Int64(i);
-                }
-            } else {
-                std::uint64_t u = 0;
-                if (std::from_chars(literal.data(), end, u).ec == std::errc()) {
-                    return doc_.Uint64(u);
-                }
-            }
+        rapidjson::Value number;
+        if (!JsonReader::NumberValue({text, length}, number)) {
+            return false;
         }
-        if (negative) {
-            literal.remove_prefix(1);
+        if (number.IsDouble()) {
+            return doc_.Double(number.GetDouble());
         }
-        const double value = DecimalValue(literal);
-        if (std::isinf(value)) {
-            return false; // beyond the double range: not a number this document can hold
-        }
-        return doc_.Double(negative ? -value : value);
+        return number.IsUint64() ? doc_.Uint64(number.GetUint64()) : doc_.Int64(number.GetInt64());
     }
 
 private:
@@ -92,6 +74,37 @@ template <unsigned Flags, typename Stream> bool Read(Document& doc, Stream& stre
 }
 
 } // namespace
+
+bool JsonReader::NumberValue(std::string_view literal, rapidjson::Value& value) {
+    // The reader has checked the JSON number form: -?(0|[1-9]digits)(.digits)?([eE][+-]?digits)?
+    const bool negative = literal.front() == '-';
+    // Integers stay integers while they fit, as RapidJSON itself would keep them.
+    if (literal.find_first_of(".eE") == std::string_view::npos) {
+        const char* end = literal.data() + literal.size();
+        if (negative) {
+            std::int64_t i = 0;
+            if (std::from_chars(literal.data(), end, i).ec == std::errc()) {
+                value.SetInt64(i);
+                return true;
+            }
+        } else {
+            std::uint64_t u = 0;
+            if (std::from_chars(literal.data(), end, u).ec == std::errc()) {
+                value.SetUint64(u);
+                return true;
+            }
+        }
+    }
+    if (negative) {
+        literal.remove_prefix(1);
+    }
+    const double number = DecimalValue(literal);
+    if (std::isinf(number)) {
+        return false; // beyond the double range: not a number this document can hold
+    }
+    value.SetDouble(negative ? -number : number);
+    return true;
+}
 
 bool JsonReader::Parse(Document& doc, std::string_view text) {
     // A raw zero byte is never JSON, but RapidJSON's streams take it for the end of the text

@@ -21,6 +21,11 @@ public:
     // Same, parsing in place: the strings of doc point into text, which must outlive them and
     // is overwritten.
     static bool ParseInPlace(rapidjson::Document& doc, std::string& text);
+
+    // The number a JSON number literal (already checked against JSON's number form) stands for,
+    // as Parse holds it: an integer while it fits in 64 bits, else the nearest double. False
+    // beyond the double range, where the text does not parse.
+    static bool NumberValue(std::string_view literal, rapidjson::Value& value);
 };
 
 } // namespace vorlane

@@ -27,6 +27,9 @@ public:
     // "[object Object]", null as nothing.
     void WriteText(const rapidjson::Value& value);
 
+    // Appends a text as a quoted JSON string, escaped as WriteJson escapes strings and names.
+    void WriteString(std::string_view text) { WriteQuoted(text); }
+
 private:
     void WriteQuoted(std::string_view text);
     void WriteScalar(const rapidjson::Value& value, bool json);

@@ -1,13 +1,32 @@
 #include "drafts/JsonTemplate.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <utility>
 
 #include "core/JsonDoc.h"
-#include "drafts/Overwrite.h"
 #include "support/Encoding.h"
 
 namespace vorlane {
+namespace {
+
+// A text no value holds but by a chance of one in 2^128. Drawn from a generator of its own, not
+// from NewMaterialId: tests fix the ids that one gives, and a fixed marker could be met again.
+std::string SlotMarker() {
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    char marker[64];
+    std::snprintf(marker, sizeof marker, "@vorlane-slot-%016llx%016llx@",
+                  static_cast<unsigned long long>(generator()),
+                  static_cast<unsigned long long>(generator()));
+    return marker;
+}
+
+} // namespace
 
 JsonTemplate::JsonTemplate(std::string_view json, const std::vector<std::string>& slotPaths) {
     JsonDoc doc;
@@ -21,12 +40,12 @@ JsonTemplate::JsonTemplate(JsonDoc& doc, const std::vector<std::string>& slotPat
 
 void JsonTemplate::Build(JsonDoc& doc, const std::vector<std::string>& slotPaths) {
     // Each slot holds a random marker while the value is serialised; where a marker lands is
-    // where that slot's values go. A marker found twice was in the value already (a chance of
-    // one in 62^32): then new markers are drawn.
+    // where that slot's values go. A marker found twice was in the value already: then new
+    // markers are drawn.
     for (;;) {
         std::vector<std::string> markers;
         for (const std::string& path : slotPaths) {
-            markers.push_back("@vorlane-slot-" + NewMaterialId() + "@");
+            markers.push_back(SlotMarker());
             doc.SetText(path, markers.back());
         }
         const std::string text = doc.Serialize();

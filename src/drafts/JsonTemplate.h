@@ -26,6 +26,17 @@ public:
 
     std::string Filled(const std::vector<std::string_view>& values) const;
 
+    // Appends a copy whose slots `fill(slot, out)` writes (slots numbered in the order the
+    // paths were given; called in the order the slots stand in the text, only for slots the
+    // value could take).
+    template <typename Fill> void AppendWith(std::string& out, Fill&& fill) const {
+        out.append(pieces_.front());
+        for (std::size_t gap = 0; gap < slots_.size(); ++gap) {
+            fill(slots_[gap], out);
+            out.append(pieces_[gap + 1]);
+        }
+    }
+
     // The size of a copy without its slot values.
     std::size_t FixedSize() const { return fixedSize_; }
 

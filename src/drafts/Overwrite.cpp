@@ -10,6 +10,7 @@
 #include "core/JsonDoc.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
+#include "drafts/DraftRewriter.h"
 #include "drafts/JsonTemplate.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
@@ -42,54 +43,47 @@ struct Line {
     std::string textId;
 };
 
-void AppendElement(std::string& array, std::string_view element) {
-    if (array.size() > 1) {
-        array.push_back(',');
-    }
-    array.append(element);
-}
+using Tracks = std::vector<std::vector<Line>>;
 
-std::string Quoted(std::string_view id) {
-    std::string out = "\"";
+void AppendQuoted(std::string& out, std::string_view id) {
+    out.push_back('"');
     out.append(id).push_back('"');
-    return out;
 }
 
-// The reports "  覆写中[" done "/" total "]", one per step of the counter.
+// The reports "  覆写中[" done "/" total "]": three per line, for its animation entry, its
+// text material and its segment, weighing 1, 2 and 5 eighths of a line. The rounds follow one
+// another in the reports whatever order the document puts the arrays in.
 class OverwriteProgress {
 public:
     OverwriteProgress(std::string head, std::size_t totalLines, ReportSink& reports)
         : head_(std::move(head) + "  覆写中["), total_(std::to_string(totalLines)),
-          reports_(reports) {}
+          lines_(totalLines), reports_(reports) {}
 
-    void Advance(std::size_t by) {
-        counter_ += by;
-        reports_.ReportProgress(head_ + std::to_string(counter_ / 8) + "/" + total_ + "]");
+    void Step() {
+        const std::size_t step = ++steps_;
+        std::size_t counter = step;
+        if (step > 2 * lines_) {
+            counter = 3 * lines_ + 5 * (step - 2 * lines_);
+        } else if (step > lines_) {
+            counter = lines_ + 2 * (step - lines_);
+        }
+        reports_.ReportProgress(head_ + std::to_string(counter / 8) + "/" + total_ + "]");
+    }
+
+    // The steps of arrays the document has no place for are reported all the same.
+    void Finish() {
+        while (steps_ < 3 * lines_) {
+            Step();
+        }
     }
 
 private:
     std::string head_;
     std::string total_;
+    std::size_t lines_;
     ReportSink& reports_;
-    std::size_t counter_ = 0;
+    std::size_t steps_ = 0;
 };
-
-// Appends to a JSON array text (opened with "[", closed by the caller) one copy of the
-// template per valid line, its slots filled by `values`. Progress advances by `step` for every
-// line, valid or not.
-template <typename Values>
-void AppendCopies(std::string& array, const JsonTemplate& copy, const std::vector<Line>& lines,
-                  OverwriteProgress& progress, std::size_t step, Values values) {
-    for (const Line& line : lines) {
-        if (line.valid) {
-            if (array.size() > 1) {
-                array.push_back(',');
-            }
-            copy.AppendFilled(array, values(line));
-        }
-        progress.Advance(step);
-    }
-}
 
 // JianYing 5.x keeps a text material's content as a JSON object text: {"styles":[…],"text":…}.
 // Such a template gives each line that object with its own text and the first style
@@ -122,8 +116,8 @@ private:
     std::optional<JsonTemplate> template_;
 };
 
-std::vector<std::vector<Line>> CutLines(const TrackStore& store, std::size_t& totalLines) {
-    std::vector<std::vector<Line>> tracks;
+Tracks CutLines(const TrackStore& store, std::size_t& totalLines) {
+    Tracks tracks;
     totalLines = 0;
     for (const TrackSnapshot& snapshot : store.All()) {
         std::vector<Line>& lines = tracks.emplace_back();
@@ -144,45 +138,9 @@ std::vector<std::vector<Line>> CutLines(const TrackStore& store, std::size_t& to
     return tracks;
 }
 
-std::string Index(std::string_view head, std::size_t i, std::string_view tail = {}) {
-    std::string path(head);
-    path.append("[").append(std::to_string(i)).append("]").append(tail);
-    return path;
-}
-
-// The first entry of an array as JSON, or the built-in template when the array is empty.
-std::string FirstEntryOr(const JsonDoc& doc, std::string_view array, std::string_view builtIn) {
-    return doc.GetCount(array) > 0 ? doc.GetText(Index(array, 0), true) : std::string(builtIn);
-}
-
-struct TextTrack {
-    int index;    // position in "tracks"
-    int segments; // its segment count before the overwrite
-};
-
-constexpr std::string_view kAnimations = "materials['material_animations']";
-constexpr std::string_view kTexts = "materials.texts";
-
-// One animation entry per valid line, copies of the draft's first or the built-in one.
-std::string AnimationArray(const JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
-                           OverwriteProgress& progress) {
-    const JsonTemplate animation(FirstEntryOr(doc, kAnimations, kAnimationTemplate), {"id"});
-    std::string array = "[";
-    std::string id;
-    for (const auto& lines : tracks) {
-        AppendCopies(array, animation, lines, progress, 1, [&](const Line& line) {
-            id = Quoted(line.animationId);
-            return std::vector<std::string_view>{id};
-        });
-    }
-    array.push_back(']');
-    return array;
-}
-
 // The content literal of each valid line, in order: its text, or for a modern template the
 // JSON object text holding it.
-std::vector<std::string> ContentLiterals(const std::vector<std::vector<Line>>& tracks,
-                                         const ModernContent& modern) {
+std::vector<std::string> ContentLiterals(const Tracks& tracks, const ModernContent& modern) {
     std::vector<std::string> contents;
     for (const auto& lines : tracks) {
         for (const Line& line : lines) {
@@ -205,100 +163,192 @@ std::vector<std::string> ContentLiterals(const std::vector<std::vector<Line>>& t
     return JsonStringLiterals(contents);
 }
 
-// One text material per valid line, then the old materials from `dropped` on.
-std::string TextMaterialArray(const JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
-                              std::size_t dropped, OverwriteProgress& progress) {
-    const std::string templateJson = FirstEntryOr(doc, kTexts, kTextMaterialTemplate);
-    JsonDoc probe;
-    probe.Parse(templateJson);
-    const ModernContent modern(probe.IsString("content") ? probe.GetText("content")
-                                                         : std::string());
-    const std::vector<std::string> contents = ContentLiterals(tracks, modern);
-    const JsonTemplate material(templateJson, {"content", "id"});
-    std::string array = "[";
-    std::string id;
-    std::size_t next = 0;
-    for (const auto& lines : tracks) {
-        AppendCopies(array, material, lines, progress, 2, [&](const Line& line) {
-            id = Quoted(line.textId);
-            return std::vector<std::string_view>{contents[next++], id};
+// The draft's first entry of a kind, or the built-in template when it has none.
+std::string FirstEntryOr(std::size_t count, const std::string& first, std::string_view builtIn) {
+    return count > 0 ? first : std::string(builtIn);
+}
+
+// The arrays an overwrite writes into the draft, made while the rewrite reaches their places:
+// one animation entry, one text material and one segment per valid line, copies of the
+// draft's first entries (or the built-in ones) with their ids, content and times filled in.
+class TimelineParts : public DraftRewriter::Parts {
+public:
+    // Track slots [0, textTracks) are the draft's first text tracks, the others added tracks;
+    // added tracks take `addedIds` and are flagged with their place from `firstAddedFlag` on.
+    TimelineParts(const DraftLayout& layout, const Tracks& tracks,
+                  std::vector<std::string> addedIds, std::size_t firstAddedFlag,
+                  OverwriteProgress& progress)
+        : tracks_(tracks),
+          animation_(FirstEntryOr(layout.animationCount, layout.firstAnimation, kAnimationTemplate),
+                     {"id"}),
+          track_(kTrackTemplate, {"flag", "id", "segments"}), addedIds_(std::move(addedIds)),
+          firstAddedFlag_(firstAddedFlag), progress_(progress) {
+        const std::string material =
+            FirstEntryOr(layout.textCount, layout.firstText, kTextMaterialTemplate);
+        JsonDoc probe;
+        probe.Parse(material);
+        contents_ = ContentLiterals(
+            tracks,
+            ModernContent(probe.IsString("content") ? probe.GetText("content") : std::string()));
+        material_.emplace(material, std::vector<std::string>{"content", "id"});
+        for (std::size_t slot = 0; slot < tracks.size(); ++slot) {
+            const bool own =
+                slot < layout.textTracks.size() && layout.textTracks[slot].segments > 0;
+            segments_.emplace_back(
+                own ? layout.textTracks[slot].firstSegment : std::string(kSegmentTemplate),
+                std::vector<std::string>{"id", "['extra_material_refs'][0]", "['material_id']",
+                                         "['target_timerange'].duration",
+                                         "['target_timerange'].start"});
+        }
+    }
+
+    // About the size of everything the parts write, so the output is sized once.
+    std::size_t SizeHint() const {
+        constexpr std::size_t kId = 38; // quoted
+        constexpr std::size_t kNumber = 20;
+        std::size_t size = (track_.FixedSize() + kId + kNumber) * addedIds_.size();
+        std::size_t next = 0;
+        for (std::size_t slot = 0; slot < tracks_.size(); ++slot) {
+            for (const Line& line : tracks_[slot]) {
+                if (line.valid) {
+                    size += animation_.FixedSize() + material_->FixedSize() +
+                            segments_[slot].FixedSize() + contents_[next++].size() + 5 * kId +
+                            2 * kNumber + 3;
+                }
+            }
+        }
+        return size;
+    }
+
+    void Animations(std::string& out) override {
+        out.push_back('[');
+        bool first = true;
+        ForEachLine([&](const Line& line) {
+            Separate(out, first);
+            animation_.AppendWith(
+                out, [&](std::size_t, std::string& o) { AppendQuoted(o, line.animationId); });
+        });
+        out.push_back(']');
+    }
+
+    bool NewTexts(std::string& out) override {
+        bool first = true;
+        std::size_t next = 0;
+        ForEachLine([&](const Line& line) {
+            Separate(out, first);
+            const std::string& content = contents_[next++];
+            material_->AppendWith(out, [&](std::size_t slot, std::string& o) {
+                if (slot == 0) {
+                    o.append(content);
+                } else {
+                    AppendQuoted(o, line.textId);
+                }
+            });
+        });
+        return !first;
+    }
+
+    void Segments(std::size_t slot, std::string& out) override {
+        out.push_back('[');
+        bool first = true;
+        const JsonTemplate& segment = segments_[slot];
+        for (const Line& line : tracks_[slot]) {
+            if (line.valid) {
+                Separate(out, first);
+                const std::string id = NewMaterialId();
+                segment.AppendWith(out, [&](std::size_t field, std::string& o) {
+                    switch (field) {
+                    case 0:
+                        AppendQuoted(o, id);
+                        break;
+                    case 1:
+                        AppendQuoted(o, line.animationId);
+                        break;
+                    case 2:
+                        AppendQuoted(o, line.textId);
+                        break;
+                    case 3:
+                        o.append(JsonNumberLiteral(line.end - line.start));
+                        break;
+                    default:
+                        o.append(JsonNumberLiteral(line.start));
+                        break;
+                    }
+                });
+            }
+            progress_.Step();
+        }
+        out.push_back(']');
+    }
+
+    void AddedTrack(std::size_t added, std::string& out) override {
+        const std::size_t slot = tracks_.size() - addedIds_.size() + added;
+        track_.AppendWith(out, [&](std::size_t field, std::string& o) {
+            if (field == 0) {
+                o.append(JsonNumberLiteral(static_cast<long long>(firstAddedFlag_ + added)));
+            } else if (field == 1) {
+                AppendQuoted(o, addedIds_[added]);
+            } else {
+                Segments(slot, o);
+            }
         });
     }
-    const int oldCount = doc.GetCount(kTexts);
-    for (int k = static_cast<int>(dropped); k < oldCount; ++k) {
-        AppendElement(array, doc.GetText(Index(kTexts, k), true));
+
+private:
+    static void Separate(std::string& out, bool& first) {
+        if (!first) {
+            out.push_back(',');
+        }
+        first = false;
     }
-    array.push_back(']');
-    return array;
-}
 
-// One segment per valid line of a track, copies of its first segment or the built-in one.
-std::string SegmentArray(const std::string& templateJson, const std::vector<Line>& lines,
-                         OverwriteProgress& progress) {
-    const JsonTemplate segment(templateJson,
-                               {"id", "['extra_material_refs'][0]", "['material_id']",
-                                "['target_timerange'].duration", "['target_timerange'].start"});
-    std::string array = "[";
-    std::array<std::string, 5> fields;
-    AppendCopies(array, segment, lines, progress, 5, [&](const Line& line) {
-        fields = {Quoted(NewMaterialId()), Quoted(line.animationId), Quoted(line.textId),
-                  JsonNumberLiteral(line.end - line.start), JsonNumberLiteral(line.start)};
-        return std::vector<std::string_view>(fields.begin(), fields.end());
-    });
-    array.push_back(']');
-    return array;
-}
-
-// The new text of the draft: its first text tracks hold one segment per valid line, the
-// materials behind them are rebuilt, and everything else is as it was.
-std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
-                            OverwriteProgress& progress) {
-    std::vector<TextTrack> textTracks;
-    const int trackCount = doc.GetCount("tracks");
-    for (int t = 0; t < trackCount; ++t) {
-        if (doc.GetText(Index("tracks", t, ".type")) == "text") {
-            textTracks.push_back({t, doc.GetCount(Index("tracks", t, ".segments"))});
+    // Calls `copy` for every valid line of every track in order, one progress step per line.
+    template <typename Copy> void ForEachLine(Copy copy) {
+        for (const auto& lines : tracks_) {
+            for (const Line& line : lines) {
+                if (line.valid) {
+                    copy(line);
+                }
+                progress_.Step();
+            }
         }
     }
 
-    // More snapshots than text tracks: new tracks at the end, each flagged with its own place.
-    // Fewer: the materials of the text tracks that get new segments are dropped, those of the
-    // tracks left alone stay.
-    const std::size_t snapshots = tracks.size();
-    std::size_t dropped = 0;
-    if (textTracks.size() < snapshots) {
-        while (textTracks.size() < snapshots) {
-            doc.Append("tracks", kTrackTemplate);
-            const int k = doc.GetCount("tracks");
-            doc.SetNumber(Index("tracks", k - 1, ".flag"), k - 1);
-            doc.SetText(Index("tracks", k - 1, ".id"), NewMaterialId());
-            textTracks.push_back({k - 1, 0});
-        }
-    } else if (textTracks.size() > snapshots) {
-        for (std::size_t i = 0; i < snapshots; ++i) {
-            dropped += static_cast<std::size_t>(textTracks[i].segments);
-        }
-    }
+    const Tracks& tracks_;
+    JsonTemplate animation_;
+    std::optional<JsonTemplate> material_;
+    std::vector<std::string> contents_; // of the valid lines, in order
+    std::vector<JsonTemplate> segments_;
+    JsonTemplate track_;
+    std::vector<std::string> addedIds_;
+    std::size_t firstAddedFlag_;
+    OverwriteProgress& progress_;
+};
 
-    std::vector<std::string> arrays = {AnimationArray(doc, tracks, progress),
-                                       TextMaterialArray(doc, tracks, dropped, progress)};
-    std::vector<std::string> arrayPaths = {std::string(kAnimations), std::string(kTexts)};
-    for (std::size_t i = 0; i < snapshots; ++i) {
-        const std::string path = Index("tracks", textTracks[i].index, ".segments");
-        const std::string templ = textTracks[i].segments > 0 ? doc.GetText(Index(path, 0), true)
-                                                             : std::string(kSegmentTemplate);
-        arrays.push_back(SegmentArray(templ, tracks[i], progress));
-        arrayPaths.push_back(path);
+// The clean UTF-8 text a document is parsed from: the bytes themselves in the usual case,
+// spared a copy; else their decoded form, as every document is read.
+std::string* ParserText(std::string& bytes, std::string& decoded) {
+    if (bytes.find('\0') == std::string::npos && IsValidUtf8(bytes)) {
+        return &bytes;
     }
-
-    // The rest of the document is written around the new arrays as it stands.
-    const JsonTemplate whole(doc, arrayPaths);
-    return whole.Filled(std::vector<std::string_view>(arrays.begin(), arrays.end()));
+    decoded = Utf8ToText(bytes);
+    return &decoded;
 }
 
 } // namespace
 
+namespace {
+thread_local std::function<std::string()> tMaterialIdSource;
+} // namespace
+
+void SetMaterialIdSource(std::function<std::string()> source) {
+    tMaterialIdSource = std::move(source);
+}
+
 std::string NewMaterialId() {
+    if (tMaterialIdSource) {
+        return tMaterialIdSource();
+    }
     // One generator per thread, each seeded from the system's entropy source in full.
     thread_local std::mt19937_64 generator = [] {
         std::random_device device;
@@ -351,15 +401,18 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     const std::string head = std::string(sourcePrefix) + name;
     std::lock_guard slot(BackupSlotLock());
 
-    const auto bytes = ReadFileBytes(path);
+    auto bytes = ReadFileBytes(path);
     if (!bytes) {
         reports.Report(head + std::string(kOverwriteFailed));
         return OverwriteOutcome::WriteFailed;
     }
-    JsonDoc doc;
+    std::string decoded;
+    std::string& text = *ParserText(*bytes, decoded);
     // Encrypted (JianYing 6+), empty or broken documents cannot be rebuilt: writing them
-    // would replace the user's timeline with a skeleton.
-    if (!doc.ParseOwned(Utf8ToText(*bytes)) || !doc.IsObject("")) {
+    // would replace the user's timeline with a skeleton. The scan leaves the text as it is,
+    // for the backup and the rewrite.
+    const DraftLayout layout = DraftRewriter::Scan(text);
+    if (!layout.parsed) {
         reports.Report(head + std::string(kOverwriteUnparsable));
         return OverwriteOutcome::Unparsable;
     }
@@ -369,14 +422,48 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     }
     // Only now does the backup hold this draft, so only now may a restore aim at it.
     record.Set(name, path);
+    if (&text != &*bytes) {
+        std::string().swap(*bytes);
+    }
 
     std::size_t totalLines = 0;
-    const auto tracks = CutLines(store, totalLines);
+    const Tracks tracks = CutLines(store, totalLines);
     OverwriteProgress progress(head, totalLines, reports);
-    const std::string rebuilt = RebuildTimeline(doc, tracks, progress);
+
+    // The first text tracks get the snapshots in order. More snapshots than text tracks: new
+    // tracks at the end, each flagged with its own place. Fewer: the materials of the text
+    // tracks that get new segments are dropped (the first ones), those of the others stay.
+    DraftRewriter::Plan plan;
+    const std::size_t textTracks = layout.textTracks.size();
+    std::vector<std::string> addedIds;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (i < textTracks) {
+            plan.replacedTracks.push_back(layout.textTracks[i].index);
+        } else {
+            addedIds.push_back(NewMaterialId());
+        }
+    }
+    plan.addedTracks = addedIds.size();
+    if (textTracks > tracks.size()) {
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            plan.droppedTexts += layout.textTracks[i].segments;
+        }
+    }
+    TimelineParts parts(layout, tracks, std::move(addedIds),
+                        layout.tracksArray ? layout.trackCount : 0, progress);
+
+    // Escapes and number forms may make the rest a little longer than it was; pages of the
+    // reserve that stay unused cost no memory.
+    std::string rewritten;
+    rewritten.reserve(text.size() + text.size() / 16 + parts.SizeHint() + 4096);
+    const bool done = DraftRewriter::Rewrite(text, plan, parts, rewritten);
+    std::string().swap(text);
+    if (done) {
+        progress.Finish();
+    }
 
     // A draft deleted meanwhile stays deleted; the write never creates one.
-    if (!IsFile(path) || !WriteFileAtomic(path, rebuilt)) {
+    if (!done || !IsFile(path) || !WriteFileAtomic(path, rewritten)) {
         reports.Report(head + std::string(kOverwriteFailed));
         return OverwriteOutcome::WriteFailed;
     }

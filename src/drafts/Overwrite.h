@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,10 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
 // A new id of JianYing's form: groups of 8, 4, 4, 4 and 12 characters joined by "-", each
 // character drawn uniformly from the 62 digits and letters of both cases. Thread-safe.
 std::string NewMaterialId();
+
+// Makes NewMaterialId return what `source` gives, on the calling thread only, until it is called
+// again; an empty source brings back the random ids. Lets tests compare whole documents.
+void SetMaterialIdSource(std::function<std::string()> source);
 
 // The lock file JianYing keeps in a draft folder while the draft is open for editing.
 std::string DraftLockPath(std::string_view documentPath);

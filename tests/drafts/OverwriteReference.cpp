@@ -1,0 +1,341 @@
+// The overwrite as Vorlane first wrote it: the whole draft parsed into a JsonDoc, the arrays
+// rebuilt from templates and the document serialised around them. It needs several times the
+// draft's size in memory, so the engine streams instead; the tests keep this form to check
+// that the streaming overwrite writes exactly the same bytes.
+#include "OverwriteReference.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/GbkText.h"
+#include "core/JsonDoc.h"
+#include "core/TextCut.h"
+#include "core/TimeText.h"
+#include "drafts/JsonTemplate.h"
+#include "support/Encoding.h"
+#include "support/Files.h"
+
+namespace vorlane::test {
+namespace {
+
+// Used where the draft has no entry of the kind.
+constexpr std::string_view kTrackTemplate = R"({"flag":1,"id":"","segments":[],"type":"text"})";
+
+constexpr std::string_view kAnimationTemplate =
+    R"({"animations":[],"id":"","type":"sticker_animation"})";
+
+constexpr std::string_view kTextMaterialTemplate =
+    R"({"alignment":1,"background_alpha":1,"background_color":"","bold_width":0,"border_color":"","border_width":0.08,"check_flag":7,"content":"","font_category_id":"","font_category_name":"","font_id":"","font_name":"","font_path":"","font_resource_id":"","font_size":5,"font_title":"系统","font_url":"","has_shadow":false,"id":"","initial_scale":1,"italic_degree":0,"ktv_color":"","layer_weight":0,"letter_spacing":0,"line_spacing":0.02,"shadow_alpha":0.8,"shadow_angle":-45,"shadow_color":"#000000","shadow_distance":8,"shadow_point":{"x":1.0182337649086283,"y":-1.0182337649086283},"shadow_smoothing":1,"shape_clip_x":false,"shape_clip_y":false,"style_name":"","sub_type":0,"text_alpha":1,"text_color":"#FFFFFF","text_size":30,"text_to_audio_ids":[],"type":"subtitle","typesetting":0,"underline":false,"underline_offset":0.22,"underline_width":0.05,"use_effect_default_color":true})";
+
+constexpr std::string_view kSegmentTemplate =
+    R"({"cartoon":false,"clip":{"alpha":1,"flip":{"horizontal":false,"vertical":false},"rotation":0,"scale":{"x":1,"y":1},"transform":{"x":0,"y":-0.73}},"enable_adjust":true,"enable_lut":true,"extra_material_refs":[""],"group_id":"","id":"","intensifies_audio":false,"is_tone_modify":false,"keyframe_refs":[],"last_nonzero_volume":1,"material_id":"","render_index":14000,"reverse":false,"source_timerange":null,"speed":1,"target_timerange":{"duration":800000,"start":32566666},"visible":true,"volume":1})";
+
+// One line of a snapshot, with the two ids every line gets whether it is valid or not.
+struct Line {
+    bool valid = false; // cut at "||" into exactly start, end and text
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::string text; // real line breaks in place of the marker
+    std::string animationId;
+    std::string textId;
+};
+
+void AppendElement(std::string& array, std::string_view element) {
+    if (array.size() > 1) {
+        array.push_back(',');
+    }
+    array.append(element);
+}
+
+std::string Quoted(std::string_view id) {
+    std::string out = "\"";
+    out.append(id).push_back('"');
+    return out;
+}
+
+// The reports "  覆写中[" done "/" total "]", one per step of the counter.
+class OverwriteProgress {
+public:
+    OverwriteProgress(std::string head, std::size_t totalLines, ReportSink& reports)
+        : head_(std::move(head) + "  覆写中["), total_(std::to_string(totalLines)),
+          reports_(reports) {}
+
+    void Advance(std::size_t by) {
+        counter_ += by;
+        reports_.ReportProgress(head_ + std::to_string(counter_ / 8) + "/" + total_ + "]");
+    }
+
+private:
+    std::string head_;
+    std::string total_;
+    ReportSink& reports_;
+    std::size_t counter_ = 0;
+};
+
+// Appends to a JSON array text (opened with "[", closed by the caller) one copy of the
+// template per valid line, its slots filled by `values`. Progress advances by `step` for every
+// line, valid or not.
+template <typename Values>
+void AppendCopies(std::string& array, const JsonTemplate& copy, const std::vector<Line>& lines,
+                  OverwriteProgress& progress, std::size_t step, Values values) {
+    for (const Line& line : lines) {
+        if (line.valid) {
+            if (array.size() > 1) {
+                array.push_back(',');
+            }
+            copy.AppendFilled(array, values(line));
+        }
+        progress.Advance(step);
+    }
+}
+
+// JianYing 5.x keeps a text material's content as a JSON object text: {"styles":[…],"text":…}.
+// Such a template gives each line that object with its own text and the first style
+// stretched over it (ranges count UTF-16 code units).
+class ModernContent {
+public:
+    explicit ModernContent(const std::string& templateContent) {
+        JsonDoc inner;
+        if (templateContent.find('{') == std::string::npos || !inner.Parse(templateContent) ||
+            !inner.IsObject("") || !inner.IsString("text") || !inner.Exists("styles")) {
+            return;
+        }
+        std::vector<std::string> slots = {"text"};
+        if (inner.IsObject("styles[0]")) {
+            inner.SetValue("styles", "[" + inner.GetText("styles[0]", true) + "]");
+            slots.emplace_back("styles[0].range");
+        }
+        template_.emplace(inner, slots);
+    }
+
+    bool IsModern() const { return template_.has_value(); }
+
+    // The content for a line, from the JSON literal of its text and the text's length.
+    std::string Make(std::string_view textLiteral, std::size_t utf16Length) const {
+        const std::string range = "[0," + std::to_string(utf16Length) + "]";
+        return template_->Filled({textLiteral, range});
+    }
+
+private:
+    std::optional<JsonTemplate> template_;
+};
+
+std::vector<std::vector<Line>> CutLines(const TrackStore& store, std::size_t& totalLines) {
+    std::vector<std::vector<Line>> tracks;
+    totalLines = 0;
+    for (const TrackSnapshot& snapshot : store.All()) {
+        std::vector<Line>& lines = tracks.emplace_back();
+        for (const auto row : CutText(snapshot, "\r\n")) {
+            Line& line = lines.emplace_back();
+            const auto fields = CutText(row, "||");
+            if (fields.size() == 3) {
+                line.valid = true;
+                line.start = ParseTimeText(fields[0]);
+                line.end = ParseTimeText(fields[1]);
+                line.text = ReplaceAll(fields[2], kLineBreakMarker, "\n");
+            }
+            line.animationId = NewMaterialId();
+            line.textId = NewMaterialId();
+        }
+        totalLines += lines.size();
+    }
+    return tracks;
+}
+
+std::string Index(std::string_view head, std::size_t i, std::string_view tail = {}) {
+    std::string path(head);
+    path.append("[").append(std::to_string(i)).append("]").append(tail);
+    return path;
+}
+
+// The first entry of an array as JSON, or the built-in template when the array is empty.
+std::string FirstEntryOr(const JsonDoc& doc, std::string_view array, std::string_view builtIn) {
+    return doc.GetCount(array) > 0 ? doc.GetText(Index(array, 0), true) : std::string(builtIn);
+}
+
+struct TextTrack {
+    int index;    // position in "tracks"
+    int segments; // its segment count before the overwrite
+};
+
+constexpr std::string_view kAnimations = "materials['material_animations']";
+constexpr std::string_view kTexts = "materials.texts";
+
+// One animation entry per valid line, copies of the draft's first or the built-in one.
+std::string AnimationArray(const JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
+                           OverwriteProgress& progress) {
+    const JsonTemplate animation(FirstEntryOr(doc, kAnimations, kAnimationTemplate), {"id"});
+    std::string array = "[";
+    std::string id;
+    for (const auto& lines : tracks) {
+        AppendCopies(array, animation, lines, progress, 1, [&](const Line& line) {
+            id = Quoted(line.animationId);
+            return std::vector<std::string_view>{id};
+        });
+    }
+    array.push_back(']');
+    return array;
+}
+
+// The content literal of each valid line, in order: its text, or for a modern template the
+// JSON object text holding it.
+std::vector<std::string> ContentLiterals(const std::vector<std::vector<Line>>& tracks,
+                                         const ModernContent& modern) {
+    std::vector<std::string> contents;
+    for (const auto& lines : tracks) {
+        for (const Line& line : lines) {
+            if (line.valid) {
+                contents.push_back(line.text);
+            }
+        }
+    }
+    if (modern.IsModern()) {
+        std::vector<std::size_t> lengths;
+        lengths.reserve(contents.size());
+        for (const std::string& content : contents) {
+            lengths.push_back(Utf16Length(content));
+        }
+        contents = JsonStringLiterals(contents);
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            contents[i] = modern.Make(contents[i], lengths[i]);
+        }
+    }
+    return JsonStringLiterals(contents);
+}
+
+// One text material per valid line, then the old materials from `dropped` on.
+std::string TextMaterialArray(const JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
+                              std::size_t dropped, OverwriteProgress& progress) {
+    const std::string templateJson = FirstEntryOr(doc, kTexts, kTextMaterialTemplate);
+    JsonDoc probe;
+    probe.Parse(templateJson);
+    const ModernContent modern(probe.IsString("content") ? probe.GetText("content")
+                                                         : std::string());
+    const std::vector<std::string> contents = ContentLiterals(tracks, modern);
+    const JsonTemplate material(templateJson, {"content", "id"});
+    std::string array = "[";
+    std::string id;
+    std::size_t next = 0;
+    for (const auto& lines : tracks) {
+        AppendCopies(array, material, lines, progress, 2, [&](const Line& line) {
+            id = Quoted(line.textId);
+            return std::vector<std::string_view>{contents[next++], id};
+        });
+    }
+    const int oldCount = doc.GetCount(kTexts);
+    for (int k = static_cast<int>(dropped); k < oldCount; ++k) {
+        AppendElement(array, doc.GetText(Index(kTexts, k), true));
+    }
+    array.push_back(']');
+    return array;
+}
+
+// One segment per valid line of a track, copies of its first segment or the built-in one.
+std::string SegmentArray(const std::string& templateJson, const std::vector<Line>& lines,
+                         OverwriteProgress& progress) {
+    const JsonTemplate segment(templateJson,
+                               {"id", "['extra_material_refs'][0]", "['material_id']",
+                                "['target_timerange'].duration", "['target_timerange'].start"});
+    std::string array = "[";
+    std::array<std::string, 5> fields;
+    AppendCopies(array, segment, lines, progress, 5, [&](const Line& line) {
+        fields = {Quoted(NewMaterialId()), Quoted(line.animationId), Quoted(line.textId),
+                  JsonNumberLiteral(line.end - line.start), JsonNumberLiteral(line.start)};
+        return std::vector<std::string_view>(fields.begin(), fields.end());
+    });
+    array.push_back(']');
+    return array;
+}
+
+// The new text of the draft: its first text tracks hold one segment per valid line, the
+// materials behind them are rebuilt, and everything else is as it was.
+std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
+                            OverwriteProgress& progress) {
+    std::vector<TextTrack> textTracks;
+    const int trackCount = doc.GetCount("tracks");
+    for (int t = 0; t < trackCount; ++t) {
+        if (doc.GetText(Index("tracks", t, ".type")) == "text") {
+            textTracks.push_back({t, doc.GetCount(Index("tracks", t, ".segments"))});
+        }
+    }
+
+    // More snapshots than text tracks: new tracks at the end, each flagged with its own place.
+    // Fewer: the materials of the text tracks that get new segments are dropped, those of the
+    // tracks left alone stay.
+    const std::size_t snapshots = tracks.size();
+    std::size_t dropped = 0;
+    if (textTracks.size() < snapshots) {
+        while (textTracks.size() < snapshots) {
+            doc.Append("tracks", kTrackTemplate);
+            const int k = doc.GetCount("tracks");
+            doc.SetNumber(Index("tracks", k - 1, ".flag"), k - 1);
+            doc.SetText(Index("tracks", k - 1, ".id"), NewMaterialId());
+            textTracks.push_back({k - 1, 0});
+        }
+    } else if (textTracks.size() > snapshots) {
+        for (std::size_t i = 0; i < snapshots; ++i) {
+            dropped += static_cast<std::size_t>(textTracks[i].segments);
+        }
+    }
+
+    std::vector<std::string> arrays = {AnimationArray(doc, tracks, progress),
+                                       TextMaterialArray(doc, tracks, dropped, progress)};
+    std::vector<std::string> arrayPaths = {std::string(kAnimations), std::string(kTexts)};
+    for (std::size_t i = 0; i < snapshots; ++i) {
+        const std::string path = Index("tracks", textTracks[i].index, ".segments");
+        const std::string templ = textTracks[i].segments > 0 ? doc.GetText(Index(path, 0), true)
+                                                             : std::string(kSegmentTemplate);
+        arrays.push_back(SegmentArray(templ, tracks[i], progress));
+        arrayPaths.push_back(path);
+    }
+
+    // The rest of the document is written around the new arrays as it stands.
+    const JsonTemplate whole(doc, arrayPaths);
+    return whole.Filled(std::vector<std::string_view>(arrays.begin(), arrays.end()));
+}
+
+} // namespace
+
+OverwriteOutcome ReferenceOverwriteDraft(const std::string& name, const std::string& path,
+                                         const TrackStore& store, std::string_view backupFolder,
+                                         ReportSink& reports, RestoreRecord& record,
+                                         std::string_view sourcePrefix) {
+    const std::string head = std::string(sourcePrefix) + name;
+    std::lock_guard slot(BackupSlotLock());
+
+    const auto bytes = ReadFileBytes(path);
+    if (!bytes) {
+        reports.Report(head + std::string(kOverwriteFailed));
+        return OverwriteOutcome::WriteFailed;
+    }
+    JsonDoc doc;
+    // Encrypted (JianYing 6+), empty or broken documents cannot be rebuilt: writing them
+    // would replace the user's timeline with a skeleton.
+    if (!doc.ParseOwned(Utf8ToText(*bytes)) || !doc.IsObject("")) {
+        reports.Report(head + std::string(kOverwriteUnparsable));
+        return OverwriteOutcome::Unparsable;
+    }
+    if (!WriteVerifiedBackup(backupFolder, *bytes)) {
+        reports.Report(head + std::string(kOverwriteFailed));
+        return OverwriteOutcome::BackupFailed;
+    }
+    // Only now does the backup hold this draft, so only now may a restore aim at it.
+    record.Set(name, path);
+
+    std::size_t totalLines = 0;
+    const auto tracks = CutLines(store, totalLines);
+    OverwriteProgress progress(head, totalLines, reports);
+    const std::string rebuilt = RebuildTimeline(doc, tracks, progress);
+
+    // A draft deleted meanwhile stays deleted; the write never creates one.
+    if (!IsFile(path) || !WriteFileAtomic(path, rebuilt)) {
+        reports.Report(head + std::string(kOverwriteFailed));
+        return OverwriteOutcome::WriteFailed;
+    }
+    reports.Report(head + std::string(kOverwriteWritten));
+    return OverwriteOutcome::Written;
+}
+
+} // namespace vorlane::test
