@@ -3,7 +3,7 @@
 
 Reads a timeline document, walks its text tracks and cleans each content the way Vorlane does
 (modern JSON contents give their "text", markup loses its tags and keeps its bracketed parts),
-then prints the time it took. Used by scripts/bench for the ratio figure only.
+then prints the wall time, the CPU time and the number of lines. Used by scripts/bench for the ratio figure only.
 """
 import json
 import re
@@ -38,6 +38,7 @@ def clean(content):
 def main():
     path = sys.argv[1]
     begin = time.perf_counter()
+    cpu_begin = time.process_time()
     with open(path, "rb") as f:
         doc = json.loads(f.read().decode("utf-8"))
     texts = doc.get("materials", {}).get("texts", [])
@@ -60,7 +61,9 @@ def main():
             k += 1
         tracks.append("\r\n".join(lines))
     elapsed = time.perf_counter() - begin
-    print("%.6f %d" % (elapsed, sum(t.count("\r\n") + 1 for t in tracks if t)))
+    cpu = time.process_time() - cpu_begin
+    lines = sum(t.count("\r\n") + 1 for t in tracks if t)
+    print("%.6f %.6f %d" % (elapsed, cpu, lines))
 
 
 if __name__ == "__main__":
