@@ -1,11 +1,11 @@
 #include "drafts/DraftRewriter.h"
 
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/JsonDoc.h"
 #include "core/JsonReader.h"
@@ -29,7 +29,158 @@ bool InDoubleRange(std::string_view literal) {
     return JsonReader::NumberValue(literal, ignored);
 }
 
-// The members the overwrite looks at, as bits of the objects that hold them.
+// One scalar as the parser hands it over.
+struct Scalar {
+    enum class Kind { Null, True, False, Number, String };
+    Kind kind;
+    std::string_view text; // the number literal or the string
+};
+
+// Parser events written back as compact JSON with the accessor's escapes and number forms.
+class EventWriter {
+public:
+    explicit EventWriter(std::string& out) : out_(out), json_(out) {}
+
+    std::string& Out() { return out_; }
+
+    // Before a value or a member: the "," that separates it from the one before.
+    void Separate() {
+        if (afterKey_) {
+            afterKey_ = false;
+        } else if (!empty_.empty()) {
+            if (!empty_.back()) {
+                out_ += ',';
+            }
+            empty_.back() = false;
+        }
+    }
+
+    // The open container got elements written by someone else.
+    void MarkFilled() { empty_.back() = false; }
+
+    // False for a number beyond the double range.
+    bool Write(const Scalar& scalar) {
+        Separate();
+        switch (scalar.kind) {
+        case Scalar::Kind::Null:
+            out_ += "null";
+            return true;
+        case Scalar::Kind::True:
+            out_ += "true";
+            return true;
+        case Scalar::Kind::False:
+            out_ += "false";
+            return true;
+        case Scalar::Kind::String:
+            json_.WriteString(scalar.text);
+            return true;
+        case Scalar::Kind::Number:
+            return WriteNumber(scalar.text);
+        }
+        return true;
+    }
+
+    void Key(std::string_view name) {
+        Separate();
+        json_.WriteString(name);
+        out_ += ':';
+        afterKey_ = true;
+    }
+    void Start(char bracket) {
+        Separate();
+        out_ += bracket;
+        empty_.push_back(true);
+    }
+    void End(char bracket) {
+        out_ += bracket;
+        empty_.pop_back();
+    }
+
+private:
+    bool WriteNumber(std::string_view literal) {
+        // Integers of up to 15 digits (all below 2^53) read back as they stand; JavaScript's
+        // form of any other number depends on its value.
+        const std::size_t digits = literal.size() - (literal.front() == '-' ? 1 : 0);
+        if (digits <= 15 && literal != "-0" &&
+            literal.find_first_of(".eE") == std::string_view::npos) {
+            out_.append(literal);
+            return true;
+        }
+        rapidjson::Value number;
+        if (!JsonReader::NumberValue(literal, number)) {
+            return false;
+        }
+        json_.WriteJson(number);
+        return true;
+    }
+
+    std::string& out_;
+    JsonWriter json_;
+    std::vector<bool> empty_; // per open container: nothing written in it yet
+    bool afterKey_ = false;
+};
+
+enum class Type { Object, Array };
+
+char Opening(Type type) {
+    return type == Type::Object ? '{' : '[';
+}
+char Closing(Type type) {
+    return type == Type::Object ? '}' : ']';
+}
+
+// RapidJSON's handler interface, turned into scalars, keys, openings and closings.
+template <typename Derived> class EventRouter {
+public:
+    bool Null() { return Self().OnScalar({Scalar::Kind::Null, {}}); }
+    bool Bool(bool b) {
+        return Self().OnScalar({b ? Scalar::Kind::True : Scalar::Kind::False, {}});
+    }
+    bool Int(int) { return true; }
+    bool Uint(unsigned) { return true; }
+    bool Int64(std::int64_t) { return true; }
+    bool Uint64(std::uint64_t) { return true; }
+    bool Double(double) { return true; }
+    bool RawNumber(const char* text, SizeType length, bool) {
+        return Self().OnScalar({Scalar::Kind::Number, {text, length}});
+    }
+    bool String(const char* text, SizeType length, bool) {
+        return Self().OnScalar({Scalar::Kind::String, {text, length}});
+    }
+    bool Key(const char* name, SizeType length, bool) { return Self().OnKey({name, length}); }
+    bool StartObject() { return Self().OnOpen(Type::Object); }
+    bool StartArray() { return Self().OnOpen(Type::Array); }
+    bool EndObject(SizeType) { return Self().OnClose(Type::Object); }
+    bool EndArray(SizeType) { return Self().OnClose(Type::Array); }
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
+// Writes one whole value as it is parsed.
+class ValueWriter : public EventRouter<ValueWriter> {
+public:
+    explicit ValueWriter(std::string& out) : writer_(out) {}
+
+    bool OnScalar(const Scalar& scalar) { return writer_.Write(scalar); }
+    bool OnKey(std::string_view name) {
+        writer_.Key(name);
+        return true;
+    }
+    bool OnOpen(Type type) {
+        writer_.Start(Opening(type));
+        return true;
+    }
+    bool OnClose(Type type) {
+        writer_.End(Closing(type));
+        return true;
+    }
+
+private:
+    EventWriter writer_;
+};
+
+// The members the rewrite looks at, as bits of the objects that hold them.
 enum Member : unsigned {
     kNoMember = 0,
     kTracks = 1,
@@ -40,15 +191,15 @@ enum Member : unsigned {
     kSegments = 32,
 };
 
-// The containers either pass tells apart.
+// What an open container is to the rewrite.
 enum class Kind {
     Root,       // the root object
-    Tracks,     // its "tracks" array
-    Track,      // an element of it (scan: every object; rewrite: a replaced track)
-    Segments,   // scan: a track's "segments"
-    Materials,  // the root's "materials" object
-    Animations, // scan: its "material_animations"
-    Texts,      // its "texts" array
+    Materials,  // its "materials" object
+    Animations, // materials['material_animations'], replaced whole: not written
+    Texts,      // materials.texts: new entries, then the old ones kept
+    Tracks,     // the root's "tracks" array
+    Track,      // an object in it
+    Segments,   // a track's "segments" array: not written until the track's type is known
     Other,
 };
 
@@ -76,451 +227,203 @@ Member FirstMember(Kind kind, std::string_view key, unsigned& seen) {
     return member;
 }
 
-enum class Type { Scalar, Object, Array };
-
-// An open container of either pass.
+// Events the rewrite passes by without writing are counted here by nesting only.
 struct Frame {
     Kind kind;
+    bool written;             // the container's brackets are in the output
     unsigned seen = 0;        // members met (objects)
     std::size_t elements = 0; // elements met (arrays)
-    std::size_t slot = 0;     // rewrite of a replaced track: its slot in the plan
 };
 
-// Parser events written back as compact JSON with the accessor's escapes and number forms.
-class EventWriter {
-public:
-    explicit EventWriter(std::string& out) : out_(out), json_(out) {}
-
-    std::string& Out() { return out_; }
-
-    // Before a value or a member: the "," that separates it from the one before.
-    void Separate() {
-        if (afterKey_) {
-            afterKey_ = false;
-        } else if (!empty_.empty()) {
-            if (!empty_.back()) {
-                out_ += ',';
-            }
-            empty_.back() = false;
-        }
-    }
-
-    // The open container got elements written by someone else.
-    void MarkFilled() { empty_.back() = false; }
-
-    void Null() {
-        Separate();
-        out_ += "null";
-    }
-    void Bool(bool b) {
-        Separate();
-        out_ += b ? "true" : "false";
-    }
-    bool Number(std::string_view literal) {
-        Separate();
-        // Integers of up to 15 digits (all below 2^53) read back as they stand; JavaScript's
-        // form of any other number depends on its value.
-        const std::size_t digits = literal.size() - (literal.front() == '-' ? 1 : 0);
-        if (digits <= 15 && literal != "-0" &&
-            literal.find_first_of(".eE") == std::string_view::npos) {
-            out_.append(literal);
-            return true;
-        }
-        rapidjson::Value number;
-        if (!JsonReader::NumberValue(literal, number)) {
-            return false;
-        }
-        json_.WriteJson(number);
-        return true;
-    }
-    void String(std::string_view text) {
-        Separate();
-        json_.WriteString(text);
-    }
-    void Key(std::string_view name) {
-        Separate();
-        json_.WriteString(name);
-        out_ += ':';
-        afterKey_ = true;
-    }
-    void Start(char bracket) {
-        Separate();
-        out_ += bracket;
-        empty_.push_back(true);
-    }
-    void End(char bracket) {
-        out_ += bracket;
-        empty_.pop_back();
-    }
-
-private:
-    std::string& out_;
-    JsonWriter json_;
-    std::vector<bool> empty_; // per open container: nothing written in it yet
-    bool afterKey_ = false;
+// Why a value is being serialised on the side.
+enum class Purpose {
+    Keep,      // a first entry, a template for the parts
+    FirstText, // the first text material: the new ones go before it
+    TypeArray, // a track's "type" that is an array: its text form decides
 };
 
-// The parser's events, each routed to the value it belongs to.
-template <typename Derived> class EventRouter {
+class Rewriter : public EventRouter<Rewriter> {
 public:
-    bool Null() {
-        return Self().Scalar([](EventWriter& w) { w.Null(); }, {});
-    }
-    bool Bool(bool b) {
-        return Self().Scalar([b](EventWriter& w) { w.Bool(b); }, {});
-    }
-    bool Int(int) { return true; }
-    bool Uint(unsigned) { return true; }
-    bool Int64(std::int64_t) { return true; }
-    bool Uint64(std::uint64_t) { return true; }
-    bool Double(double) { return true; }
-    bool RawNumber(const char* text, SizeType length, bool) {
-        const std::string_view literal(text, length);
-        return Self().Number(literal);
-    }
-    bool String(const char* text, SizeType length, bool) {
-        const std::string_view string(text, length);
-        return Self().Scalar([string](EventWriter& w) { w.String(string); }, string);
-    }
-    bool StartObject() { return Self().Open(Type::Object); }
-    bool StartArray() { return Self().Open(Type::Array); }
-    bool EndObject(SizeType) { return Self().Close(Type::Object); }
-    bool EndArray(SizeType) { return Self().Close(Type::Array); }
+    Rewriter(const char* text, const rapidjson::StringStream& stream, std::size_t slots,
+             DraftRewriter::Parts& parts, std::string& out)
+        : text_(text), stream_(stream), slots_(slots), parts_(parts), out_(out), writer_(out) {}
 
-private:
-    Derived& Self() { return static_cast<Derived&>(*this); }
-};
-
-// The first pass: where the tracks and materials are and what their first entries hold.
-class LayoutScanner : public EventRouter<LayoutScanner> {
-public:
-    explicit LayoutScanner(DraftLayout& layout) : layout_(layout) {}
-
-    bool Key(const char* name, SizeType length, bool) {
+    bool OnKey(std::string_view name) {
         if (capture_) {
-            capture_->writer.Key({name, length});
-            return true;
-        }
-        Frame& frame = stack_.back();
-        member_ = FirstMember(frame.kind, {name, length}, frame.seen);
-        return true;
-    }
-
-    template <typename Write> bool Scalar(Write write, std::string_view string) {
-        if (capture_) {
-            write(capture_->writer);
-            EndCaptureAtTop();
-            return true;
-        }
-        if (IsTrackType()) {
-            track_.typeIsText = string == "text"; // only a string or an array can read "text"
-        }
-        Begin(Type::Scalar);
-        if (capture_) {
-            write(capture_->writer);
-            EndCaptureAtTop();
+            capture_->writer.Key(name);
+        } else if (skipped_ == 0) {
+            Frame& frame = stack_.back();
+            writer_.Key(name);
+            member_ = FirstMember(frame.kind, name, frame.seen);
         }
         return true;
     }
 
-    bool Number(std::string_view literal) {
+    bool OnScalar(const Scalar& scalar) {
         if (capture_) {
-            const bool ok = capture_->writer.Number(literal);
-            EndCaptureAtTop();
+            const bool ok = capture_->writer.Write(scalar);
+            CaptureStep();
             return ok;
         }
-        if (IsTrackType()) {
-            track_.typeIsText = false;
+        if (skipped_ > 0) {
+            // Left out, but still a value the accessor must be able to read.
+            return scalar.kind != Scalar::Kind::Number || InDoubleRange(scalar.text);
         }
-        Begin(Type::Scalar);
-        if (capture_) {
-            const bool ok = capture_->writer.Number(literal);
-            EndCaptureAtTop();
-            return ok;
+        switch (Begin(std::nullopt, scalar)) {
+        case Route::Write:
+            return writer_.Write(scalar);
+        case Route::Capture:
+            return OnScalar(scalar);
+        default:
+            return scalar.kind != Scalar::Kind::Number || InDoubleRange(scalar.text);
         }
-        return InDoubleRange(literal);
     }
 
-    bool Open(Type type) {
+    bool OnOpen(Type type) {
         if (capture_) {
-            capture_->writer.Start(type == Type::Object ? '{' : '[');
+            capture_->writer.Start(Opening(type));
             ++capture_->depth;
             return true;
         }
-        const bool typeArray = IsTrackType() && type == Type::Array;
-        if (IsTrackType()) {
-            track_.typeIsText = false;
-        }
-        const Kind kind = Begin(type);
-        if (typeArray) {
-            StartCapture(track_.typeJson); // an array's text form may read "text"
-        }
-        if (capture_) {
-            capture_->writer.Start(type == Type::Object ? '{' : '[');
-            capture_->depth = 1;
+        if (skipped_ > 0) {
+            ++skipped_;
             return true;
         }
-        stack_.push_back({kind});
+        switch (Begin(type, {})) {
+        case Route::Write:
+            writer_.Start(Opening(type));
+            stack_.push_back({opened_, true});
+            break;
+        case Route::Hold:
+            stack_.push_back({opened_, false});
+            break;
+        case Route::Capture:
+            return OnOpen(type);
+        case Route::Skip:
+            skipped_ = 1;
+            break;
+        }
         return true;
     }
 
-    bool Close(Type type) {
+    bool OnClose(Type type) {
         if (capture_) {
-            capture_->writer.End(type == Type::Object ? '}' : ']');
+            capture_->writer.End(Closing(type));
             --capture_->depth;
-            EndCaptureAtTop();
+            CaptureStep();
+            return true;
+        }
+        if (skipped_ > 0) {
+            --skipped_;
             return true;
         }
         const Frame frame = stack_.back();
         stack_.pop_back();
         switch (frame.kind) {
         case Kind::Root:
-            layout_.parsed = true;
+            if ((frame.seen & kTracks) == 0) {
+                TracksCounted(0, 0);
+                if (slots_ > 0) {
+                    writer_.Key("tracks");
+                    writer_.Separate();
+                    WriteAddedTracksArray();
+                }
+            }
+            break;
+        case Kind::Materials:
+            // Members the parts go into but the object lacks come last, as the accessor adds them.
+            if ((frame.seen & kAnimations) == 0) {
+                writer_.Key("material_animations");
+                writer_.Separate();
+                parts_.Animations({}, out_);
+            }
+            if ((frame.seen & kTexts) == 0) {
+                writer_.Key("texts");
+                writer_.Separate();
+                WriteNewTextsArray();
+            }
+            break;
+        case Kind::Animations:
+            parts_.Animations(frame.elements > 0 ? firstAnimation_ : std::string_view(), out_);
+            break;
+        case Kind::Texts:
+            if (frame.elements == 0) {
+                WriteTextsHead(false);
+            }
+            texts_.end = out_.size();
             break;
         case Kind::Tracks:
-            layout_.trackCount = frame.elements;
+            for (std::size_t slot = textTracks_; slot < slots_; ++slot) {
+                writer_.Separate();
+                parts_.AddedTrack(slot, frame.elements + slot - textTracks_, out_);
+            }
+            TracksCounted(textTracks_, droppedTexts_);
             break;
         case Kind::Track:
             EndTrack();
             break;
         case Kind::Segments:
-            track_.segments = frame.elements;
-            break;
-        case Kind::Animations:
-            layout_.animationCount = frame.elements;
-            break;
-        case Kind::Texts:
-            layout_.textCount = frame.elements;
+            track_.segmentCount = frame.elements;
             break;
         default:
             break;
         }
+        if (frame.written) {
+            writer_.End(Closing(type));
+        }
         return true;
     }
 
+    // Only an object root is rewritten: anything else has no tracks to write into.
+    bool RootObject() const { return rootObject_; }
+
 private:
-    // A value being serialised: a first entry, or a track's "type" array.
+    enum class Route {
+        Write,   // written as it is parsed (a container opens the kind in opened_)
+        Hold,    // a container whose elements the kind in opened_ takes care of, unwritten
+        Capture, // serialised on the side
+        Skip,    // left out: what replaces it, if anything, is written already
+    };
+
+    // A value serialised on the side instead of into the output.
     struct Capture {
-        explicit Capture(std::string& target) : writer(target) {}
+        Capture(std::string& target, Purpose p) : writer(target), purpose(p) {}
         EventWriter writer;
-        int depth = 0;
+        Purpose purpose;
+        int depth = 0; // open containers inside it
     };
 
-    // The track object being read.
+    // The track object being written: what decides its segments at its end.
     struct TrackState {
-        bool typeIsText = false;
-        std::string typeJson; // its "type" as JSON when that is an array
-        std::size_t segments = 0;
-        std::string firstSegment;
+        bool typeText = false;
+        std::string typeJson;         // its "type" when that is an array
+        std::size_t segmentsAt = 0;   // where its segments go in the output
+        bool hasSegments = false;     // it has a "segments" member
+        bool segmentsArray = false;   // which is an array, left where it is in the text
+        std::size_t segmentsFrom = 0; // whose "[" is at this offset of the text
+        std::size_t segmentCount = 0; // of that array
+        std::string firstSegment;     // its first element
+        std::string heldSegments;     // a "segments" that is no array, serialised
     };
 
-    bool IsTrackType() const {
-        return !stack_.empty() && stack_.back().kind == Kind::Track && member_ == kType;
-    }
-
-    void StartCapture(std::string& target) {
-        target.clear();
-        capture_.emplace(target);
-    }
-
-    // After a value or the end of a container inside a capture: done when back at its level.
-    void EndCaptureAtTop() {
-        if (capture_ && capture_->depth == 0) {
-            capture_.reset();
-        }
-    }
-
-    // Classifies the value starting now, counting it in its container; returns what a
-    // container opened here is.
-    Kind Begin(Type type) {
-        const Member member = std::exchange(member_, kNoMember);
-        if (stack_.empty()) {
-            // Only an object root makes a layout: an overwrite of anything else would write a
-            // skeleton over it.
-            return type == Type::Object ? Kind::Root : Kind::Other;
-        }
-        Frame& parent = stack_.back();
-        const std::size_t index = parent.elements++;
-        switch (parent.kind) {
-        case Kind::Root:
-            if (member == kTracks && type == Type::Array) {
-                layout_.tracksArray = true;
-                return Kind::Tracks;
-            }
-            if (member == kMaterials && type == Type::Object) {
-                return Kind::Materials;
-            }
-            break;
-        case Kind::Materials:
-            if (member == kAnimations && type == Type::Array) {
-                return Kind::Animations;
-            }
-            if (member == kTexts && type == Type::Array) {
-                return Kind::Texts;
-            }
-            break;
-        case Kind::Tracks:
-            trackIndex_ = index;
-            if (type == Type::Object) {
-                track_ = TrackState();
-                return Kind::Track;
-            }
-            break;
-        case Kind::Track:
-            if (member == kSegments && type == Type::Array) {
-                return Kind::Segments;
-            }
-            break;
-        case Kind::Segments:
-            if (index == 0) {
-                StartCapture(track_.firstSegment);
-            }
-            break;
-        case Kind::Animations:
-            if (index == 0) {
-                StartCapture(layout_.firstAnimation);
-            }
-            break;
-        case Kind::Texts:
-            if (index == 0) {
-                StartCapture(layout_.firstText);
-            }
-            break;
-        default:
-            break;
-        }
-        return Kind::Other;
-    }
-
-    void EndTrack() {
-        bool text = track_.typeIsText;
-        if (!track_.typeJson.empty()) {
-            // An array reads as its elements' text forms joined by ",", nested ones flattened.
-            JsonDoc type;
-            type.Parse(track_.typeJson);
-            text = type.GetText("") == "text";
-        }
-        if (text) {
-            layout_.textTracks.push_back(
-                {trackIndex_, track_.segments, std::move(track_.firstSegment)});
-        }
-    }
-
-    DraftLayout& layout_;
-    std::vector<Frame> stack_;
-    Member member_ = kNoMember;
-    std::optional<Capture> capture_;
-    TrackState track_;
-    std::size_t trackIndex_ = 0;
-};
-
-// The second pass: every value written again, the planned parts in place of the old ones.
-class RewriteHandler : public EventRouter<RewriteHandler> {
-public:
-    RewriteHandler(const DraftRewriter::Plan& plan, DraftRewriter::Parts& parts, std::string& out)
-        : plan_(plan), parts_(parts), writer_(out) {}
-
-    bool Key(const char* name, SizeType length, bool) {
-        if (skipDepth_ > 0) {
-            return true;
-        }
-        Frame& frame = stack_.back();
-        writer_.Key({name, length});
-        member_ = FirstMember(frame.kind, {name, length}, frame.seen);
-        return true;
-    }
-
-    template <typename Write> bool Scalar(Write write, std::string_view) {
-        if (skipDepth_ == 0 && Begin(Type::Scalar).write) {
-            write(writer_);
-        }
-        return true;
-    }
-
-    bool Number(std::string_view literal) {
-        if (skipDepth_ == 0 && Begin(Type::Scalar).write) {
-            return writer_.Number(literal);
-        }
-        return InDoubleRange(literal); // a value left out must still be one the accessor reads
-    }
-
-    bool Open(Type type) {
-        if (skipDepth_ > 0) {
-            ++skipDepth_;
-            return true;
-        }
-        const Opened opened = Begin(type);
-        if (!opened.write) {
-            skipDepth_ = 1;
-            return true;
-        }
-        writer_.Start(type == Type::Object ? '{' : '[');
-        stack_.push_back({opened.kind, 0, 0, opened.slot});
-        if (opened.kind == Kind::Texts && parts_.NewTexts(writer_.Out())) {
-            writer_.MarkFilled();
-        }
-        return true;
-    }
-
-    bool Close(Type type) {
-        if (skipDepth_ > 0) {
-            --skipDepth_;
-            return true;
-        }
-        const Frame frame = stack_.back();
-        stack_.pop_back();
-        // Members the parts go into but the object lacks come last, as the accessor adds them.
-        switch (frame.kind) {
-        case Kind::Root:
-            if ((frame.seen & kTracks) == 0 && plan_.addedTracks > 0) {
-                writer_.Key("tracks");
-                WriteAddedTracks();
-            }
-            break;
-        case Kind::Materials:
-            if ((frame.seen & kAnimations) == 0) {
-                writer_.Key("material_animations");
-                WriteAnimations();
-            }
-            if ((frame.seen & kTexts) == 0) {
-                writer_.Key("texts");
-                WriteTexts();
-            }
-            break;
-        case Kind::Track:
-            if ((frame.seen & kSegments) == 0) {
-                writer_.Key("segments");
-                WriteSegments(frame.slot);
-            }
-            break;
-        case Kind::Tracks:
-            for (std::size_t added = 0; added < plan_.addedTracks; ++added) {
-                writer_.Separate();
-                parts_.AddedTrack(added, writer_.Out());
-            }
-            break;
-        default:
-            break;
-        }
-        writer_.End(type == Type::Object ? '}' : ']');
-        return true;
-    }
-
-private:
-    // What becomes of a value: written (opening a container of this kind) or left out, its
-    // replacement, if any, written in its place already.
-    struct Opened {
-        bool write = true;
-        Kind kind = Kind::Other;
-        std::size_t slot = 0;
+    // The old text materials as written, for leaving the first ones out once the number of
+    // dropped ones is known (it comes with the tracks, usually after the materials).
+    struct TextsWritten {
+        bool pending = false;            // written in full, nothing dropped yet
+        bool newEntries = false;         // new materials stand before the old ones
+        std::vector<std::size_t> begins; // where each old one begins (at its ",", if any)
+        std::size_t end = 0;             // where the last one ends
     };
 
-    Opened Begin(Type type) {
+    // Decides what becomes of the value starting now (type: a container; none: a scalar),
+    // writing what replaces it where it is replaced.
+    Route Begin(std::optional<Type> type, const Scalar& scalar) {
         const Member member = std::exchange(member_, kNoMember);
-        Opened opened;
+        opened_ = Kind::Other;
         if (stack_.empty()) {
-            opened.kind = type == Type::Object ? Kind::Root : Kind::Other;
-            return opened;
+            rootObject_ = type == Type::Object;
+            opened_ = rootObject_ ? Kind::Root : Kind::Other;
+            return Route::Write;
         }
         Frame& parent = stack_.back();
         const std::size_t index = parent.elements++;
@@ -528,119 +431,246 @@ private:
         case Kind::Root:
             if (member == kTracks) {
                 if (type == Type::Array) {
-                    opened.kind = Kind::Tracks;
-                } else if (plan_.addedTracks > 0) {
-                    WriteAddedTracks(); // tracks are added to a fresh array in its place
-                    opened.write = false;
+                    opened_ = Kind::Tracks;
+                    return Route::Write;
+                }
+                TracksCounted(0, 0);
+                if (slots_ > 0) {
+                    writer_.Separate(); // tracks are added to a fresh array in its place
+                    WriteAddedTracksArray();
+                    return Route::Skip;
                 }
             } else if (member == kMaterials && type == Type::Object) {
-                opened.kind = Kind::Materials;
+                opened_ = Kind::Materials;
             }
-            break;
+            return Route::Write;
         case Kind::Materials:
             if (member == kAnimations) {
-                WriteAnimations();
-                opened.write = false;
-            } else if (member == kTexts) {
+                writer_.Separate(); // the new array takes this place
                 if (type == Type::Array) {
-                    opened.kind = Kind::Texts;
-                } else {
-                    WriteTexts();
-                    opened.write = false;
+                    opened_ = Kind::Animations;
+                    return Route::Hold;
                 }
+                parts_.Animations({}, out_);
+                return Route::Skip;
             }
-            break;
-        case Kind::Tracks:
-            if (nextSlot_ < plan_.replacedTracks.size() &&
-                plan_.replacedTracks[nextSlot_] == index) {
-                opened.slot = nextSlot_++;
-                opened.kind = type == Type::Object ? Kind::Track : Kind::Other;
+            if (member == kTexts) {
+                if (type == Type::Array) {
+                    opened_ = Kind::Texts;
+                    texts_.pending = !dropped_.has_value();
+                    return Route::Write;
+                }
+                writer_.Separate();
+                WriteNewTextsArray();
+                return Route::Skip;
             }
-            break;
-        case Kind::Track:
-            if (member == kSegments) {
-                WriteSegments(parent.slot);
-                opened.write = false;
-            }
-            break;
+            return Route::Write;
+        case Kind::Animations:
+            return index == 0 ? StartCapture(firstAnimation_, Purpose::Keep) : Route::Skip;
         case Kind::Texts:
-            opened.write = index >= plan_.droppedTexts;
-            break;
-        default:
-            break;
-        }
-        return opened;
-    }
-
-    void WriteAnimations() {
-        writer_.Separate();
-        parts_.Animations(writer_.Out());
-    }
-
-    void WriteTexts() {
-        writer_.Separate();
-        writer_.Out() += '[';
-        parts_.NewTexts(writer_.Out());
-        writer_.Out() += ']';
-    }
-
-    void WriteSegments(std::size_t slot) {
-        writer_.Separate();
-        parts_.Segments(slot, writer_.Out());
-    }
-
-    void WriteAddedTracks() {
-        writer_.Separate();
-        std::string& out = writer_.Out();
-        out += '[';
-        for (std::size_t added = 0; added < plan_.addedTracks; ++added) {
-            if (added > 0) {
-                out += ',';
+            if (index == 0) {
+                return StartCapture(firstText_, Purpose::FirstText);
             }
-            parts_.AddedTrack(added, out);
+            if (dropped_ && index < *dropped_) {
+                return Route::Skip;
+            }
+            if (texts_.pending) {
+                texts_.begins.push_back(out_.size());
+            }
+            return Route::Write;
+        case Kind::Tracks:
+            if (type == Type::Object) {
+                track_ = TrackState();
+                opened_ = Kind::Track;
+            }
+            return Route::Write;
+        case Kind::Track:
+            if (member == kType) {
+                if (type == Type::Array) {
+                    writer_.Separate();
+                    return StartCapture(track_.typeJson, Purpose::TypeArray);
+                }
+                track_.typeText =
+                    !type && scalar.kind == Scalar::Kind::String && scalar.text == "text";
+            } else if (member == kSegments) {
+                // Whether they are replaced depends on the type, which usually comes after.
+                writer_.Separate();
+                track_.hasSegments = true;
+                track_.segmentsAt = out_.size();
+                if (type == Type::Array) {
+                    track_.segmentsArray = true;
+                    // The iterative parser announces an array before it takes the "[".
+                    const std::size_t at = stream_.Tell();
+                    track_.segmentsFrom = text_[at] == '[' ? at : at - 1;
+                    opened_ = Kind::Segments;
+                    return Route::Hold;
+                }
+                return StartCapture(track_.heldSegments, Purpose::Keep);
+            }
+            return Route::Write;
+        case Kind::Segments:
+            return index == 0 ? StartCapture(track_.firstSegment, Purpose::Keep) : Route::Skip;
+        default:
+            return Route::Write;
         }
-        out += ']';
     }
 
-    const DraftRewriter::Plan& plan_;
+    Route StartCapture(std::string& target, Purpose purpose) {
+        target.clear();
+        capture_.emplace(target, purpose);
+        return Route::Capture;
+    }
+
+    // After each value or closing inside a capture: at its end, what the capture was for.
+    void CaptureStep() {
+        if (capture_->depth > 0) {
+            return;
+        }
+        const Purpose purpose = capture_->purpose;
+        capture_.reset();
+        if (purpose == Purpose::FirstText) {
+            WriteTextsHead(true);
+        } else if (purpose == Purpose::TypeArray) {
+            out_ += track_.typeJson;
+        }
+    }
+
+    // The new text materials at the head of the array, then its first old one.
+    void WriteTextsHead(bool hasFirst) {
+        if (parts_.NewTexts(hasFirst ? firstText_ : std::string_view(), out_)) {
+            writer_.MarkFilled();
+            texts_.newEntries = true;
+        }
+        if (!hasFirst || (dropped_ && *dropped_ > 0)) {
+            return;
+        }
+        if (texts_.pending) {
+            texts_.begins.push_back(out_.size());
+        }
+        writer_.Separate();
+        out_ += firstText_;
+    }
+
+    void WriteNewTextsArray() {
+        out_ += '[';
+        parts_.NewTexts({}, out_);
+        out_ += ']';
+    }
+
+    void WriteAddedTracksArray() {
+        out_ += '[';
+        for (std::size_t slot = 0; slot < slots_; ++slot) {
+            if (slot > 0) {
+                out_ += ',';
+            }
+            parts_.AddedTrack(slot, slot, out_);
+        }
+        out_ += ']';
+    }
+
+    // The tracks are known: so is the number of old text materials to leave out. Those
+    // written already are taken out again.
+    void TracksCounted(std::size_t textTracks, std::size_t droppedTexts) {
+        const std::size_t dropped = textTracks > slots_ ? droppedTexts : 0;
+        dropped_ = dropped;
+        if (!texts_.pending) {
+            return;
+        }
+        texts_.pending = false;
+        const std::vector<std::size_t>& begins = texts_.begins;
+        if (dropped == 0 || begins.empty()) {
+            return;
+        }
+        // From the first old one to the one kept first (and its "," when nothing is before
+        // it), or to the end of the last.
+        const std::size_t from = begins.front();
+        const std::size_t to =
+            dropped < begins.size() ? begins[dropped] + (texts_.newEntries ? 0 : 1) : texts_.end;
+        out_.erase(from, to - from);
+    }
+
+    // The end of a track: a text track in a slot gets its new segments, any other keeps its own.
+    void EndTrack() {
+        bool text = track_.typeText;
+        if (!track_.typeJson.empty()) {
+            // An array reads as its elements' text forms joined by ",", nested ones flattened.
+            JsonDoc type;
+            type.Parse(track_.typeJson);
+            text = type.GetText("") == "text";
+        }
+        const bool replaced = text && textTracks_ < slots_;
+        const std::size_t slot = text ? textTracks_++ : 0;
+        const std::size_t count = track_.segmentsArray ? track_.segmentCount : 0;
+        if (replaced) {
+            droppedTexts_ += count;
+        }
+        if (!track_.hasSegments) {
+            if (replaced) {
+                writer_.Key("segments");
+                writer_.Separate();
+                parts_.Segments(slot, {}, out_);
+            }
+            return;
+        }
+        // The members after "segments" (JianYing writes only "type" there) move behind them.
+        const std::string tail = out_.substr(track_.segmentsAt);
+        out_.resize(track_.segmentsAt);
+        if (replaced) {
+            parts_.Segments(slot, count > 0 ? track_.firstSegment : std::string_view(), out_);
+        } else if (track_.segmentsArray) {
+            Reread(track_.segmentsFrom);
+        } else {
+            out_ += track_.heldSegments;
+        }
+        out_ += tail;
+    }
+
+    // Writes the value that starts at this offset of the text, parsing it again (the text is
+    // left as it is, and the value parsed once already).
+    void Reread(std::size_t offset) {
+        ValueWriter writer(out_);
+        rapidjson::Reader reader;
+        rapidjson::StringStream stream(text_ + offset);
+        reader.Parse<kParseFlags | rapidjson::kParseStopWhenDoneFlag>(stream, writer);
+    }
+
+    const char* text_;
+    const rapidjson::StringStream& stream_;
+    const std::size_t slots_;
+    bool rootObject_ = false;
     DraftRewriter::Parts& parts_;
+    std::string& out_;
     EventWriter writer_;
     std::vector<Frame> stack_;
     Member member_ = kNoMember;
-    int skipDepth_ = 0; // inside a value left out: its open containers
-    std::size_t nextSlot_ = 0;
+    Kind opened_ = Kind::Other;
+    std::optional<Capture> capture_;
+    int skipped_ = 0; // open containers of a value left out
+    std::string firstAnimation_;
+    std::string firstText_;
+    TextsWritten texts_;
+    std::optional<std::size_t> dropped_; // old text materials left out, once known
+    TrackState track_;
+    std::size_t textTracks_ = 0;   // met so far
+    std::size_t droppedTexts_ = 0; // segments of the replaced ones
 };
-
-// RapidJSON takes a zero byte for the end of the text; 0xFF is never UTF-8.
-bool HasForbiddenByte(std::string_view text) {
-    return std::memchr(text.data(), '\0', text.size()) != nullptr ||
-           std::memchr(text.data(), JsonWriter::kBackslashMarker, text.size()) != nullptr;
-}
 
 } // namespace
 
-DraftLayout DraftRewriter::Scan(std::string_view text) {
-    DraftLayout layout;
-    if (text.empty() || HasForbiddenByte(text)) {
-        return layout;
-    }
-    LayoutScanner scanner(layout);
-    rapidjson::Reader reader;
-    rapidjson::MemoryStream stream(text.data(), text.size());
-    if (reader.Parse<kParseFlags>(stream, scanner).IsError()) {
-        return DraftLayout{};
-    }
-    return layout;
-}
-
-bool DraftRewriter::Rewrite(std::string& text, const Plan& plan, Parts& parts, std::string& out) {
-    if (text.empty() || HasForbiddenByte(text)) {
+bool DraftRewriter::Rewrite(const char* text, std::size_t size, std::size_t slots, Parts& parts,
+                            std::string& out) {
+    // 0xFF is never UTF-8 and would pass for the document's backslash marker.
+    if (size == 0 || std::memchr(text, JsonWriter::kBackslashMarker, size) != nullptr) {
         return false;
     }
-    RewriteHandler handler(plan, parts, out);
+    // Not in place: the segments of tracks that keep theirs are read again from the text.
+    // A zero-terminated stream lets RapidJSON copy strings 16 bytes at a time.
+    rapidjson::StringStream stream(text);
+    Rewriter rewriter(text, stream, slots, parts, out);
     rapidjson::Reader reader;
-    rapidjson::InsituStringStream stream(text.data());
-    return !reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(stream, handler).IsError();
+    // A zero byte inside the text ends the stream early, so the whole text must be read.
+    return !reader.Parse<kParseFlags>(stream, rewriter).IsError() && stream.Tell() == size &&
+           rewriter.RootObject();
 }
 
 } // namespace vorlane

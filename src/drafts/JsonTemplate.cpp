@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/JsonDoc.h"
+#include "core/JsonWriter.h"
 #include "support/Encoding.h"
 
 namespace vorlane {
@@ -105,58 +106,20 @@ std::string JsonTemplate::Filled(const std::vector<std::string_view>& values) co
     return out;
 }
 
-namespace {
-
-// A standard JSON string literal (SetText would keep backslashes raw), for the document to
-// read and write again with its own escapes.
-void AppendPlainLiteral(std::string& out, std::string_view text) {
-    std::string valid;
-    if (!IsValidUtf8(text)) {
-        valid = Utf8ToText(text);
-        text = valid;
+void AppendJsonStringLiteral(std::string& out, std::string_view text) {
+    // A document holds only UTF-8 (0xFF, its backslash marker, never is), and writes a string
+    // it holds with these escapes.
+    if (IsValidUtf8(text)) {
+        JsonWriter(out).WriteString(text);
+    } else {
+        JsonWriter(out).WriteString(Utf8ToText(text));
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (byte < 0x20) {
-            out.append("\\u00");
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0xF]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    out.push_back('"');
-}
-
-} // namespace
-
-std::vector<std::string> JsonStringLiterals(const std::vector<std::string>& texts) {
-    // One document for all of them: a document per text costs more than its text.
-    std::string array = "[";
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) {
-            array.push_back(',');
-        }
-        AppendPlainLiteral(array, texts[i]);
-    }
-    array.push_back(']');
-    JsonDoc doc;
-    doc.ParseOwned(std::move(array));
-    std::vector<std::string> literals;
-    literals.reserve(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        literals.push_back(doc.GetText("[" + std::to_string(i) + "]", true));
-    }
-    return literals;
 }
 
 std::string JsonStringLiteral(std::string_view text) {
-    return JsonStringLiterals({std::string(text)}).front();
+    std::string literal;
+    AppendJsonStringLiteral(literal, text);
+    return literal;
 }
 
 std::string JsonNumberLiteral(long long value) {

@@ -52,9 +52,7 @@ private:
 // backslashes: this is the standard escaping, not SetText's raw one). Bytes that are not
 // UTF-8 are replaced first.
 std::string JsonStringLiteral(std::string_view text);
-
-// The literals of many texts at once, in order (much cheaper than one call per text).
-std::vector<std::string> JsonStringLiterals(const std::vector<std::string>& texts);
+void AppendJsonStringLiteral(std::string& out, std::string_view text);
 
 // An integer as JsonDoc writes a number stored with SetNumber.
 std::string JsonNumberLiteral(long long value);

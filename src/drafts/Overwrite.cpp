@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "core/GbkText.h"
 #include "core/JsonDoc.h"
@@ -13,6 +16,7 @@
 #include "drafts/DraftRewriter.h"
 #include "drafts/JsonTemplate.h"
 #include "support/Encoding.h"
+#include "support/FileBuffer.h"
 #include "support/Files.h"
 
 namespace vorlane {
@@ -33,7 +37,8 @@ constexpr std::string_view kSegmentTemplate =
 constexpr std::string_view kIdAlphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-// One line of a snapshot, with the two ids every line gets whether it is valid or not.
+// One line of a snapshot, with the ids it gets: two for every line, valid or not, and the
+// segment's for a valid one.
 struct Line {
     bool valid = false; // cut at "||" into exactly start, end and text
     std::int64_t start = 0;
@@ -41,6 +46,7 @@ struct Line {
     std::string text; // real line breaks in place of the marker
     std::string animationId;
     std::string textId;
+    std::string segmentId;
 };
 
 using Tracks = std::vector<std::vector<Line>>;
@@ -51,39 +57,19 @@ void AppendQuoted(std::string& out, std::string_view id) {
 }
 
 // The reports "  覆写中[" done "/" total "]": three per line, for its animation entry, its
-// text material and its segment, weighing 1, 2 and 5 eighths of a line. The rounds follow one
-// another in the reports whatever order the document puts the arrays in.
-class OverwriteProgress {
-public:
-    OverwriteProgress(std::string head, std::size_t totalLines, ReportSink& reports)
-        : head_(std::move(head) + "  覆写中["), total_(std::to_string(totalLines)),
-          lines_(totalLines), reports_(reports) {}
-
-    void Step() {
-        const std::size_t step = ++steps_;
-        std::size_t counter = step;
-        if (step > 2 * lines_) {
-            counter = 3 * lines_ + 5 * (step - 2 * lines_);
-        } else if (step > lines_) {
-            counter = lines_ + 2 * (step - lines_);
-        }
-        reports_.ReportProgress(head_ + std::to_string(counter / 8) + "/" + total_ + "]");
-    }
-
-    // The steps of arrays the document has no place for are reported all the same.
-    void Finish() {
-        while (steps_ < 3 * lines_) {
-            Step();
+// text material and its segment, weighing 1, 2 and 5 eighths of a line (valid or not). They
+// are made once the draft is known to be rewritable, so a draft that is not shows none.
+void ReportProgress(const std::string& head, std::size_t lines, ReportSink& reports) {
+    const std::string prefix = head + "  覆写中[";
+    const std::string total = "/" + std::to_string(lines) + "]";
+    std::size_t counter = 0;
+    for (const std::size_t weight : {1, 2, 5}) {
+        for (std::size_t line = 0; line < lines; ++line) {
+            counter += weight;
+            reports.ReportProgress(prefix + std::to_string(counter / 8) + total);
         }
     }
-
-private:
-    std::string head_;
-    std::string total_;
-    std::size_t lines_;
-    ReportSink& reports_;
-    std::size_t steps_ = 0;
-};
+}
 
 // JianYing 5.x keeps a text material's content as a JSON object text: {"styles":[…],"text":…}.
 // Such a template gives each line that object with its own text and the first style
@@ -106,10 +92,15 @@ public:
 
     bool IsModern() const { return template_.has_value(); }
 
-    // The content for a line, from the JSON literal of its text and the text's length.
-    std::string Make(std::string_view textLiteral, std::size_t utf16Length) const {
-        const std::string range = "[0," + std::to_string(utf16Length) + "]";
-        return template_->Filled({textLiteral, range});
+    // Appends the content for a line, from the JSON literal of its text and the text's length.
+    void Append(std::string& out, std::string_view textLiteral, std::size_t utf16Length) const {
+        template_->AppendWith(out, [&](std::size_t slot, std::string& o) {
+            if (slot == 0) {
+                o.append(textLiteral);
+            } else {
+                o.append("[0,").append(std::to_string(utf16Length)).push_back(']');
+            }
+        });
     }
 
 private:
@@ -132,207 +123,200 @@ Tracks CutLines(const TrackStore& store, std::size_t& totalLines) {
             }
             line.animationId = NewMaterialId();
             line.textId = NewMaterialId();
+            if (line.valid) {
+                line.segmentId = NewMaterialId();
+            }
         }
         totalLines += lines.size();
     }
     return tracks;
 }
 
-// The content literal of each valid line, in order: its text, or for a modern template the
-// JSON object text holding it.
-std::vector<std::string> ContentLiterals(const Tracks& tracks, const ModernContent& modern) {
-    std::vector<std::string> contents;
-    for (const auto& lines : tracks) {
-        for (const Line& line : lines) {
-            if (line.valid) {
-                contents.push_back(line.text);
-            }
-        }
-    }
-    if (modern.IsModern()) {
-        std::vector<std::size_t> lengths;
-        lengths.reserve(contents.size());
-        for (const std::string& content : contents) {
-            lengths.push_back(Utf16Length(content));
-        }
-        contents = JsonStringLiterals(contents);
-        for (std::size_t i = 0; i < contents.size(); ++i) {
-            contents[i] = modern.Make(contents[i], lengths[i]);
-        }
-    }
-    return JsonStringLiterals(contents);
-}
-
 // The draft's first entry of a kind, or the built-in template when it has none.
-std::string FirstEntryOr(std::size_t count, const std::string& first, std::string_view builtIn) {
-    return count > 0 ? first : std::string(builtIn);
+std::string_view FirstOr(std::string_view first, std::string_view builtIn) {
+    return first.empty() ? builtIn : first;
 }
 
-// The arrays an overwrite writes into the draft, made while the rewrite reaches their places:
-// one animation entry, one text material and one segment per valid line, copies of the
-// draft's first entries (or the built-in ones) with their ids, content and times filled in.
+// The arrays an overwrite writes into the draft, made as the rewrite reaches their places: one
+// animation entry, one text material and one segment per valid line, copies of the draft's
+// first entries (or the built-in ones) with their ids, content and times filled in.
 class TimelineParts : public DraftRewriter::Parts {
 public:
-    // Track slots [0, textTracks) are the draft's first text tracks, the others added tracks;
-    // added tracks take `addedIds` and are flagged with their place from `firstAddedFlag` on.
-    TimelineParts(const DraftLayout& layout, const Tracks& tracks,
-                  std::vector<std::string> addedIds, std::size_t firstAddedFlag,
-                  OverwriteProgress& progress)
-        : tracks_(tracks),
-          animation_(FirstEntryOr(layout.animationCount, layout.firstAnimation, kAnimationTemplate),
-                     {"id"}),
-          track_(kTrackTemplate, {"flag", "id", "segments"}), addedIds_(std::move(addedIds)),
-          firstAddedFlag_(firstAddedFlag), progress_(progress) {
-        const std::string material =
-            FirstEntryOr(layout.textCount, layout.firstText, kTextMaterialTemplate);
-        JsonDoc probe;
-        probe.Parse(material);
-        contents_ = ContentLiterals(
-            tracks,
-            ModernContent(probe.IsString("content") ? probe.GetText("content") : std::string()));
-        material_.emplace(material, std::vector<std::string>{"content", "id"});
-        for (std::size_t slot = 0; slot < tracks.size(); ++slot) {
-            const bool own =
-                slot < layout.textTracks.size() && layout.textTracks[slot].segments > 0;
-            segments_.emplace_back(
-                own ? layout.textTracks[slot].firstSegment : std::string(kSegmentTemplate),
-                std::vector<std::string>{"id", "['extra_material_refs'][0]", "['material_id']",
-                                         "['target_timerange'].duration",
-                                         "['target_timerange'].start"});
-        }
-    }
+    explicit TimelineParts(const Tracks& tracks)
+        : tracks_(tracks), track_(kTrackTemplate, {"flag", "id", "segments"}) {}
 
     // About the size of everything the parts write, so the output is sized once.
     std::size_t SizeHint() const {
-        constexpr std::size_t kId = 38; // quoted
-        constexpr std::size_t kNumber = 20;
-        std::size_t size = (track_.FixedSize() + kId + kNumber) * addedIds_.size();
-        std::size_t next = 0;
-        for (std::size_t slot = 0; slot < tracks_.size(); ++slot) {
-            for (const Line& line : tracks_[slot]) {
-                if (line.valid) {
-                    size += animation_.FixedSize() + material_->FixedSize() +
-                            segments_[slot].FixedSize() + contents_[next++].size() + 5 * kId +
-                            2 * kNumber + 3;
-                }
+        std::size_t size = 0;
+        for (const auto& lines : tracks_) {
+            for (const Line& line : lines) {
+                size += line.valid ? 2 * line.text.size() + 4096 : 0;
             }
         }
         return size;
     }
 
-    void Animations(std::string& out) override {
+    void Animations(std::string_view first, std::string& out) override {
+        const JsonTemplate animation(FirstOr(first, kAnimationTemplate), {"id"});
         out.push_back('[');
-        bool first = true;
-        ForEachLine([&](const Line& line) {
-            Separate(out, first);
-            animation_.AppendWith(
+        bool any = false;
+        ForEachValidLine([&](const Line& line) {
+            Separate(out, any);
+            animation.AppendWith(
                 out, [&](std::size_t, std::string& o) { AppendQuoted(o, line.animationId); });
         });
         out.push_back(']');
     }
 
-    bool NewTexts(std::string& out) override {
-        bool first = true;
-        std::size_t next = 0;
-        ForEachLine([&](const Line& line) {
-            Separate(out, first);
-            const std::string& content = contents_[next++];
-            material_->AppendWith(out, [&](std::size_t slot, std::string& o) {
-                if (slot == 0) {
-                    o.append(content);
-                } else {
+    bool NewTexts(std::string_view first, std::string& out) override {
+        const std::string_view templateJson = FirstOr(first, kTextMaterialTemplate);
+        JsonDoc probe;
+        probe.Parse(templateJson);
+        const ModernContent modern(probe.IsString("content") ? probe.GetText("content")
+                                                             : std::string());
+        const JsonTemplate material(templateJson, {"content", "id"});
+        bool any = false;
+        std::string literal;
+        std::string object;
+        ForEachValidLine([&](const Line& line) {
+            Separate(out, any);
+            material.AppendWith(out, [&](std::size_t slot, std::string& o) {
+                if (slot == 1) {
                     AppendQuoted(o, line.textId);
+                } else if (!modern.IsModern()) {
+                    AppendJsonStringLiteral(o, line.text);
+                } else {
+                    literal.clear();
+                    AppendJsonStringLiteral(literal, line.text);
+                    object.clear();
+                    modern.Append(object, literal, Utf16Length(line.text));
+                    AppendJsonStringLiteral(o, object);
                 }
             });
         });
-        return !first;
+        return any;
     }
 
-    void Segments(std::size_t slot, std::string& out) override {
+    void Segments(std::size_t slot, std::string_view first, std::string& out) override {
+        const JsonTemplate segment(FirstOr(first, kSegmentTemplate),
+                                   {"id", "['extra_material_refs'][0]", "['material_id']",
+                                    "['target_timerange'].duration", "['target_timerange'].start"});
         out.push_back('[');
-        bool first = true;
-        const JsonTemplate& segment = segments_[slot];
+        bool any = false;
         for (const Line& line : tracks_[slot]) {
-            if (line.valid) {
-                Separate(out, first);
-                const std::string id = NewMaterialId();
-                segment.AppendWith(out, [&](std::size_t field, std::string& o) {
-                    switch (field) {
-                    case 0:
-                        AppendQuoted(o, id);
-                        break;
-                    case 1:
-                        AppendQuoted(o, line.animationId);
-                        break;
-                    case 2:
-                        AppendQuoted(o, line.textId);
-                        break;
-                    case 3:
-                        o.append(JsonNumberLiteral(line.end - line.start));
-                        break;
-                    default:
-                        o.append(JsonNumberLiteral(line.start));
-                        break;
-                    }
-                });
+            if (!line.valid) {
+                continue;
             }
-            progress_.Step();
+            Separate(out, any);
+            segment.AppendWith(out, [&](std::size_t field, std::string& o) {
+                switch (field) {
+                case 0:
+                    AppendQuoted(o, line.segmentId);
+                    break;
+                case 1:
+                    AppendQuoted(o, line.animationId);
+                    break;
+                case 2:
+                    AppendQuoted(o, line.textId);
+                    break;
+                case 3:
+                    o.append(JsonNumberLiteral(line.end - line.start));
+                    break;
+                default:
+                    o.append(JsonNumberLiteral(line.start));
+                    break;
+                }
+            });
         }
         out.push_back(']');
     }
 
-    void AddedTrack(std::size_t added, std::string& out) override {
-        const std::size_t slot = tracks_.size() - addedIds_.size() + added;
+    void AddedTrack(std::size_t slot, std::size_t flag, std::string& out) override {
+        const std::string id = NewMaterialId();
         track_.AppendWith(out, [&](std::size_t field, std::string& o) {
             if (field == 0) {
-                o.append(JsonNumberLiteral(static_cast<long long>(firstAddedFlag_ + added)));
+                o.append(JsonNumberLiteral(static_cast<long long>(flag)));
             } else if (field == 1) {
-                AppendQuoted(o, addedIds_[added]);
+                AppendQuoted(o, id);
             } else {
-                Segments(slot, o);
+                Segments(slot, {}, o);
             }
         });
     }
 
 private:
-    static void Separate(std::string& out, bool& first) {
-        if (!first) {
+    static void Separate(std::string& out, bool& any) {
+        if (any) {
             out.push_back(',');
         }
-        first = false;
+        any = true;
     }
 
-    // Calls `copy` for every valid line of every track in order, one progress step per line.
-    template <typename Copy> void ForEachLine(Copy copy) {
+    template <typename Copy> void ForEachValidLine(Copy copy) const {
         for (const auto& lines : tracks_) {
             for (const Line& line : lines) {
                 if (line.valid) {
                     copy(line);
                 }
-                progress_.Step();
             }
         }
     }
 
     const Tracks& tracks_;
-    JsonTemplate animation_;
-    std::optional<JsonTemplate> material_;
-    std::vector<std::string> contents_; // of the valid lines, in order
-    std::vector<JsonTemplate> segments_;
     JsonTemplate track_;
-    std::vector<std::string> addedIds_;
-    std::size_t firstAddedFlag_;
-    OverwriteProgress& progress_;
 };
 
-// The clean UTF-8 text a document is parsed from: the bytes themselves in the usual case,
-// spared a copy; else their decoded form, as every document is read.
-std::string* ParserText(std::string& bytes, std::string& decoded) {
-    if (bytes.find('\0') == std::string::npos && IsValidUtf8(bytes)) {
-        return &bytes;
+// The draft's bytes written and read back beside the backup slot, before the draft is known
+// to be rewritable: its text is parsed once, while the slot (and with it what a restore puts
+// back) changes only for a draft that is then written. Deleted unless committed.
+class StagedBackup {
+public:
+    StagedBackup(std::string_view backupFolder, std::string_view bytes)
+        : slot_(BackupPath(backupFolder)), path_(slot_ + ".new") {
+        written_ = IsFolder(backupFolder) && WriteVerified(path_, bytes);
     }
-    decoded = Utf8ToText(bytes);
-    return &decoded;
+    ~StagedBackup() {
+        if (!committed_) {
+            DeleteFileAt(path_);
+        }
+    }
+    StagedBackup(const StagedBackup&) = delete;
+    StagedBackup& operator=(const StagedBackup&) = delete;
+
+    // Puts the verified bytes into the slot in one step, replacing the earlier backup.
+    bool Commit() {
+        committed_ =
+            written_ && std::rename(NativePath(path_).c_str(), NativePath(slot_).c_str()) == 0;
+        return committed_;
+    }
+
+private:
+    std::string slot_;
+    std::string path_;
+    bool written_ = false;
+    bool committed_ = false;
+};
+
+// True when the first character after JSON white space opens an object: the encrypted
+// documents of JianYing 6+ and other non-drafts are refused before anything is written.
+bool OpensObject(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '{';
+}
+
+// A large output buffer, asked for in 2 MB pages where the system has them: a 170 MB draft
+// otherwise costs 40,000 page faults. Pages of the reserve that stay unused cost no memory.
+void ReserveLarge(std::string& out, std::size_t size) {
+    out.reserve(size);
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
+    const std::uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t to = (begin + out.capacity()) & ~(kHugePage - 1);
+    if (to > from) {
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // a hint only
+    }
+#endif
 }
 
 } // namespace
@@ -401,69 +385,52 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     const std::string head = std::string(sourcePrefix) + name;
     std::lock_guard slot(BackupSlotLock());
 
-    auto bytes = ReadFileBytes(path);
-    if (!bytes) {
+    auto buffer = FileBuffer::Read(path);
+    if (!buffer) {
         reports.Report(head + std::string(kOverwriteFailed));
         return OverwriteOutcome::WriteFailed;
     }
+    // Documents are parsed as decoded UTF-8: the usual one is that already and is parsed where
+    // it was read; others are decoded into a text of their own (cut at a zero byte, bad bytes
+    // replaced).
     std::string decoded;
-    std::string& text = *ParserText(*bytes, decoded);
+    std::string_view text = buffer->view();
+    if (text.find('\0') != std::string_view::npos || !IsValidUtf8(text)) {
+        decoded = Utf8ToText(text);
+        text = decoded;
+    }
     // Encrypted (JianYing 6+), empty or broken documents cannot be rebuilt: writing them
-    // would replace the user's timeline with a skeleton. The scan leaves the text as it is,
-    // for the backup and the rewrite.
-    const DraftLayout layout = DraftRewriter::Scan(text);
-    if (!layout.parsed) {
+    // would replace the user's timeline with a skeleton.
+    if (!OpensObject(text)) {
         reports.Report(head + std::string(kOverwriteUnparsable));
         return OverwriteOutcome::Unparsable;
     }
-    if (!WriteVerifiedBackup(backupFolder, *bytes)) {
+    StagedBackup backup(backupFolder, buffer->view());
+
+    std::size_t totalLines = 0;
+    const Tracks tracks = CutLines(store, totalLines);
+    TimelineParts parts(tracks);
+    std::string rewritten;
+    // Escapes and number forms may make the rest a little longer than it was.
+    ReserveLarge(rewritten, text.size() + text.size() / 8 + parts.SizeHint() + 4096);
+    const bool parsed =
+        DraftRewriter::Rewrite(text.data(), text.size(), tracks.size(), parts, rewritten);
+    buffer.reset();
+    std::string().swap(decoded);
+    if (!parsed) {
+        reports.Report(head + std::string(kOverwriteUnparsable));
+        return OverwriteOutcome::Unparsable;
+    }
+    if (!backup.Commit()) {
         reports.Report(head + std::string(kOverwriteFailed));
         return OverwriteOutcome::BackupFailed;
     }
     // Only now does the backup hold this draft, so only now may a restore aim at it.
     record.Set(name, path);
-    if (&text != &*bytes) {
-        std::string().swap(*bytes);
-    }
-
-    std::size_t totalLines = 0;
-    const Tracks tracks = CutLines(store, totalLines);
-    OverwriteProgress progress(head, totalLines, reports);
-
-    // The first text tracks get the snapshots in order. More snapshots than text tracks: new
-    // tracks at the end, each flagged with its own place. Fewer: the materials of the text
-    // tracks that get new segments are dropped (the first ones), those of the others stay.
-    DraftRewriter::Plan plan;
-    const std::size_t textTracks = layout.textTracks.size();
-    std::vector<std::string> addedIds;
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (i < textTracks) {
-            plan.replacedTracks.push_back(layout.textTracks[i].index);
-        } else {
-            addedIds.push_back(NewMaterialId());
-        }
-    }
-    plan.addedTracks = addedIds.size();
-    if (textTracks > tracks.size()) {
-        for (std::size_t i = 0; i < tracks.size(); ++i) {
-            plan.droppedTexts += layout.textTracks[i].segments;
-        }
-    }
-    TimelineParts parts(layout, tracks, std::move(addedIds),
-                        layout.tracksArray ? layout.trackCount : 0, progress);
-
-    // Escapes and number forms may make the rest a little longer than it was; pages of the
-    // reserve that stay unused cost no memory.
-    std::string rewritten;
-    rewritten.reserve(text.size() + text.size() / 16 + parts.SizeHint() + 4096);
-    const bool done = DraftRewriter::Rewrite(text, plan, parts, rewritten);
-    std::string().swap(text);
-    if (done) {
-        progress.Finish();
-    }
+    ReportProgress(head, totalLines, reports);
 
     // A draft deleted meanwhile stays deleted; the write never creates one.
-    if (!done || !IsFile(path) || !WriteFileAtomic(path, rewritten)) {
+    if (!IsFile(path) || !WriteFileAtomic(path, rewritten)) {
         reports.Report(head + std::string(kOverwriteFailed));
         return OverwriteOutcome::WriteFailed;
     }

@@ -123,6 +123,10 @@ TrackSnapshot Lines(int n, const std::string& prefix) {
     return snapshot;
 }
 
+// A zero byte before a byte that is not UTF-8: the texts are cut at the zero byte when made
+// valid.
+constexpr char kZeroByteLine[] = "00:00:14,000||00:00:15,000||zero \0 byte, then \xC3";
+
 // Texts the document must escape or keep as they are, and lines the overwrite skips.
 const TrackSnapshot kAwkwardLines =
     "00:00:01,500||00:00:03,000||两行（hh）字幕\r\n"
@@ -131,7 +135,9 @@ const TrackSnapshot kAwkwardLines =
     "00:00:08,000||00:00:09,000||a||b\r\n"      // "||" in the text: four fields
     "garbage\r\n"                               // one field
     "00:00:10,000||00:00:09,000||backwards\r\n" // negative duration
-    "bad time||00:00:11,000||😀 \xE2\x80\xA8 \x7F \x01 </font>";
+    "bad time||00:00:11,000||😀 \xE2\x80\xA8 \x7F \x01 </font>\r\n"
+    "00:00:12,000||00:00:13,000||not UTF-8: \xC3 \xFF\r\n" +
+    std::string(kZeroByteLine, sizeof kZeroByteLine - 1);
 
 struct NamedStore {
     const char* name;
@@ -144,6 +150,7 @@ std::vector<NamedStore> Stores() {
         {"two tracks", StoreOf({Lines(4, "L"), kAwkwardLines})},
         {"three tracks, one empty", StoreOf({Lines(2, "A"), "", Lines(3, "C")})},
         {"no track", StoreOf({})},
+        {"one track without a valid line", StoreOf({"garbage\r\n00:00:01,000||x"})},
     };
 }
 
@@ -289,6 +296,8 @@ TEST(OverwriteOracle, OddJsonIsWrittenAsTheDocumentAccessorWritesIt) {
          "}\n\n"},
         {"tracks before materials",
          R"({"tracks":[{"type":"text","segments":[{"id":"s"}]}],"materials":{"texts":[{"content":"a","id":"x"}],"material_animations":[{"id":"an","type":"sticker_animation"}]}})"},
+        {"tracks before materials, more text tracks",
+         R"({"tracks":[{"segments":[{},{}],"type":"text"},{"segments":[{}],"type":"text"}],"materials":{"texts":[{"id":"a"},{"id":"b"},{"id":"c"}]}})"},
         {"tracks null", R"({"materials":{},"tracks":null})"},
         {"tracks a text", R"({"tracks":"text","materials":{"texts":[]}})"},
         {"types that read as text",
@@ -312,9 +321,11 @@ TEST(OverwriteOracle, OddJsonIsWrittenAsTheDocumentAccessorWritesIt) {
     };
     const TrackStore one = StoreOf({kAwkwardLines});
     const TrackStore three = StoreOf({Lines(2, "A"), kAwkwardLines, Lines(3, "C")});
+    const TrackStore empty = StoreOf({""});
     for (const auto& c : cases) {
         ExpectSameAsReference(c.draft, one, std::string(c.name) + " / one track");
         ExpectSameAsReference(c.draft, three, std::string(c.name) + " / three tracks");
+        ExpectSameAsReference(c.draft, empty, std::string(c.name) + " / one empty track");
     }
 }
 

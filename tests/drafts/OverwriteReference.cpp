@@ -40,6 +40,7 @@ struct Line {
     std::string text; // real line breaks in place of the marker
     std::string animationId;
     std::string textId;
+    std::string segmentId;
 };
 
 void AppendElement(std::string& array, std::string_view element) {
@@ -138,6 +139,11 @@ std::vector<std::vector<Line>> CutLines(const TrackStore& store, std::size_t& to
             }
             line.animationId = NewMaterialId();
             line.textId = NewMaterialId();
+            // Drawn with the line's other ids (they were drawn with the segments once), so the
+            // streaming overwrite can draw them in the same order.
+            if (line.valid) {
+                line.segmentId = NewMaterialId();
+            }
         }
         totalLines += lines.size();
     }
@@ -153,6 +159,52 @@ std::string Index(std::string_view head, std::size_t i, std::string_view tail = 
 // The first entry of an array as JSON, or the built-in template when the array is empty.
 std::string FirstEntryOr(const JsonDoc& doc, std::string_view array, std::string_view builtIn) {
     return doc.GetCount(array) > 0 ? doc.GetText(Index(array, 0), true) : std::string(builtIn);
+}
+
+// A standard JSON string literal (SetText would keep backslashes raw), for the document to
+// read and write again with its own escapes.
+void AppendPlainLiteral(std::string& out, std::string_view text) {
+    std::string valid;
+    if (!IsValidUtf8(text)) {
+        valid = Utf8ToText(text);
+        text = valid;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte < 0x20) {
+            out.append("\\u00");
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xF]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+// Texts as JSON string literals, as the document writes them: all through one document.
+std::vector<std::string> JsonStringLiterals(const std::vector<std::string>& texts) {
+    std::string array = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) {
+            array.push_back(',');
+        }
+        AppendPlainLiteral(array, texts[i]);
+    }
+    array.push_back(']');
+    JsonDoc doc;
+    doc.ParseOwned(std::move(array));
+    std::vector<std::string> literals;
+    literals.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        literals.push_back(doc.GetText("[" + std::to_string(i) + "]", true));
+    }
+    return literals;
 }
 
 struct TextTrack {
@@ -241,7 +293,7 @@ std::string SegmentArray(const std::string& templateJson, const std::vector<Line
     std::string array = "[";
     std::array<std::string, 5> fields;
     AppendCopies(array, segment, lines, progress, 5, [&](const Line& line) {
-        fields = {Quoted(NewMaterialId()), Quoted(line.animationId), Quoted(line.textId),
+        fields = {Quoted(line.segmentId), Quoted(line.animationId), Quoted(line.textId),
                   JsonNumberLiteral(line.end - line.start), JsonNumberLiteral(line.start)};
         return std::vector<std::string_view>(fields.begin(), fields.end());
     });
