@@ -2,7 +2,6 @@
 
 #include <rapidjson/reader.h>
 
-#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,6 +26,30 @@ bool InDoubleRange(std::string_view literal) {
     }
     rapidjson::Value ignored;
     return JsonReader::NumberValue(literal, ignored);
+}
+
+// True when a JSON number literal is already what JavaScript writes for its value, so it can
+// be copied: no exponent, at most 15 significant digits (any such decimal is the shortest one
+// that reads back to its double), no zero ending a fraction, below 1 no more than five zeros
+// after the point (JavaScript writes 1e-7, but 0.000001), and not "-0".
+bool IsJsForm(std::string_view literal) {
+    std::string_view digits = literal.front() == '-' ? literal.substr(1) : literal;
+    if (digits.size() > 16 || digits.find_first_of("eE") != std::string_view::npos ||
+        literal == "-0") {
+        return false;
+    }
+    const std::size_t point = digits.find('.');
+    if (point == std::string_view::npos) {
+        return digits.size() <= 15;
+    }
+    if (digits.back() == '0') {
+        return false;
+    }
+    if (digits.front() != '0') {
+        return digits.size() - 1 <= 15;
+    }
+    const std::size_t firstSignificant = digits.find_first_not_of('0', point + 1);
+    return firstSignificant - point - 1 <= 5 && digits.size() - firstSignificant <= 15;
 }
 
 // One scalar as the parser hands it over.
@@ -98,11 +121,7 @@ public:
 
 private:
     bool WriteNumber(std::string_view literal) {
-        // Integers of up to 15 digits (all below 2^53) read back as they stand; JavaScript's
-        // form of any other number depends on its value.
-        const std::size_t digits = literal.size() - (literal.front() == '-' ? 1 : 0);
-        if (digits <= 15 && literal != "-0" &&
-            literal.find_first_of(".eE") == std::string_view::npos) {
+        if (IsJsForm(literal)) {
             out_.append(literal);
             return true;
         }
@@ -659,10 +678,6 @@ private:
 
 bool DraftRewriter::Rewrite(const char* text, std::size_t size, std::size_t slots, Parts& parts,
                             std::string& out) {
-    // 0xFF is never UTF-8 and would pass for the document's backslash marker.
-    if (size == 0 || std::memchr(text, JsonWriter::kBackslashMarker, size) != nullptr) {
-        return false;
-    }
     // Not in place: the segments of tracks that keep theirs are read again from the text.
     // A zero-terminated stream lets RapidJSON copy strings 16 bytes at a time.
     rapidjson::StringStream stream(text);

@@ -32,14 +32,15 @@ public:
         virtual void AddedTrack(std::size_t slot, std::size_t flag, std::string& out) = 0;
     };
 
-    // Appends the rewritten form of the `size` bytes at `text` (followed by a zero byte, as in
-    // a std::string or a FileBuffer, and left as they are) to `out`. The first `slots` text
+    // Appends the rewritten form of the `size` bytes at `text` to `out`. The text is UTF-8 (so
+    // never holds 0xFF, the document's backslash marker) followed by a zero byte, as a decoded
+    // text in a std::string or a checked FileBuffer is; it is left as it is. The first `slots` text
     // tracks (tracks whose "type" reads "text") get new segments, slot by slot; when there are
     // fewer, tracks are added for the other slots. When there are more, the materials of the
     // replaced tracks' old segments (their count, from the head of materials.texts) are left
     // out. False when the text is not JSON with an object root as the accessor parses it (any
-    // nesting; a zero or 0xFF byte, a byte order mark, numbers beyond the double range
-    // refused); `out` then holds an unusable part. Parts may have been asked for by then.
+    // nesting; a zero byte, a byte order mark, numbers beyond the double range refused); `out` then
+    // holds an unusable part. Parts may have been asked for by then.
     static bool Rewrite(const char* text, std::size_t size, std::size_t slots, Parts& parts,
                         std::string& out);
 };

@@ -1,13 +1,10 @@
 #include "drafts/Overwrite.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <random>
 #include <vector>
-
-#include <sys/mman.h>
 
 #include "core/GbkText.h"
 #include "core/JsonDoc.h"
@@ -273,7 +270,10 @@ class StagedBackup {
 public:
     StagedBackup(std::string_view backupFolder, std::string_view bytes)
         : slot_(BackupPath(backupFolder)), path_(slot_ + ".new") {
-        written_ = IsFolder(backupFolder) && WriteVerified(path_, bytes);
+        if (IsFolder(backupFolder) && WriteFileAtomic(path_, bytes)) {
+            const auto back = FileBuffer::Read(path_); // neither zero-filled nor in small pages
+            written_ = back && back->view() == bytes;
+        }
     }
     ~StagedBackup() {
         if (!committed_) {
@@ -304,21 +304,6 @@ bool OpensObject(std::string_view text) {
     return first != std::string_view::npos && text[first] == '{';
 }
 
-// A large output buffer, asked for in 2 MB pages where the system has them: a 170 MB draft
-// otherwise costs 40,000 page faults. Pages of the reserve that stay unused cost no memory.
-void ReserveLarge(std::string& out, std::size_t size) {
-    out.reserve(size);
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
-    const std::uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t to = (begin + out.capacity()) & ~(kHugePage - 1);
-    if (to > from) {
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // a hint only
-    }
-#endif
-}
-
 } // namespace
 
 namespace {
@@ -339,16 +324,30 @@ std::string NewMaterialId() {
         std::seed_seq seed{device(), device(), device(), device(), device(), device()};
         return std::mt19937_64(seed);
     }();
-    std::uniform_int_distribution<std::size_t> pick(0, kIdAlphabet.size() - 1);
-    constexpr std::array<int, 5> kGroups{8, 4, 4, 4, 12};
-    std::string id;
-    id.reserve(36);
-    for (std::size_t g = 0; g < kGroups.size(); ++g) {
-        if (g > 0) {
-            id.push_back('-');
+    // Ten characters per 64-bit draw: a draw below the largest multiple of 62^10 that fits is
+    // uniform over 62^10, and so are its ten base-62 digits, each independently. (An overwrite
+    // of 10,000 lines takes 30,000 ids.)
+    constexpr std::uint64_t kTenChars = 839'299'365'868'340'224ULL; // 62^10
+    constexpr std::uint64_t kLimit = kTenChars * (UINT64_MAX / kTenChars);
+    std::uint64_t digits = 0;
+    int left = 0;
+    const auto next = [&] {
+        if (left == 0) {
+            do {
+                digits = generator();
+            } while (digits >= kLimit);
+            digits %= kTenChars;
+            left = 10;
         }
-        for (int i = 0; i < kGroups[g]; ++i) {
-            id.push_back(kIdAlphabet[pick(generator)]);
+        --left;
+        const char c = kIdAlphabet[digits % kIdAlphabet.size()];
+        digits /= kIdAlphabet.size();
+        return c;
+    };
+    std::string id(36, '-');
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        if (i != 8 && i != 13 && i != 18 && i != 23) { // groups of 8, 4, 4, 4 and 12
+            id[i] = next();
         }
     }
     return id;
@@ -397,6 +396,8 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     std::string_view text = buffer->view();
     if (text.find('\0') != std::string_view::npos || !IsValidUtf8(text)) {
         decoded = Utf8ToText(text);
+        // RapidJSON's SSE2 scanning loads 16 aligned bytes at a time, up to 15 past the end.
+        decoded.reserve(decoded.size() + 16);
         text = decoded;
     }
     // Encrypted (JianYing 6+), empty or broken documents cannot be rebuilt: writing them
@@ -410,9 +411,11 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     std::size_t totalLines = 0;
     const Tracks tracks = CutLines(store, totalLines);
     TimelineParts parts(tracks);
+    // Sized once: escapes and number forms may make the rest a little longer than it was, and
+    // pages of the reserve that stay unused cost no memory. (Huge pages cost more here than
+    // the page faults they spare: the system compacts memory to find them.)
     std::string rewritten;
-    // Escapes and number forms may make the rest a little longer than it was.
-    ReserveLarge(rewritten, text.size() + text.size() / 8 + parts.SizeHint() + 4096);
+    rewritten.reserve(text.size() + text.size() / 8 + parts.SizeHint() + 4096);
     const bool parsed =
         DraftRewriter::Rewrite(text.data(), text.size(), tracks.size(), parts, rewritten);
     buffer.reset();
