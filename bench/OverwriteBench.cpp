@@ -1,11 +1,16 @@
 // Writing four tracks of 10,000 lines back into a draft against reading that draft: the
-// overwrite (parse, verified backup, rebuilt tracks and materials, atomic write) should cost
-// at most about twice the read. The draft is generated with JianYing's full text styles.
+// overwrite (one streaming pass over the draft, verified backup, atomic write) should cost at
+// most about twice the read in CPU time. The draft is generated with JianYing's full text
+// styles. The last line printed is the ratio, from process CPU time (user and system) over
+// several rounds, so a loaded machine's waiting does not count.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "draftgen/DraftGenerator.h"
 #include "drafts/DraftReader.h"
@@ -48,6 +53,30 @@ BenchDraft& Draft() {
     return draft;
 }
 
+// CPU time of the whole process, user and system.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// CPU seconds of each round of BM_OverwriteToReadRatio.
+struct Rounds {
+    std::vector<double> read;
+    std::vector<double> overwrite;
+};
+
+Rounds& RatioRounds() {
+    static Rounds rounds;
+    return rounds;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void BM_Read(benchmark::State& state) {
     BenchDraft& draft = Draft();
     vorlane::NullReportSink quiet;
@@ -76,34 +105,51 @@ void BM_Overwrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * draft.original.size()));
 }
 
-// Both in turn on the same draft; the counter "ratio" is overwrite time / read time.
+// A read and an overwrite of the same draft per round, each timed in process CPU time; the
+// counters hold the medians and "ratio" is overwrite / read.
 void BM_OverwriteToReadRatio(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     BenchDraft& draft = Draft();
     vorlane::NullReportSink quiet;
     vorlane::RestoreRecord record;
-    Clock::duration reading{};
-    Clock::duration writing{};
+    Rounds& rounds = RatioRounds();
     for (auto _ : state) {
         draft.Reset();
-        const auto t0 = Clock::now();
+        const double t0 = CpuSeconds();
         auto result = vorlane::ReadDraftFile(draft.document, "草稿：bench", quiet);
-        const auto t1 = Clock::now();
+        const double t1 = CpuSeconds();
         vorlane::OverwriteDraft("bench", draft.document, result.store, draft.backups, quiet,
                                 record);
-        const auto t2 = Clock::now();
-        reading += t1 - t0;
-        writing += t2 - t1;
+        const double t2 = CpuSeconds();
+        rounds.read.push_back(t1 - t0);
+        rounds.overwrite.push_back(t2 - t1);
     }
-    state.counters["ratio"] = std::chrono::duration<double>(writing).count() /
-                              std::chrono::duration<double>(reading).count();
+    state.counters["read_cpu_ms"] = Median(rounds.read) * 1e3;
+    state.counters["overwrite_cpu_ms"] = Median(rounds.overwrite) * 1e3;
+    state.counters["ratio"] = Median(rounds.overwrite) / Median(rounds.read);
     state.counters["draft_MB"] = static_cast<double>(draft.original.size()) / 1e6;
 }
 
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Overwrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_OverwriteToReadRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OverwriteToReadRatio)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const Rounds& rounds = RatioRounds();
+    if (!rounds.read.empty()) {
+        const double read = Median(rounds.read);
+        const double overwrite = Median(rounds.overwrite);
+        std::printf("overwrite / read, CPU time: %.2f (goal <= 2): overwrite %.0f ms, read %.0f ms "
+                    "(medians of %zu rounds, %.1f MB draft)\n",
+                    overwrite / read, overwrite * 1e3, read * 1e3, rounds.read.size(),
+                    static_cast<double>(Draft().original.size()) / 1e6);
+    }
+    return 0;
+}

@@ -19,9 +19,20 @@ using rapidjson::SizeType;
 constexpr unsigned kParseFlags =
     rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
+// True when a number literal has an exponent. (A loop: find_first_of calls memchr per
+// character, which numbers, a third of a draft's values, feel.)
+bool HasExponent(std::string_view literal) {
+    for (const char c : literal) {
+        if (c == 'e' || c == 'E') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Only literals with an exponent or of 300 characters or more can lie beyond the double range.
 bool InDoubleRange(std::string_view literal) {
-    if (literal.size() < 300 && literal.find_first_of("eE") == std::string_view::npos) {
+    if (literal.size() < 300 && !HasExponent(literal)) {
         return true;
     }
     rapidjson::Value ignored;
@@ -34,8 +45,7 @@ bool InDoubleRange(std::string_view literal) {
 // after the point (JavaScript writes 1e-7, but 0.000001), and not "-0".
 bool IsJsForm(std::string_view literal) {
     std::string_view digits = literal.front() == '-' ? literal.substr(1) : literal;
-    if (digits.size() > 16 || digits.find_first_of("eE") != std::string_view::npos ||
-        literal == "-0") {
+    if (digits.size() > 16 || HasExponent(digits) || literal == "-0") {
         return false;
     }
     const std::size_t point = digits.find('.');
@@ -74,12 +84,12 @@ public:
             if (!empty_.back()) {
                 out_ += ',';
             }
-            empty_.back() = false;
+            empty_.back() = 0;
         }
     }
 
     // The open container got elements written by someone else.
-    void MarkFilled() { empty_.back() = false; }
+    void MarkFilled() { empty_.back() = 0; }
 
     // False for a number beyond the double range.
     bool Write(const Scalar& scalar) {
@@ -112,7 +122,7 @@ public:
     void Start(char bracket) {
         Separate();
         out_ += bracket;
-        empty_.push_back(true);
+        empty_.push_back(1);
     }
     void End(char bracket) {
         out_ += bracket;
@@ -135,7 +145,7 @@ private:
 
     std::string& out_;
     JsonWriter json_;
-    std::vector<bool> empty_; // per open container: nothing written in it yet
+    std::vector<char> empty_; // per open container: nothing written in it yet
     bool afterKey_ = false;
 };
 
