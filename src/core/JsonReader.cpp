@@ -123,6 +123,7 @@ bool JsonReader::ParseInPlace(Document& doc, std::string& text) {
         doc.SetNull();
         return false;
     }
+    text.reserve(text.size() + kScanPadding);
     rapidjson::InsituStringStream stream(text.data());
     return Read<kParseFlags | rapidjson::kParseInsituFlag>(doc, stream);
 }

@@ -13,13 +13,17 @@ namespace vorlane {
 // full-precision conversion reads out of bounds on texts such as "0e-100".)
 class JsonReader {
 public:
+    // Bytes a text parsed in place must have allocated after its zero terminator: RapidJSON's
+    // SSE2 scanning loads 16 aligned bytes at a time and may look up to 15 bytes past the end.
+    static constexpr std::size_t kScanPadding = 16;
+
     // Replaces the root of doc with the value of text; its values go to doc's allocator.
     // False, with the root null, when text is not JSON. A zero byte or a 0xFF byte (which
     // UTF-8 never uses) makes the text not JSON.
     static bool Parse(rapidjson::Document& doc, std::string_view text);
 
     // Same, parsing in place: the strings of doc point into text, which must outlive them and
-    // is overwritten.
+    // is overwritten (its capacity grows by kScanPadding first).
     static bool ParseInPlace(rapidjson::Document& doc, std::string& text);
 
     // The number a JSON number literal (already checked against JSON's number form) stands for,

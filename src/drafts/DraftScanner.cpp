@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/JsNumber.h"
+#include "core/JsonReader.h"
 
 namespace vorlane {
 namespace {
@@ -462,6 +463,7 @@ ScannedDraft ScanDraft(char* text, std::size_t size) {
 }
 
 ScannedDraft ScanDraft(std::string& text) {
+    text.reserve(text.size() + JsonReader::kScanPadding);
     return ScanDraft(text.data(), text.size());
 }
 

@@ -39,7 +39,8 @@ struct ScannedDraft {
 // nothing else.
 ScannedDraft ScanDraft(std::string& text);
 
-// Same over a zero-terminated buffer of `size` bytes (text[size] is 0), overwritten.
+// Same over a zero-terminated buffer of `size` bytes (text[size] is 0), overwritten; at least
+// JsonReader::kScanPadding bytes must be allocated after the terminator.
 ScannedDraft ScanDraft(char* text, std::size_t size);
 
 // When `json` is a JSON object whose first "text" member is a string, puts that string into

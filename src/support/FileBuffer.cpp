@@ -14,6 +14,7 @@ namespace vorlane {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kPadding = 16; // zero bytes after the terminator
 
 char* Allocate(std::size_t bytes) {
     if (bytes < kHugePage) {
@@ -47,7 +48,7 @@ std::optional<FileBuffer> FileBuffer::Read(std::string_view path) {
         return std::nullopt;
     }
     // The size is a hint: a file that grows meanwhile is read to its end.
-    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1 + kPadding;
     FileBuffer buffer;
     buffer.data_.reset(Allocate(capacity));
     std::size_t used = 0;
@@ -57,7 +58,7 @@ std::optional<FileBuffer> FileBuffer::Read(std::string_view path) {
             return std::nullopt;
         }
         char* into = buffer.data_.get() + used;
-        std::size_t room = capacity - 1 - used;
+        std::size_t room = capacity - 1 - kPadding - used;
         char probe[4096];
         if (room == 0) {
             // Full at the size the file had: read on into a small probe, growing only when the
@@ -89,7 +90,7 @@ std::optional<FileBuffer> FileBuffer::Read(std::string_view path) {
         used += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    buffer.data_.get()[used] = '\0';
+    std::fill(buffer.data_.get() + used, buffer.data_.get() + used + 1 + kPadding, '\0');
     buffer.size_ = used;
     return buffer;
 }

@@ -9,7 +9,8 @@ namespace vorlane {
 
 // A whole file read into one writable, zero-terminated buffer, for parsing large documents in
 // place. Unlike a std::string it is not zero-filled before the read, and large buffers ask the
-// system for huge pages: a 100 MB draft costs a fraction of the page faults.
+// system for huge pages: a 100 MB draft costs a fraction of the page faults. Sixteen zero bytes
+// follow the terminator, so vectorised scanning never reads outside the allocation.
 class FileBuffer {
 public:
     // The file's bytes; nothing when it cannot be read.
