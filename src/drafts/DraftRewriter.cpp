@@ -158,18 +158,15 @@ char Closing(Type type) {
     return type == Type::Object ? '}' : ']';
 }
 
-// RapidJSON's handler interface, turned into scalars, keys, openings and closings.
-template <typename Derived> class EventRouter {
+// RapidJSON's handler interface, turned into scalars, keys, openings and closings. (Numbers
+// come as their texts only, so the base's typed number events never come.)
+template <typename Derived>
+class EventRouter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Derived> {
 public:
     bool Null() { return Self().OnScalar({Scalar::Kind::Null, {}}); }
     bool Bool(bool b) {
         return Self().OnScalar({b ? Scalar::Kind::True : Scalar::Kind::False, {}});
     }
-    bool Int(int) { return true; }
-    bool Uint(unsigned) { return true; }
-    bool Int64(std::int64_t) { return true; }
-    bool Uint64(std::uint64_t) { return true; }
-    bool Double(double) { return true; }
     bool RawNumber(const char* text, SizeType length, bool) {
         return Self().OnScalar({Scalar::Kind::Number, {text, length}});
     }
@@ -256,7 +253,7 @@ Member FirstMember(Kind kind, std::string_view key, unsigned& seen) {
     return member;
 }
 
-// Events the rewrite passes by without writing are counted here by nesting only.
+// A container the rewrite is inside (values left out are not: they only count nesting).
 struct Frame {
     Kind kind;
     bool written;             // the container's brackets are in the output
@@ -271,6 +268,7 @@ enum class Purpose {
     TypeArray, // a track's "type" that is an array: its text form decides
 };
 
+// The rewrite itself: the document written as it is parsed, the parts in their places.
 class Rewriter : public EventRouter<Rewriter> {
 public:
     Rewriter(const char* text, const rapidjson::StringStream& stream, std::size_t slots,

@@ -8,6 +8,7 @@
 
 #include "core/GbkText.h"
 #include "core/JsonDoc.h"
+#include "core/JsonReader.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "drafts/DraftRewriter.h"
@@ -396,8 +397,7 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     std::string_view text = buffer->view();
     if (text.find('\0') != std::string_view::npos || !IsValidUtf8(text)) {
         decoded = Utf8ToText(text);
-        // RapidJSON's SSE2 scanning loads 16 aligned bytes at a time, up to 15 past the end.
-        decoded.reserve(decoded.size() + 16);
+        decoded.reserve(decoded.size() + JsonReader::kScanPadding); // as a FileBuffer has
         text = decoded;
     }
     // Encrypted (JianYing 6+), empty or broken documents cannot be rebuilt: writing them
