@@ -39,27 +39,36 @@ bool InDoubleRange(std::string_view literal) {
     return JsonReader::NumberValue(literal, ignored);
 }
 
-// True when a JSON number literal is already what JavaScript writes for its value, so it can
-// be copied: no exponent, at most 15 significant digits (any such decimal is the shortest one
-// that reads back to its double), no zero ending a fraction, below 1 no more than five zeros
-// after the point (JavaScript writes 1e-7, but 0.000001), and not "-0".
-bool IsJsForm(std::string_view literal) {
-    std::string_view digits = literal.front() == '-' ? literal.substr(1) : literal;
-    if (digits.size() > 16 || HasExponent(digits) || literal == "-0") {
-        return false;
+// JavaScript's form of a JSON number literal when it follows from the literal alone: with no
+// exponent, zeros ending a fraction dropped (JianYing writes 1.0 and 0.0 throughout), and then
+// at most 15 significant digits (any such decimal is the shortest one that reads back to its
+// double), below 1 no more than five zeros after the point (JavaScript writes 1e-7, but
+// 0.000001); "-0" is "0". Empty when the value must be converted.
+std::string_view JsFormOf(std::string_view literal) {
+    const std::size_t sign = literal.front() == '-' ? 1 : 0;
+    if (literal.size() > 24 || HasExponent(literal)) {
+        return {};
     }
-    const std::size_t point = digits.find('.');
-    if (point == std::string_view::npos) {
-        return digits.size() <= 15;
+    const std::size_t point = literal.find('.');
+    if (point != std::string_view::npos) {
+        literal = literal.substr(0, literal.find_last_not_of('0') + 1);
+        if (literal.size() == point + 1) {
+            literal.remove_suffix(1);
+        }
     }
-    if (digits.back() == '0') {
-        return false;
+    const std::string_view digits = literal.substr(sign);
+    if (digits == "0") {
+        return "0";
+    }
+    if (point == std::string_view::npos || literal.size() <= point) {
+        return digits.size() <= 15 ? literal : std::string_view();
     }
     if (digits.front() != '0') {
-        return digits.size() - 1 <= 15;
+        return digits.size() - 1 <= 15 ? literal : std::string_view();
     }
-    const std::size_t firstSignificant = digits.find_first_not_of('0', point + 1);
-    return firstSignificant - point - 1 <= 5 && digits.size() - firstSignificant <= 15;
+    const std::size_t firstSignificant = digits.find_first_not_of("0.");
+    const std::size_t zeros = firstSignificant - 2; // after "0."
+    return zeros <= 5 && digits.size() - firstSignificant <= 15 ? literal : std::string_view();
 }
 
 // One scalar as the parser hands it over.
@@ -131,8 +140,8 @@ public:
 
 private:
     bool WriteNumber(std::string_view literal) {
-        if (IsJsForm(literal)) {
-            out_.append(literal);
+        if (const std::string_view form = JsFormOf(literal); !form.empty()) {
+            out_.append(form);
             return true;
         }
         rapidjson::Value number;

@@ -281,46 +281,50 @@ TEST(OverwriteOracle, OddJsonIsWrittenAsTheDocumentAccessorWritesIt) {
         const char* name;
         std::string draft;
     };
-    const Case cases[] =
-        {
-            {"members named twice",
-             R"({"tracks":[{"type":"video","segments":[1]}],"materials":{"texts":[{"content":"a","id":"x"}],"texts":[{"content":"second"}],"material_animations":[{"id":"an"}],"material_animations":[]},"tracks":[{"type":"text","segments":[{"id":"s"}]}],"materials":{"texts":[]}})"},
-            {"type and segments named twice",
-             R"({"materials":{"texts":[{"content":"a","id":"x"},{"content":"b","id":"y"},{"content":"c","id":"z"}]},"tracks":[{"segments":[{"id":"s1","target_timerange":{"start":1,"duration":2}},{"id":"s2"}],"type":"text","segments":[{"id":"other"}],"type":"video"},{"type":"video","type":"text","segments":[{"id":"t"}]},{"type":"text","segments":[{"id":"u"}]}]})"},
-            {"numbers in every form",
-             R"({"n":[1e5,1E+2,1.5e-7,-0,-0.0,0.1,0.30000000000000004,123456789012345678901234,9007199254740993,-9007199254740993,18446744073709551615,18446744073709551616,1.7976931348623157e308,5e-324,1e-400,0.000001,1e21,100000000000000000000,12345678901234567,-1234567890123456,999999999999999,1234567890123456,1.50,1.0,10.10,-0.5,123.456,0.0000001,0.0000015,-0.000005,0.000001234567890123,0.00000123456789012,99999999999999.9,999999999999999.9,0.1234567890123456,1.7976931348623157,4.35],"materials":{"texts":[{"content":"a","id":"x","font_size":1.0e1}]},"tracks":[{"type":"text","segments":[{"target_timerange":{"duration":1E3,"start":2.50e2},"extra_material_refs":[1.0]}]}]})"},
-            {"escapes and characters written escaped",
-             R"({"s":"\u4e2d\/\ud83d\ude00\u0000\u2028\u2400\b\f\n\r\t\"\\ \u007f\u0085\u00ad\u200c\u0600\u070f\u17b4\u2060\ufeff\ufff0\uffff","k\u0000ey":"raw  ؀ ܏ ឴ ⁠ ﻿ ￰ ␀","materials":{"texts":[{"content":"<font>[\u2400\\n \\u4e2d]</font>","id":"x\u0001"}]},"tracks":[{"type":"te\u0078t","segments":[]}]})"},
-            {"white space around everything",
-             "  {\r\n \"materials\" : { \"texts\" : [ { \"content\" : \"a\" , \"id\" : \"x\" } ] } "
-             ",\n"
-             "\t\"tracks\" : [ { \"type\" : \"text\" , \"segments\" : [ { \"id\" : \"s\" } ] } ] "
-             "}\n\n"},
-            {"tracks before materials",
-             R"({"tracks":[{"type":"text","segments":[{"id":"s"}]}],"materials":{"texts":[{"content":"a","id":"x"}],"material_animations":[{"id":"an","type":"sticker_animation"}]}})"},
-            {"tracks before materials, more text tracks",
-             R"({"tracks":[{"segments":[{},{}],"type":"text"},{"segments":[{}],"type":"text"}],"materials":{"texts":[{"id":"a"},{"id":"b"},{"id":"c"}]}})"},
-            {"tracks null", R"({"materials":{},"tracks":null})"},
-            {"tracks a text", R"({"tracks":"text","materials":{"texts":[]}})"},
-            {"types that read as text", R"({"materials":{"texts":[]},"tracks":[{"type":["text"],"segments":[{"id":"a"}]},{"type":[["text"]]},{"type":["text","x"]},{"type":{"text":1}},{"type":5},7,"text",{"type":"text","segments":null}]})"},
-            {"more text tracks than lines of materials",
-             R"({"materials":{"texts":[{"content":"1","id":"a"},{"content":"2","id":"b"},{"content":"3","id":"c"}],"material_animations":[]},"tracks":[{"type":"text","segments":[{},{}]},{"type":"text","segments":[{},{}]},{"type":"text","segments":[{},{}]},{"type":"text","segments":[{}]}]})"},
-            {"deep nesting", DeeplyNested()},
-            {"not UTF-8",
-             "{\"materials\":{\"texts\":[{\"content\":\"a\xff\xfe b\xc3\",\"id\":\"x\"}]},"
-             "\"tracks\":[{\"type\":\"text\",\"segm\xe4"
-             "ents\":[]}]}"},
-            {"cut short by a zero byte",
-             std::string(R"({"tracks":[{"type":"text","segments":[]}]})") + '\0' + "garbage"},
-            // Not written by either.
-            {"number beyond the double range", R"({"x":1e400,"tracks":[]})"},
-            {"byte order mark", "\xEF\xBB\xBF{\"tracks\":[]}"},
-            {"array root", R"([{"tracks":[]}])"},
-            {"scalar root", "5"},
-            {"empty", ""},
-            {"trailing text", R"({"tracks":[]}x)"},
-            {"cut off", R"({"tracks":[{"type":"text","segm)"},
-        };
+    const Case
+        cases
+            [] =
+                {
+                    {"members named twice",
+                     R"({"tracks":[{"type":"video","segments":[1]}],"materials":{"texts":[{"content":"a","id":"x"}],"texts":[{"content":"second"}],"material_animations":[{"id":"an"}],"material_animations":[]},"tracks":[{"type":"text","segments":[{"id":"s"}]}],"materials":{"texts":[]}})"},
+                    {"type and segments named twice",
+                     R"({"materials":{"texts":[{"content":"a","id":"x"},{"content":"b","id":"y"},{"content":"c","id":"z"}]},"tracks":[{"segments":[{"id":"s1","target_timerange":{"start":1,"duration":2}},{"id":"s2"}],"type":"text","segments":[{"id":"other"}],"type":"video"},{"type":"video","type":"text","segments":[{"id":"t"}]},{"type":"text","segments":[{"id":"u"}]}]})"},
+                    {"numbers in every form",
+                     R"({"n":[1e5,1E+2,1.5e-7,-0,-0.0,0.1,0.30000000000000004,123456789012345678901234,9007199254740993,-9007199254740993,18446744073709551615,18446744073709551616,1.7976931348623157e308,5e-324,1e-400,0.000001,1e21,100000000000000000000,12345678901234567,-1234567890123456,999999999999999,1234567890123456,1.50,1.0,10.10,-0.5,123.456,0.0000001,0.0000015,-0.000005,0.000001234567890123,0.00000123456789012,99999999999999.9,999999999999999.9,0.1234567890123456,1.7976931348623157,4.35,0.0,-0.0,100.000,-2.50,0.0000010,0.00000010,1234567890.12345000,12345678901234.50,123456789012345.60,-100.0],"materials":{"texts":[{"content":"a","id":"x","font_size":1.0e1}]},"tracks":[{"type":"text","segments":[{"target_timerange":{"duration":1E3,"start":2.50e2},"extra_material_refs":[1.0]}]}]})"},
+                    {"escapes and characters written escaped", R"({"s":"\u4e2d\/\ud83d\ude00\u0000\u2028\u2400\b\f\n\r\t\"\\ \u007f\u0085\u00ad\u200c\u0600\u070f\u17b4\u2060\ufeff\ufff0\uffff","k\u0000ey":"raw  ؀ ܏ ឴ ⁠ ﻿ ￰ ␀","materials":{"texts":[{"content":"<font>[\u2400\\n \\u4e2d]</font>","id":"x\u0001"}]},"tracks":[{"type":"te\u0078t","segments":[]}]})"},
+                    {"white space around everything", "  {\r\n \"materials\" : { \"texts\" : [ { "
+                                                      "\"content\" : \"a\" , \"id\" : \"x\" } ] } "
+                                                      ",\n"
+                                                      "\t\"tracks\" : [ { \"type\" : \"text\" , "
+                                                      "\"segments\" : [ { \"id\" : \"s\" } ] } ] "
+                                                      "}\n\n"},
+                    {"tracks before materials",
+                     R"({"tracks":[{"type":"text","segments":[{"id":"s"}]}],"materials":{"texts":[{"content":"a","id":"x"}],"material_animations":[{"id":"an","type":"sticker_animation"}]}})"},
+                    {"tracks before materials, more text tracks",
+                     R"({"tracks":[{"segments":[{},{}],"type":"text"},{"segments":[{}],"type":"text"}],"materials":{"texts":[{"id":"a"},{"id":"b"},{"id":"c"}]}})"},
+                    {"tracks null", R"({"materials":{},"tracks":null})"},
+                    {"tracks a text", R"({"tracks":"text","materials":{"texts":[]}})"},
+                    {"types that read as text",
+                     R"({"materials":{"texts":[]},"tracks":[{"type":["text"],"segments":[{"id":"a"}]},{"type":[["text"]]},{"type":["text","x"]},{"type":{"text":1}},{"type":5},7,"text",{"type":"text","segments":null}]})"},
+                    {"more text tracks than lines of materials",
+                     R"({"materials":{"texts":[{"content":"1","id":"a"},{"content":"2","id":"b"},{"content":"3","id":"c"}],"material_animations":[]},"tracks":[{"type":"text","segments":[{},{}]},{"type":"text","segments":[{},{}]},{"type":"text","segments":[{},{}]},{"type":"text","segments":[{}]}]})"},
+                    {"deep nesting", DeeplyNested()},
+                    {"not UTF-8",
+                     "{\"materials\":{\"texts\":[{\"content\":\"a\xff\xfe b\xc3\",\"id\":\"x\"}]},"
+                     "\"tracks\":[{\"type\":\"text\",\"segm\xe4"
+                     "ents\":[]}]}"},
+                    {"cut short by a zero byte",
+                     std::string(R"({"tracks":[{"type":"text","segments":[]}]})") + '\0' +
+                         "garbage"},
+                    // Not written by either.
+                    {"number beyond the double range", R"({"x":1e400,"tracks":[]})"},
+                    {"byte order mark", "\xEF\xBB\xBF{\"tracks\":[]}"},
+                    {"array root", R"([{"tracks":[]}])"},
+                    {"scalar root", "5"},
+                    {"empty", ""},
+                    {"trailing text", R"({"tracks":[]}x)"},
+                    {"cut off", R"({"tracks":[{"type":"text","segm)"},
+                };
     const TrackStore one = StoreOf({kAwkwardLines});
     const TrackStore three = StoreOf({Lines(2, "A"), kAwkwardLines, Lines(3, "C")});
     const TrackStore empty = StoreOf({""});
