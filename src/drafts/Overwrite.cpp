@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <vector>
@@ -271,10 +272,7 @@ class StagedBackup {
 public:
     StagedBackup(std::string_view backupFolder, std::string_view bytes)
         : slot_(BackupPath(backupFolder)), path_(slot_ + ".new") {
-        if (IsFolder(backupFolder) && WriteFileAtomic(path_, bytes)) {
-            const auto back = FileBuffer::Read(path_); // neither zero-filled nor in small pages
-            written_ = back && back->view() == bytes;
-        }
+        written_ = IsFolder(backupFolder) && WriteFileAtomic(path_, bytes) && Holds(path_, bytes);
     }
     ~StagedBackup() {
         if (!committed_) {
@@ -292,6 +290,29 @@ public:
     }
 
 private:
+    // True when the file holds exactly these bytes, read back a piece at a time: no second
+    // copy of a 100 MB draft in memory.
+    static bool Holds(const std::string& path, std::string_view bytes) {
+        std::FILE* file = std::fopen(NativePath(path).c_str(), "rb");
+        if (file == nullptr) {
+            return false;
+        }
+        std::vector<char> piece(std::size_t{1} << 20);
+        std::size_t at = 0;
+        bool same = true;
+        while (same) {
+            const std::size_t n = std::fread(piece.data(), 1, piece.size(), file);
+            if (n == 0) {
+                break;
+            }
+            same = n <= bytes.size() - at && std::memcmp(piece.data(), bytes.data() + at, n) == 0;
+            at += n;
+        }
+        same = same && std::ferror(file) == 0 && at == bytes.size();
+        std::fclose(file);
+        return same;
+    }
+
     std::string slot_;
     std::string path_;
     bool written_ = false;

@@ -53,17 +53,27 @@ struct Result {
     OverwriteOutcome outcome{};
     std::optional<std::string> draft;
     std::optional<std::string> backup;
+    std::vector<std::string> backupFolder; // names of what is in it
     std::vector<std::string> outcomes;
     std::vector<std::string> progress;
     bool recorded = false; // the restore record names the draft
 };
 
-Result RunOverwrite(Overwriter overwrite, std::string_view document, const TrackStore& store) {
+// What a backup folder is before the overwrite.
+enum class BackupFolder { Ready, Missing, SlotTakenByAFolder };
+
+Result RunOverwrite(Overwriter overwrite, std::string_view document, const TrackStore& store,
+                    BackupFolder folder = BackupFolder::Ready) {
     test::TempDir dir;
     const std::string path = dir / "草稿/draft_content.json";
     const std::string backups = dir / "backup";
     test::WriteAll(path, document);
-    std::filesystem::create_directories(backups);
+    if (folder != BackupFolder::Missing) {
+        std::filesystem::create_directories(backups);
+    }
+    if (folder == BackupFolder::SlotTakenByAFolder) {
+        std::filesystem::create_directories(BackupPath(backups));
+    }
     FixedIds ids(20240601);
     test::RecordingReportSink sink;
     RestoreRecord record;
@@ -71,6 +81,9 @@ Result RunOverwrite(Overwriter overwrite, std::string_view document, const Track
     result.outcome = overwrite("草稿", path, store, backups, sink, record, "文件：");
     result.draft = ReadFileBytes(path);
     result.backup = ReadFileBytes(BackupPath(backups));
+    for (const auto& [name, bytes] : test::ReadTree(backups)) {
+        result.backupFolder.push_back(name);
+    }
     result.outcomes = sink.outcomes;
     result.progress = sink.progress;
     result.recorded = record.Get().path == path;
@@ -90,16 +103,17 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 }
 
 void ExpectSameAsReference(std::string_view document, const TrackStore& store,
-                           const std::string& label) {
+                           const std::string& label, BackupFolder folder = BackupFolder::Ready) {
     SCOPED_TRACE(label);
-    const Result expected = RunOverwrite(test::ReferenceOverwriteDraft, document, store);
-    const Result actual = RunOverwrite(OverwriteDraft, document, store);
+    const Result expected = RunOverwrite(test::ReferenceOverwriteDraft, document, store, folder);
+    const Result actual = RunOverwrite(OverwriteDraft, document, store, folder);
     EXPECT_EQ(actual.outcome, expected.outcome);
     ASSERT_EQ(actual.draft.has_value(), expected.draft.has_value());
     if (actual.draft && *actual.draft != *expected.draft) {
         ADD_FAILURE() << FirstDifference(*expected.draft, *actual.draft);
     }
     EXPECT_EQ(actual.backup, expected.backup);
+    EXPECT_EQ(actual.backupFolder, expected.backupFolder); // nothing left beside the backup
     EXPECT_EQ(actual.outcomes, expected.outcomes);
     EXPECT_EQ(actual.progress, expected.progress);
     EXPECT_EQ(actual.recorded, expected.recorded);
@@ -332,6 +346,16 @@ TEST(OverwriteOracle, OddJsonIsWrittenAsTheDocumentAccessorWritesIt) {
         ExpectSameAsReference(c.draft, one, std::string(c.name) + " / one track");
         ExpectSameAsReference(c.draft, three, std::string(c.name) + " / three tracks");
         ExpectSameAsReference(c.draft, empty, std::string(c.name) + " / one empty track");
+    }
+}
+
+TEST(OverwriteOracle, ABackupThatCannotBeMadeLeavesEverythingAsItWas) {
+    const TrackStore store = StoreOf({kAwkwardLines});
+    for (const std::string& draft : {Generated(gen::ContentStyle::Mixed, false, 1, 3),
+                                     std::string(R"({"tracks":[{"type":"text","segm)")}) {
+        ExpectSameAsReference(draft, store, "backup folder missing", BackupFolder::Missing);
+        ExpectSameAsReference(draft, store, "backup slot taken by a folder",
+                              BackupFolder::SlotTakenByAFolder);
     }
 }
 
