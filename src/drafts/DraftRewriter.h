@@ -33,14 +33,14 @@ public:
     };
 
     // Appends the rewritten form of the `size` bytes at `text` to `out`. The text is UTF-8 (so
-    // never holds 0xFF, the document's backslash marker) followed by a zero byte, as a decoded
-    // text in a std::string or a checked FileBuffer is; it is left as it is. The first `slots` text
-    // tracks (tracks whose "type" reads "text") get new segments, slot by slot; when there are
-    // fewer, tracks are added for the other slots. When there are more, the materials of the
-    // replaced tracks' old segments (their count, from the head of materials.texts) are left
-    // out. False when the text is not JSON with an object root as the accessor parses it (any
-    // nesting; a zero byte, a byte order mark, numbers beyond the double range refused); `out` then
-    // holds an unusable part. Parts may have been asked for by then.
+    // it never holds 0xFF, the document's backslash marker), followed by a zero byte and
+    // padding as a FileBuffer is; it is left as it is. The first `slots` text tracks (tracks
+    // whose "type" reads "text") get new segments, slot by slot; when there are fewer, tracks
+    // are added for the other slots. When there are more, as many old text materials as the
+    // replaced tracks had segments are left out from the head of materials.texts. False when
+    // the text is not JSON with an object root as the accessor parses it (any nesting; a zero
+    // byte, a byte order mark, numbers beyond the double range refused); `out` then holds an
+    // unusable part, and parts may have been asked for.
     static bool Rewrite(const char* text, std::size_t size, std::size_t slots, Parts& parts,
                         std::string& out);
 };

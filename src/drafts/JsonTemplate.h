@@ -11,7 +11,7 @@ class JsonDoc;
 // A JSON value with slots at given paths, serialised once and then filled by concatenation.
 // Each filled copy is byte for byte what storing the slot values in the value and serialising
 // it would give, at a fraction of the cost: the overwrite makes tens of thousands of copies
-// of one material or segment, and one copy of a whole draft with its rebuilt arrays.
+// of one material or segment.
 class JsonTemplate {
 public:
     // The template of a JSON text. A slot whose path the value cannot take (a missing
@@ -37,15 +37,12 @@ public:
         }
     }
 
-    // The size of a copy without its slot values.
-    std::size_t FixedSize() const { return fixedSize_; }
-
 private:
     void Build(JsonDoc& doc, const std::vector<std::string>& slotPaths);
 
     std::vector<std::string> pieces_; // the text around the slots: one more than slots_
     std::vector<std::size_t> slots_;  // for each gap between pieces, the slot it holds
-    std::size_t fixedSize_ = 0;
+    std::size_t fixedSize_ = 0;       // the size of a copy without its slot values
 };
 
 // A text as a JSON string literal, exactly as JsonDoc writes a string (whatever its
