@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/Files.h"
@@ -35,20 +33,13 @@ void FileBuffer::Free::operator()(char* p) const {
 }
 
 std::optional<FileBuffer> FileBuffer::Read(std::string_view path) {
-    if (path.empty()) {
-        return std::nullopt;
-    }
-    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    std::uint64_t size = 0;
+    const int fd = OpenFileForReading(path, size);
     if (fd < 0) {
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     // The size is a hint: a file that grows meanwhile is read to its end.
-    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1 + kPadding;
+    std::size_t capacity = static_cast<std::size_t>(size) + 1 + kPadding;
     FileBuffer buffer;
     buffer.data_.reset(Allocate(capacity));
     std::size_t used = 0;

@@ -105,22 +105,32 @@ std::optional<std::uint64_t> FileSize(std::string_view path) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::optional<std::string> ReadFileBytes(std::string_view path) {
+int OpenFileForReading(std::string_view path, std::uint64_t& size) {
     if (path.empty()) {
-        return std::nullopt;
+        return -1;
     }
     const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::nullopt;
+        return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+std::optional<std::string> ReadFileBytes(std::string_view path) {
+    std::uint64_t size = 0;
+    const int fd = OpenFileForReading(path, size);
+    if (fd < 0) {
         return std::nullopt;
     }
     // Read straight into the string: a draft can be 100 MB. The size is only a hint; a file
     // that grows or shrinks meanwhile is read to its end.
-    std::string out(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::string out(static_cast<std::size_t>(size) + 1, '\0');
     std::size_t used = 0;
     for (;;) {
         if (used == out.size()) {

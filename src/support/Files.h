@@ -28,6 +28,10 @@ bool IsFolder(std::string_view path);
 // Size in bytes of the file at the path, or nothing when it is not a readable file.
 std::optional<std::uint64_t> FileSize(std::string_view path);
 
+// Opens a file (not a folder) for reading: its descriptor and its size at this moment, or -1
+// when it cannot be opened. The caller closes the descriptor.
+int OpenFileForReading(std::string_view path, std::uint64_t& size);
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view path);
 
