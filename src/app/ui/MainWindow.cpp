@@ -214,7 +214,8 @@ void MainWindow::BuildStatusBar() {
     statusMessage_->setMinimumWidth(100);
     statusVersion_ = new QLabel(QStringLiteral("版本号 Ver"), bar);
     statusVersion_->setFixedWidth(100);
-    statusCredit_ = new QLabel(QStringLiteral("By: Vorlane"), bar);
+    statusCredit_ = new QLabel(QStringLiteral("By: VL"), bar);
+    statusCredit_->setToolTip(QStringLiteral("Vorlane"));
     statusCredit_->setFixedWidth(60);
     bar->addWidget(statusMessage_, 1);
     bar->addPermanentWidget(statusVersion_);
