@@ -11,7 +11,7 @@ namespace vorlane {
 namespace {
 
 // How long the writer waits after the first line of a burst for more to join the batch.
-constexpr std::chrono::milliseconds kBatchDelay{100};
+constexpr std::chrono::milliseconds kBatchDelay{250};
 // How long it waits before trying a failed batch again when no new report comes.
 constexpr std::chrono::milliseconds kRetryDelay{1000};
 
@@ -37,30 +37,48 @@ std::string RunLog::DefaultPath() {
 }
 
 void RunLog::Add(std::string_view message) {
+    bool wake = false;
     {
         // The time is taken under the lock so that a line never carries an earlier time than
-        // the line queued before it.
+        // the line queued before it. A burst shares the text of its second.
         std::lock_guard lock(mutex_);
         const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        Enqueue(message, local);
+        if (now != textTime_ || timeText_.empty()) {
+            std::tm local{};
+            localtime_r(&now, &local);
+            timeText_ = DateTimeText(local);
+            textTime_ = now;
+        }
+        wake = Enqueue(timeText_, message);
     }
-    wake_.notify_one();
+    if (wake) {
+        wake_.notify_one();
+    }
 }
 
 void RunLog::Add(std::string_view message, const std::tm& when) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        Enqueue(message, when);
+        wake = Enqueue(DateTimeText(when), message);
     }
-    wake_.notify_one();
+    if (wake) {
+        wake_.notify_one();
+    }
 }
 
-void RunLog::Enqueue(std::string_view message, const std::tm& when) {
-    pending_.push_back(DateTimeText(when) + "   " + std::string(message));
+bool RunLog::Enqueue(std::string_view timeText, std::string_view message) {
+    // The writer sleeps only when it has seen every line queued so far; lines that join a
+    // batch it is gathering or writing need no wake-up (one per line of a 40,000-segment read
+    // would each cost it a context switch).
+    const bool writerIdle = queued_ == attempted_;
+    std::string line;
+    line.reserve(timeText.size() + 3 + message.size());
+    line.append(timeText).append("   ").append(message);
+    pending_.push_back(std::move(line));
     ++queued_;
     DropOverflow();
+    return writerIdle;
 }
 
 void RunLog::DropOverflow() {
@@ -127,11 +145,16 @@ void RunLog::WriteLoop() {
 }
 
 bool RunLog::WriteBatch(const std::deque<std::string>& batch) const {
-    std::string text;
+    // The batch, newest line first, converted to GBK in one go: a read queues a line per
+    // subtitle segment.
+    std::string lines;
     for (auto line = batch.rbegin(); line != batch.rend(); ++line) {
-        text += TextToGbk(*line);
-        text += kLineEnd;
+        lines += *line;
+        lines += kLineEnd;
     }
+    std::string text = TextToGbk(lines);
+    lines.clear();
+    lines.shrink_to_fit();
     if (IsFile(path_)) {
         const auto old = ReadFileBytes(path_);
         if (!old) {

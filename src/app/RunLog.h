@@ -46,7 +46,8 @@ public:
     static std::string DefaultPath();
 
 private:
-    void Enqueue(std::string_view message, const std::tm& when); // with mutex_ held
+    // Queues a line (with mutex_ held); true when the writer may be asleep and must be woken.
+    bool Enqueue(std::string_view timeText, std::string_view message);
     void WriteLoop();
     bool WriteBatch(const std::deque<std::string>& batch) const;
     void DropOverflow();
@@ -59,8 +60,10 @@ private:
     std::condition_variable wake_;    // the writer waits here for lines, a flush or the end
     std::condition_variable done_;    // Flush waits here for the writer's progress
     std::deque<std::string> pending_; // oldest first, UTF-8, without line end
-    std::uint64_t queued_ = 0;        // lines ever queued
-    std::uint64_t attempted_ = 0;     // lines the writer has tried to write
+    std::time_t textTime_ = 0;        // the second timeText_ was made for
+    std::string timeText_;
+    std::uint64_t queued_ = 0;    // lines ever queued
+    std::uint64_t attempted_ = 0; // lines the writer has tried to write
     bool flushWanted_ = false;
     bool failing_ = false;
     bool stopping_ = false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <vector>
 
 namespace vorlane {
 namespace {
@@ -150,22 +151,89 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+// The GBK form of every character of the Basic Multilingual Plane, asked of iconv once: a
+// conversion is then a table look-up per character. Character counts convert every row and
+// the run log every line, and iconv costs about a hundred instructions a byte. Each entry is
+// the GBK bytes (first byte high), 0 for a character GBK lacks; single-byte forms set bit 16.
+class GbkTable {
+public:
+    static const GbkTable& Get() {
+        static const GbkTable table;
+        return table;
+    }
+    std::uint32_t operator[](char32_t cp) const { return cp < entries_.size() ? entries_[cp] : 0; }
+    bool ok() const { return ok_; }
+
+private:
+    GbkTable() : entries_(0x10000, 0) {
+        IconvHandle cd("GBK", "UTF-8");
+        ok_ = cd.ok();
+        if (!ok_) {
+            return;
+        }
+        std::string utf8;
+        std::string gbk;
+        for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+            if (cp >= 0xD800 && cp <= 0xDFFF) {
+                continue;
+            }
+            utf8.clear();
+            gbk.clear();
+            if (cp < 0x800) {
+                utf8 += static_cast<char>(0xC0 | (cp >> 6));
+            } else {
+                utf8 += static_cast<char>(0xE0 | (cp >> 12));
+                utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            }
+            utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+            if (ConvertChunk(cd.get(), utf8, gbk) != utf8.size()) {
+                continue;
+            }
+            const auto b0 = static_cast<unsigned char>(gbk[0]);
+            if (gbk.size() == 1) {
+                entries_[cp] = 0x10000 | b0;
+            } else if (gbk.size() == 2) {
+                entries_[cp] = (b0 << 8) | static_cast<unsigned char>(gbk[1]);
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> entries_;
+    bool ok_ = false;
+};
+
+} // namespace
+
 std::string TextToGbk(std::string_view text) {
-    thread_local IconvHandle cd("GBK", "UTF-8");
-    std::string out;
-    out.reserve(text.size());
-    if (!cd.ok()) {
+    const GbkTable& table = GbkTable::Get();
+    if (!table.ok()) {
         return std::string(text);
     }
+    std::string out;
+    out.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
-        pos += ConvertChunk(cd.get(), text.substr(pos), out);
-        if (pos < text.size()) {
-            // A character GBK lacks (or a malformed byte): write "?" and skip it whole.
-            out.push_back('?');
-            const std::size_t len = Utf8SequenceLength(text.substr(pos));
-            pos += len == 0 ? 1 : len;
+        const auto b0 = static_cast<unsigned char>(text[pos]);
+        if (b0 < 0x80) {
+            out.push_back(static_cast<char>(b0));
+            ++pos;
+            continue;
         }
+        char32_t cp = 0;
+        const std::size_t len = DecodeUtf8Char(text.substr(pos), cp);
+        // A character GBK lacks (or a malformed byte) is written as "?" and skipped whole.
+        const std::uint32_t gbk = len == 0 ? 0 : table[cp];
+        if (gbk == 0) {
+            out.push_back('?');
+        } else if (gbk & 0x10000) {
+            out.push_back(static_cast<char>(gbk & 0xFF));
+        } else {
+            out.push_back(static_cast<char>(gbk >> 8));
+            out.push_back(static_cast<char>(gbk & 0xFF));
+        }
+        pos += len == 0 ? 1 : len;
     }
     return out;
 }

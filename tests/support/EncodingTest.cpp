@@ -48,3 +48,44 @@ TEST(Wide, ConvertsSurrogatePairsBothWays) {
 
 } // namespace
 } // namespace vorlane
+
+#include <iconv.h>
+
+namespace vorlane {
+namespace {
+
+// Every character of the Basic Multilingual Plane converts as iconv converts it alone (the
+// conversion looks characters up in a table built once).
+TEST(Gbk, EveryCharacterConvertsAsIconvConvertsIt) {
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    int mismatches = 0;
+    for (char32_t cp = 1; cp < 0x10000 && mismatches < 5; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+            continue;
+        }
+        const std::string text = WideToText(std::u16string(1, static_cast<char16_t>(cp)));
+        char out[8];
+        char* in = const_cast<char*>(text.data());
+        std::size_t inLeft = text.size();
+        char* outPtr = out;
+        std::size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool converted =
+            iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1);
+        const std::string expected =
+            converted ? std::string(out, static_cast<std::size_t>(outPtr - out)) : "?";
+        if (TextToGbk(text) != expected) {
+            ++mismatches;
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(cp);
+        }
+    }
+    iconv_close(cd);
+    EXPECT_EQ(TextToGbk("a\xFF"
+                        "b"),
+              "a?b");               // a malformed byte
+    EXPECT_EQ(TextToGbk("😀"), "?"); // beyond the plane: GBK has no four-byte forms
+}
+
+} // namespace
+} // namespace vorlane
