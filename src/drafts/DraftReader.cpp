@@ -250,7 +250,8 @@ DraftReadResult ReadDraftFile(const std::string& path, const std::string& messag
         return ExtractTracks({}, messageHead, reports);
     }
     const std::string_view bytes = buffer->view();
-    if (bytes.find('\0') != std::string_view::npos || !IsValidUtf8(bytes)) {
+    const bool clean = IsCleanUtf8(bytes);
+    if (!clean) {
         // Rare: decoded into a fresh text (cut at the zero byte, bad bytes replaced).
         std::string text = Utf8ToText(bytes);
         buffer.reset();
@@ -259,7 +260,7 @@ DraftReadResult ReadDraftFile(const std::string& path, const std::string& messag
     // The usual draft is scanned in the buffer it was read into.
     const bool empty = IsBlank(bytes);
     const bool looksLikeObject = StartsWithChar(bytes, '{');
-    const ScannedDraft draft = ScanDraft(buffer->data(), buffer->size());
+    const ScannedDraft draft = ScanDraft(buffer->data(), buffer->size(), clean);
     buffer.reset();
     return TracksOfScan(draft, empty, looksLikeObject, messageHead, reports);
 }

@@ -445,11 +445,11 @@ private:
 
 } // namespace
 
-ScannedDraft ScanDraft(char* text, std::size_t size) {
+ScannedDraft ScanDraft(char* text, std::size_t size, bool clean) {
     ScannedDraft draft;
     // A zero byte ends RapidJSON's stream early; 0xFF is never UTF-8. Neither is JSON here.
-    if (size == 0 || std::memchr(text, '\0', size) != nullptr ||
-        std::memchr(text, '\xFF', size) != nullptr) {
+    if (size == 0 || (!clean && (std::memchr(text, '\0', size) != nullptr ||
+                                 std::memchr(text, '\xFF', size) != nullptr))) {
         return draft;
     }
     ScanHandler handler(draft);

@@ -40,8 +40,9 @@ struct ScannedDraft {
 ScannedDraft ScanDraft(std::string& text);
 
 // Same over a zero-terminated buffer of `size` bytes (text[size] is 0), overwritten; at least
-// JsonReader::kScanPadding bytes must be allocated after the terminator.
-ScannedDraft ScanDraft(char* text, std::size_t size);
+// JsonReader::kScanPadding bytes must be allocated after the terminator. `clean` says the
+// caller has checked the text with IsCleanUtf8, sparing a pass over it.
+ScannedDraft ScanDraft(char* text, std::size_t size, bool clean = false);
 
 // When `json` is a JSON object whose first "text" member is a string, puts that string into
 // `text` and returns true (JianYing 5.x and CapCut store subtitle contents so).

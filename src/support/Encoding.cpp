@@ -122,7 +122,12 @@ std::string Utf8ToText(std::string_view bytes) {
     return out;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
+namespace {
+
+// Walks the bytes as UTF-8; with noZero, a zero byte fails the walk too.
+template <bool NoZero> bool WalkUtf8(std::string_view bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n) {
@@ -131,12 +136,15 @@ bool IsValidUtf8(std::string_view bytes) {
         while (i + 8 <= n) {
             std::uint64_t word;
             std::memcpy(&word, bytes.data() + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) != 0) {
+            if ((word & kHighs) != 0 || (NoZero && ((word - kOnes) & ~word & kHighs) != 0)) {
                 break;
             }
             i += 8;
         }
         while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) {
+            if (NoZero && bytes[i] == '\0') {
+                return false;
+            }
             ++i;
         }
         if (i == n) {
@@ -149,6 +157,16 @@ bool IsValidUtf8(std::string_view bytes) {
         i += len;
     }
     return true;
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+    return WalkUtf8<false>(bytes);
+}
+
+bool IsCleanUtf8(std::string_view bytes) {
+    return WalkUtf8<true>(bytes);
 }
 
 namespace {

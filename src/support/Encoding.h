@@ -37,4 +37,8 @@ std::size_t DecodeUtf8Char(std::string_view text, char32_t& cp);
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 
+// True when the bytes are well-formed UTF-8 without a zero byte: such a text reads as itself
+// (Utf8ToText changes nothing) and parsers that stop at a zero byte see all of it.
+bool IsCleanUtf8(std::string_view bytes);
+
 } // namespace vorlane

@@ -89,3 +89,19 @@ TEST(Gbk, EveryCharacterConvertsAsIconvConvertsIt) {
 
 } // namespace
 } // namespace vorlane
+
+namespace vorlane {
+namespace {
+
+TEST(Utf8, CleanTextsHaveNoZeroByte) {
+    const std::string longAscii(100, 'a');
+    EXPECT_TRUE(IsCleanUtf8(longAscii + "你好"));
+    EXPECT_FALSE(IsCleanUtf8(longAscii + std::string(1, '\0') + longAscii)); // in a word
+    EXPECT_FALSE(IsCleanUtf8(std::string("ab\0", 3)));                       // in the tail
+    EXPECT_FALSE(IsCleanUtf8(longAscii + "\xFF"));
+    EXPECT_TRUE(IsValidUtf8(std::string("a\0b", 3)));
+    EXPECT_TRUE(IsCleanUtf8(""));
+}
+
+} // namespace
+} // namespace vorlane
