@@ -36,8 +36,14 @@ bool NumberValue(std::string_view literal, double& value) {
 // True when a number literal lies within the double range, without converting it when that is
 // plain: a literal without exponent and of fewer than 300 digits always does.
 bool InDoubleRange(std::string_view literal) {
-    if (literal.size() < 300 && literal.find_first_of("eE") == std::string_view::npos) {
-        return true;
+    if (literal.size() < 300) {
+        bool exponent = false;
+        for (const char c : literal) {
+            exponent |= (c | 0x20) == 'e';
+        }
+        if (!exponent) {
+            return true;
+        }
     }
     double ignored = 0;
     return NumberValue(literal, ignored);
@@ -472,10 +478,13 @@ bool ObjectTextMember(std::string_view json, std::string& text) {
         std::memchr(json.data(), '\xFF', json.size()) != nullptr) {
         return false;
     }
+    // A zero-terminated, padded copy lets RapidJSON scan its strings 16 bytes at a time.
+    std::string copy;
+    copy.reserve(json.size() + JsonReader::kScanPadding);
+    copy.assign(json);
     TextMemberHandler handler;
     rapidjson::Reader reader;
-    rapidjson::MemoryStream memory(json.data(), json.size());
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+    rapidjson::StringStream stream(copy.c_str());
     if (reader.Parse<kScanFlags>(stream, handler).IsError()) {
         return false;
     }

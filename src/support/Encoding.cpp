@@ -1,9 +1,11 @@
 #include "support/Encoding.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
 #include <vector>
 
 namespace vorlane {
@@ -171,64 +173,72 @@ bool IsCleanUtf8(std::string_view bytes) {
 
 namespace {
 
-// The GBK form of every character of the Basic Multilingual Plane, asked of iconv once: a
-// conversion is then a table look-up per character. Character counts convert every row and
-// the run log every line, and iconv costs about a hundred instructions a byte. Each entry is
-// the GBK bytes (first byte high), 0 for a character GBK lacks; single-byte forms set bit 16.
+// The GBK form of the characters of the Basic Multilingual Plane, each asked of iconv the
+// first time it is met: a conversion is then a table look-up per character. Character counts
+// convert every row and the run log every line, and iconv costs about a hundred
+// instructions a byte. An entry holds the GBK bytes (first byte high) with bit 16 set for a
+// single-byte form and bit 17 for "known"; an entry of only bit 17 is a character GBK lacks.
+// Entries are filled by whichever thread meets the character first; a race writes the same
+// value twice.
 class GbkTable {
 public:
-    static const GbkTable& Get() {
-        static const GbkTable table;
+    static GbkTable& Get() {
+        static GbkTable table;
         return table;
     }
-    std::uint32_t operator[](char32_t cp) const { return cp < entries_.size() ? entries_[cp] : 0; }
-    bool ok() const { return ok_; }
 
-private:
-    GbkTable() : entries_(0x10000, 0) {
-        IconvHandle cd("GBK", "UTF-8");
-        ok_ = cd.ok();
-        if (!ok_) {
-            return;
+    // The entry of a character (0 when GBK lacks it or it lies beyond the plane).
+    std::uint32_t Lookup(char32_t cp) {
+        if (cp >= kPlane) {
+            return 0;
         }
-        std::string utf8;
-        std::string gbk;
-        for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
-            if (cp >= 0xD800 && cp <= 0xDFFF) {
-                continue;
-            }
-            utf8.clear();
-            gbk.clear();
-            if (cp < 0x800) {
-                utf8 += static_cast<char>(0xC0 | (cp >> 6));
-            } else {
-                utf8 += static_cast<char>(0xE0 | (cp >> 12));
-                utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            }
-            utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-            if (ConvertChunk(cd.get(), utf8, gbk) != utf8.size()) {
-                continue;
-            }
-            const auto b0 = static_cast<unsigned char>(gbk[0]);
-            if (gbk.size() == 1) {
-                entries_[cp] = 0x10000 | b0;
-            } else if (gbk.size() == 2) {
-                entries_[cp] = (b0 << 8) | static_cast<unsigned char>(gbk[1]);
-            }
+        std::uint32_t entry = entries_[cp].load(std::memory_order_relaxed);
+        if ((entry & kKnown) == 0) {
+            entry = Convert(cp) | kKnown;
+            entries_[cp].store(entry, std::memory_order_relaxed);
         }
+        return entry & ~kKnown;
     }
 
-    std::vector<std::uint32_t> entries_;
-    bool ok_ = false;
+    static constexpr std::uint32_t kSingle = 0x10000;
+
+private:
+    static constexpr char32_t kPlane = 0x10000;
+    static constexpr std::uint32_t kKnown = 0x20000;
+
+    GbkTable() : entries_(std::make_unique<std::atomic<std::uint32_t>[]>(kPlane)) {}
+
+    static std::uint32_t Convert(char32_t cp) {
+        thread_local IconvHandle cd("GBK", "UTF-8");
+        if (!cd.ok() || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return 0;
+        }
+        std::string utf8;
+        if (cp < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (cp >> 6));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (cp >> 12));
+            utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        }
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+        std::string gbk;
+        if (ConvertChunk(cd.get(), utf8, gbk) != utf8.size()) {
+            return 0;
+        }
+        const auto b0 = static_cast<unsigned char>(gbk[0]);
+        if (gbk.size() == 1) {
+            return kSingle | b0;
+        }
+        return gbk.size() == 2 ? (b0 << 8) | static_cast<unsigned char>(gbk[1]) : 0;
+    }
+
+    std::unique_ptr<std::atomic<std::uint32_t>[]> entries_;
 };
 
 } // namespace
 
 std::string TextToGbk(std::string_view text) {
-    const GbkTable& table = GbkTable::Get();
-    if (!table.ok()) {
-        return std::string(text);
-    }
+    GbkTable& table = GbkTable::Get();
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
@@ -242,10 +252,10 @@ std::string TextToGbk(std::string_view text) {
         char32_t cp = 0;
         const std::size_t len = DecodeUtf8Char(text.substr(pos), cp);
         // A character GBK lacks (or a malformed byte) is written as "?" and skipped whole.
-        const std::uint32_t gbk = len == 0 ? 0 : table[cp];
+        const std::uint32_t gbk = len == 0 ? 0 : table.Lookup(cp);
         if (gbk == 0) {
             out.push_back('?');
-        } else if (gbk & 0x10000) {
+        } else if (gbk & GbkTable::kSingle) {
             out.push_back(static_cast<char>(gbk & 0xFF));
         } else {
             out.push_back(static_cast<char>(gbk >> 8));
