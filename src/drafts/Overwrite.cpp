@@ -416,7 +416,7 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     // replaced).
     std::string decoded;
     std::string_view text = buffer->view();
-    if (text.find('\0') != std::string_view::npos || !IsValidUtf8(text)) {
+    if (!IsCleanUtf8(text)) {
         decoded = Utf8ToText(text);
         decoded.reserve(decoded.size() + JsonReader::kScanPadding); // as a FileBuffer has
         text = decoded;
