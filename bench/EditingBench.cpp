@@ -22,11 +22,11 @@ using namespace vorlane;
 // One generated track of `lines` rows (filler words, line breaks and non-GBK characters in
 // some), as its snapshot.
 std::string TrackOf(int lines) {
-    gen::DraftSpec spec;
-    spec.textTracks = 1;
-    spec.segmentsPerTrack = lines;
-    spec.seed = 7;
-    return SnapshotFromRows(gen::ExpectedTracks(spec).front());
+    gen::DraftSpec shape;
+    shape.textTracks = 1;
+    shape.segmentsPerTrack = lines;
+    shape.seed = 7;
+    return SnapshotFromRows(gen::ExpectedTracks(shape).front());
 }
 
 const std::string& Track(int lines) {

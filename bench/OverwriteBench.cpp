@@ -30,12 +30,12 @@ struct BenchDraft {
     vorlane::TrackStore store;
 
     BenchDraft() {
-        vorlane::gen::DraftSpec spec;
-        spec.textTracks = 4;
-        spec.segmentsPerTrack = 10000;
-        spec.fullStyles = true;
-        spec.seed = 11;
-        original = vorlane::gen::GenerateDraftJson(spec);
+        vorlane::gen::DraftSpec shape;
+        shape.textTracks = 4;
+        shape.segmentsPerTrack = 10000;
+        shape.fullStyles = true;
+        shape.seed = 11;
+        original = vorlane::gen::GenerateDraftJson(shape);
         fs::remove_all(folder);
         fs::create_directories(folder / "draft");
         fs::create_directories(backups);

@@ -15,12 +15,12 @@
 namespace {
 
 vorlane::gen::DraftSpec SpecOf(int lines) {
-    vorlane::gen::DraftSpec spec;
-    spec.textTracks = 1;
-    spec.segmentsPerTrack = lines;
-    spec.content = vorlane::gen::ContentStyle::Mixed;
-    spec.seed = 7;
-    return spec;
+    vorlane::gen::DraftSpec shape;
+    shape.textTracks = 1;
+    shape.segmentsPerTrack = lines;
+    shape.content = vorlane::gen::ContentStyle::Mixed;
+    shape.seed = 7;
+    return shape;
 }
 
 const std::string& DraftText(int lines) {

@@ -12,10 +12,10 @@ using test::ShellQuote;
 TEST(CliCatalog, ListsTheDraftsNewestFirstWithTheirDocuments) {
     test::TempDir dir;
     const std::string root = dir / "com.lveditor.draft";
-    gen::RootSpec spec;
-    spec.drafts = 3;
-    spec.draft.segmentsPerTrack = 2;
-    const auto drafts = gen::GenerateDraftRoot(root, spec);
+    gen::RootSpec shape;
+    shape.drafts = 3;
+    shape.draft.segmentsPerTrack = 2;
+    const auto drafts = gen::GenerateDraftRoot(root, shape);
     ASSERT_EQ(drafts.size(), 3u);
 
     std::string out;

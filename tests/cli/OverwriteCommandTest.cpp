@@ -65,11 +65,11 @@ void ExpectRoundTrip(const std::string& original) {
 }
 
 TEST(CliOverwrite, OverwriteReadRestoreLeavesTheDraftByteIdentical) {
-    gen::DraftSpec spec;
-    spec.textTracks = 3;
-    spec.segmentsPerTrack = 4;
-    spec.fullStyles = true;
-    ExpectRoundTrip(gen::GenerateDraftJson(spec));
+    gen::DraftSpec shape;
+    shape.textTracks = 3;
+    shape.segmentsPerTrack = 4;
+    shape.fullStyles = true;
+    ExpectRoundTrip(gen::GenerateDraftJson(shape));
 }
 
 TEST(CliOverwrite, RoundTripsTheRealDrafts) {
@@ -83,8 +83,8 @@ TEST(CliOverwrite, RoundTripsTheRealDrafts) {
 }
 
 TEST(CliOverwrite, RefusesLockedEncryptedAndUnreadableTargets) {
-    gen::DraftSpec spec;
-    const std::string original = gen::GenerateDraftJson(spec);
+    gen::DraftSpec shape;
+    const std::string original = gen::GenerateDraftJson(shape);
     std::string err;
     {
         CliFixture f(original);
@@ -118,10 +118,10 @@ TEST(CliOverwrite, RefusesLockedEncryptedAndUnreadableTargets) {
 }
 
 TEST(CliRestore, NeverCopiesAnotherDraftsBackup) {
-    gen::DraftSpec spec;
-    CliFixture first(gen::GenerateDraftJson(spec));
-    spec.seed = 2;
-    const std::string other = gen::GenerateDraftJson(spec);
+    gen::DraftSpec shape;
+    CliFixture first(gen::GenerateDraftJson(shape));
+    shape.seed = 2;
+    const std::string other = gen::GenerateDraftJson(shape);
     test::WriteAll(first.dir / "Other/draft_content.json", other);
     std::string err;
     ASSERT_EQ(RunCli(first.Overwrite(), nullptr, &err), 0) << err;

@@ -60,15 +60,15 @@ TEST(CliRead, ExitCodesTellFailuresAndUsageApart) {
 
 TEST(CliRead, GeneratedDraftMatchesTheGenerator) {
     test::TempDir dir;
-    gen::DraftSpec spec;
-    spec.textTracks = 2;
-    spec.segmentsPerTrack = 25;
-    spec.content = gen::ContentStyle::Mixed;
-    test::WriteAll(dir / "g.json", gen::GenerateDraftJson(spec));
+    gen::DraftSpec shape;
+    shape.textTracks = 2;
+    shape.segmentsPerTrack = 25;
+    shape.content = gen::ContentStyle::Mixed;
+    test::WriteAll(dir / "g.json", gen::GenerateDraftJson(shape));
     std::string out;
     ASSERT_EQ(test::RunCli("read --all " + ShellQuote(dir / "g.json"), &out), 0);
     std::string expected;
-    const auto tracks = gen::ExpectedTracks(spec);
+    const auto tracks = gen::ExpectedTracks(shape);
     for (std::size_t t = 0; t < tracks.size(); ++t) {
         expected += "== track " + std::to_string(t + 1) + "/2\n";
         for (const auto& row : tracks[t]) {

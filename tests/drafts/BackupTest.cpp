@@ -19,11 +19,11 @@ using RecordingSink = test::OverwriteReports;
 class BackupTest : public ::testing::Test {
 protected:
     BackupTest() {
-        gen::DraftSpec spec;
-        spec.segmentsPerTrack = 3;
+        gen::DraftSpec shape;
+        shape.segmentsPerTrack = 3;
         for (auto* draft : {&a_, &b_}) {
-            spec.seed += 1;
-            draft->original = gen::GenerateDraftJson(spec);
+            shape.seed += 1;
+            draft->original = gen::GenerateDraftJson(shape);
             test::WriteAll(draft->path, draft->original);
         }
         std::filesystem::create_directories(backups_);

@@ -172,11 +172,11 @@ TEST(ReadCatalog, ReadsAHalfWrittenCatalogOnceMore) {
 
 TEST(ReadCatalog, ListsAGeneratedRootAndItsNewestDraftFirst) {
     test::TempDir dir;
-    gen::RootSpec spec;
-    spec.drafts = 4;
-    spec.oldCatalog = true;
-    spec.draft.segmentsPerTrack = 2;
-    const auto drafts = gen::GenerateDraftRoot(dir / "com.lveditor.draft", spec);
+    gen::RootSpec shape;
+    shape.drafts = 4;
+    shape.oldCatalog = true;
+    shape.draft.segmentsPerTrack = 2;
+    const auto drafts = gen::GenerateDraftRoot(dir / "com.lveditor.draft", shape);
     ASSERT_EQ(drafts.size(), 4u);
     const DraftCatalog catalog = ReadCatalog(dir / "com.lveditor.draft");
     ASSERT_EQ(catalog.size(), 4u);

@@ -220,14 +220,15 @@ TEST(ReadSubtitles, GeneratedDraftsReadAsTheGeneratorExpects) {
     for (const auto style :
          {gen::ContentStyle::Markup, gen::ContentStyle::JsonStylesFirst,
           gen::ContentStyle::JsonTextFirst, gen::ContentStyle::Plain, gen::ContentStyle::Mixed}) {
-        gen::DraftSpec spec;
-        spec.textTracks = 3;
-        spec.segmentsPerTrack = 40;
-        spec.content = style;
-        spec.seed = 7;
+        gen::DraftSpec shape;
+        shape.textTracks = 3;
+        shape.segmentsPerTrack = 40;
+        shape.content = style;
+        shape.seed = 7;
         RecordingSink sink;
-        const DraftReadResult result = ExtractTracks(gen::GenerateDraftJson(spec), "草稿：g", sink);
-        const auto expected = gen::ExpectedTracks(spec);
+        const DraftReadResult result =
+            ExtractTracks(gen::GenerateDraftJson(shape), "草稿：g", sink);
+        const auto expected = gen::ExpectedTracks(shape);
         ASSERT_EQ(result.store.Count(), static_cast<int>(expected.size()));
         for (int t = 1; t <= result.store.Count(); ++t) {
             EXPECT_EQ(result.store.Get(t),

@@ -105,12 +105,12 @@ TEST(DraftScanner, OddDocumentsReadAsTheAccessorReadsThem) {
 
 TEST(DraftScanner, GeneratedAndRealDraftsReadAsTheAccessorReadsThem) {
     for (const auto style : {gen::ContentStyle::Mixed, gen::ContentStyle::Markup}) {
-        gen::DraftSpec spec;
-        spec.textTracks = 3;
-        spec.segmentsPerTrack = 30;
-        spec.content = style;
-        spec.fullStyles = true;
-        const std::string text = gen::GenerateDraftJson(spec);
+        gen::DraftSpec shape;
+        shape.textTracks = 3;
+        shape.segmentsPerTrack = 30;
+        shape.content = style;
+        shape.fullStyles = true;
+        const std::string text = gen::GenerateDraftJson(shape);
         EXPECT_EQ(ScannedTracks(text), ReferenceTracks(text));
     }
     if (!test::HaveRealFixtures()) {

@@ -20,23 +20,23 @@ using Tree = std::map<std::string, std::string>;
 // A small draft root of the shape the migration meets: drafts with covers, sub-folders
 // (Resources/, .backup/, an empty adjust_mask/) and catalog files.
 inline gen::RootSpec SmallRoot(int drafts = 3) {
-    gen::RootSpec spec;
-    spec.drafts = drafts;
-    spec.draft.textTracks = 1;
-    spec.draft.segmentsPerTrack = 2;
-    return spec;
+    gen::RootSpec shape;
+    shape.drafts = drafts;
+    shape.draft.textTracks = 1;
+    shape.draft.segmentsPerTrack = 2;
+    return shape;
 }
 
 // A JianYing data folder in a temporary folder: "User Data/Projects/com.lveditor.draft" with
 // generated drafts, "User Data/Config" beside it, and an empty target root.
 struct MigrationFixture {
-    explicit MigrationFixture(const gen::RootSpec& spec = SmallRoot()) {
+    explicit MigrationFixture(const gen::RootSpec& shape = SmallRoot()) {
         root = dir / "User Data/Projects/com.lveditor.draft";
         target = dir / "target";
         std::filesystem::create_directories(dir / "User Data/Config");
         std::filesystem::create_directories(target);
-        drafts = gen::GenerateDraftRoot(root, spec);
-        EXPECT_EQ(drafts.size(), static_cast<std::size_t>(spec.drafts));
+        drafts = gen::GenerateDraftRoot(root, shape);
+        EXPECT_EQ(drafts.size(), static_cast<std::size_t>(shape.drafts));
         for (const auto& d : drafts) {
             trees[d.name] = DraftTree(d.folder);
         }

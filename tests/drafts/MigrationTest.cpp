@@ -62,9 +62,9 @@ std::vector<std::string> MemberNames(const std::string& json) {
 }
 
 TEST(Migration, MovesWholeDraftsAndRelinksBothCatalogs) {
-    gen::RootSpec spec = test::SmallRoot();
-    spec.oldCatalog = true; // every draft listed in both catalog files
-    MigrationFixture f(spec);
+    gen::RootSpec shape = test::SmallRoot();
+    shape.oldCatalog = true; // every draft listed in both catalog files
+    MigrationFixture f(shape);
     MigrationRequest request = Migrate(f);
     request.migrateTarget = Backslashed(f.target) + "\\"; // typed the Windows way
     RecordingSink sink;
@@ -121,9 +121,9 @@ TEST(Migration, CopyOnlyCopiesWholeDraftsAndLinksNothing) {
 }
 
 TEST(Migration, DraftsWithOnlyDraftInfoAreLinkedToIt) {
-    gen::RootSpec spec = test::SmallRoot(1);
-    spec.documentName_info = true;
-    MigrationFixture f(spec);
+    gen::RootSpec shape = test::SmallRoot(1);
+    shape.documentName_info = true;
+    MigrationFixture f(shape);
     RecordingSink sink;
     RunMigration(Migrate(f), sink);
     const std::string folder = f.target + "/" + f.drafts[0].name;

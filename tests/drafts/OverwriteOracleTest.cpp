@@ -169,13 +169,13 @@ std::vector<NamedStore> Stores() {
 }
 
 std::string Generated(gen::ContentStyle content, bool fullStyles, int textTracks, int segments) {
-    gen::DraftSpec spec;
-    spec.content = content;
-    spec.fullStyles = fullStyles;
-    spec.textTracks = textTracks;
-    spec.segmentsPerTrack = segments;
-    spec.seed = 5;
-    return gen::GenerateDraftJson(spec);
+    gen::DraftSpec shape;
+    shape.content = content;
+    shape.fullStyles = fullStyles;
+    shape.textTracks = textTracks;
+    shape.segmentsPerTrack = segments;
+    shape.seed = 5;
+    return gen::GenerateDraftJson(shape);
 }
 
 TEST(OverwriteOracle, GeneratedDraftsOfEveryContentStyleAndShape) {

@@ -63,11 +63,11 @@ struct DraftFixture {
 };
 
 std::string TextDraft(int textTracks, int segments) {
-    gen::DraftSpec spec;
-    spec.textTracks = textTracks;
-    spec.segmentsPerTrack = segments;
-    spec.content = gen::ContentStyle::Markup;
-    return gen::GenerateDraftJson(spec);
+    gen::DraftSpec shape;
+    shape.textTracks = textTracks;
+    shape.segmentsPerTrack = segments;
+    shape.content = gen::ContentStyle::Markup;
+    return gen::GenerateDraftJson(shape);
 }
 
 std::vector<int> TextSegmentCounts(const JsonDoc& doc) {

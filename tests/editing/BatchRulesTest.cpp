@@ -119,7 +119,7 @@ TEST(RuleList, TicksFollowTheWindowsRules) {
     EXPECT_EQ(list.Count(), 2);
 }
 
-// The rules of the spec's example: ticked 嗯 deleted, unticked 啊, ticked 的确 → 确实.
+// The example rules: ticked 嗯 deleted, unticked 啊, ticked 的确 → 确实.
 RuleList ExampleRules() {
     return RuleList({{1, "嗯", ""}, {0, "啊", ""}, {1, "的确", "确实"}});
 }

@@ -50,42 +50,42 @@ std::string Describe(const DraftSpec& s) {
            (s.fullStyles ? ", full styles" : "") + (s.extraTracks ? "" : ", text tracks only");
 }
 
-DraftSpec Spec(ContentStyle content, int tracks, int segments, bool full = false,
-               bool extra = true) {
-    DraftSpec spec;
-    spec.content = content;
-    spec.textTracks = tracks;
-    spec.segmentsPerTrack = segments;
-    spec.fullStyles = full;
-    spec.extraTracks = extra;
-    return spec;
+DraftSpec Shape(ContentStyle content, int tracks, int segments, bool full = false,
+                bool extra = true) {
+    DraftSpec shape;
+    shape.content = content;
+    shape.textTracks = tracks;
+    shape.segmentsPerTrack = segments;
+    shape.fullStyles = full;
+    shape.extraTracks = extra;
+    return shape;
 }
 
 const DraftSpec kShapes[] = {
-    Spec(ContentStyle::Mixed, 2, 10),
-    Spec(ContentStyle::Markup, 1, 30, true),
-    Spec(ContentStyle::JsonStylesFirst, 3, 7, false, false),
-    Spec(ContentStyle::JsonTextFirst, 2, 25, true),
-    Spec(ContentStyle::Plain, 4, 5),
-    Spec(ContentStyle::Mixed, 2, 0),
-    Spec(ContentStyle::Mixed, 0, 10),
+    Shape(ContentStyle::Mixed, 2, 10),
+    Shape(ContentStyle::Markup, 1, 30, true),
+    Shape(ContentStyle::JsonStylesFirst, 3, 7, false, false),
+    Shape(ContentStyle::JsonTextFirst, 2, 25, true),
+    Shape(ContentStyle::Plain, 4, 5),
+    Shape(ContentStyle::Mixed, 2, 0),
+    Shape(ContentStyle::Mixed, 0, 10),
 };
 
 TEST(GenerateDraftJson, HasTheAskedTracksAndResolvesEverySegmentInReadingOrder) {
-    for (const DraftSpec& spec : kShapes) {
-        SCOPED_TRACE(Describe(spec));
-        const auto doc = ParseJson(GenerateDraftJson(spec));
+    for (const DraftSpec& shape : kShapes) {
+        SCOPED_TRACE(Describe(shape));
+        const auto doc = ParseJson(GenerateDraftJson(shape));
         ASSERT_TRUE(doc.IsObject());
         EXPECT_EQ(doc["version"].GetInt(), 360000);
-        EXPECT_EQ(doc["canvas_config"]["width"].GetInt(), spec.canvasWidth);
+        EXPECT_EQ(doc["canvas_config"]["width"].GetInt(), shape.canvasWidth);
 
         const auto tracks = TextTracks(doc);
-        ASSERT_EQ(static_cast<int>(tracks.size()), spec.textTracks);
-        EXPECT_EQ(doc["tracks"].Size(), tracks.size() + (spec.extraTracks ? 2 : 0));
+        ASSERT_EQ(static_cast<int>(tracks.size()), shape.textTracks);
+        EXPECT_EQ(doc["tracks"].Size(), tracks.size() + (shape.extraTracks ? 2 : 0));
         const auto& texts = doc["materials"]["texts"];
         const auto& animations = doc["materials"]["material_animations"];
         const auto total =
-            static_cast<rapidjson::SizeType>(spec.textTracks * spec.segmentsPerTrack);
+            static_cast<rapidjson::SizeType>(shape.textTracks * shape.segmentsPerTrack);
         ASSERT_EQ(texts.Size(), total);
         ASSERT_EQ(animations.Size(), total);
 
@@ -94,7 +94,7 @@ TEST(GenerateDraftJson, HasTheAskedTracksAndResolvesEverySegmentInReadingOrder) 
         rapidjson::SizeType k = 0;
         for (const Value* track : tracks) {
             const auto& segments = (*track)["segments"];
-            ASSERT_EQ(static_cast<int>(segments.Size()), spec.segmentsPerTrack);
+            ASSERT_EQ(static_cast<int>(segments.Size()), shape.segmentsPerTrack);
             std::int64_t previousEnd = 0;
             for (const auto& segment : segments.GetArray()) {
                 EXPECT_EQ(Str(segment["material_id"]), Str(texts[k]["id"])) << "segment " << k;
@@ -128,7 +128,7 @@ std::size_t CharCount(const std::string& text) {
 
 TEST(GenerateDraftJson, ModernContentsHoldTheTextAndStyleRangesInUtf16Units) {
     for (const ContentStyle style : {ContentStyle::JsonStylesFirst, ContentStyle::JsonTextFirst}) {
-        const auto doc = ParseJson(GenerateDraftJson(Spec(style, 2, 40)));
+        const auto doc = ParseJson(GenerateDraftJson(Shape(style, 2, 40)));
         bool sawSurrogatePair = false;
         bool sawTwoStyles = false;
         for (const auto& material : doc["materials"]["texts"].GetArray()) {
@@ -173,10 +173,10 @@ std::string ReadByPatterns(const std::string& content) {
 }
 
 TEST(ExpectedTracks, AreWhatTheReadingRuleMakesOfTheDocument) {
-    for (const DraftSpec& spec : kShapes) {
-        SCOPED_TRACE(Describe(spec));
-        const auto doc = ParseJson(GenerateDraftJson(spec));
-        const auto expected = ExpectedTracks(spec);
+    for (const DraftSpec& shape : kShapes) {
+        SCOPED_TRACE(Describe(shape));
+        const auto doc = ParseJson(GenerateDraftJson(shape));
+        const auto expected = ExpectedTracks(shape);
         const auto tracks = TextTracks(doc);
         ASSERT_EQ(expected.size(), tracks.size());
         rapidjson::SizeType k = 0;
@@ -200,7 +200,7 @@ TEST(ExpectedTracks, AreWhatTheReadingRuleMakesOfTheDocument) {
 }
 
 TEST(ExpectedTracks, CoverTheTextsThatTripReaders) {
-    const auto tracks = ExpectedTracks(Spec(ContentStyle::Mixed, 2, 12));
+    const auto tracks = ExpectedTracks(Shape(ContentStyle::Mixed, 2, 12));
     std::map<std::string, int> seen;
     for (const auto& track : tracks) {
         for (const auto& row : track) {
@@ -214,7 +214,7 @@ TEST(ExpectedTracks, CoverTheTextsThatTripReaders) {
         EXPECT_GT(seen[kind], 0) << kind;
     }
     // Switched off, the awkward texts go away.
-    DraftSpec tame = Spec(ContentStyle::Plain, 2, 12);
+    DraftSpec tame = Shape(ContentStyle::Plain, 2, 12);
     tame.lineBreaks = tame.nonGbk = false;
     for (const auto& track : ExpectedTracks(tame)) {
         for (const auto& row : track) {
@@ -225,20 +225,20 @@ TEST(ExpectedTracks, CoverTheTextsThatTripReaders) {
 }
 
 TEST(GenerateDraftJson, SameSeedSameBytesAndFullStylesScaleToAHundredMegabytes) {
-    DraftSpec spec = Spec(ContentStyle::Mixed, 4, 1000, true);
-    const std::string full = GenerateDraftJson(spec);
-    EXPECT_EQ(full, GenerateDraftJson(spec));
+    DraftSpec shape = Shape(ContentStyle::Mixed, 4, 1000, true);
+    const std::string full = GenerateDraftJson(shape);
+    EXPECT_EQ(full, GenerateDraftJson(shape));
     // 4 x 1000 segments near 10 MB, so 4 x 10,000 near 100 MB.
     EXPECT_GT(full.size(), 8'000'000u);
     EXPECT_LT(full.size(), 12'500'000u);
     const auto doc = ParseJson(full);
     EXPECT_GE(doc["materials"]["texts"][0].MemberCount(), 55u);
 
-    spec.fullStyles = false;
-    EXPECT_LT(GenerateDraftJson(spec).size(), full.size() * 2 / 3);
-    spec.fullStyles = true;
-    spec.seed = 2;
-    EXPECT_NE(GenerateDraftJson(spec), full);
+    shape.fullStyles = false;
+    EXPECT_LT(GenerateDraftJson(shape).size(), full.size() * 2 / 3);
+    shape.fullStyles = true;
+    shape.seed = 2;
+    EXPECT_NE(GenerateDraftJson(shape), full);
 }
 
 // Members the generator writes must be ones JianYing writes.
@@ -246,7 +246,7 @@ TEST(GenerateDraftJson, UsesOnlyMembersJianYingWrites) {
     VORLANE_REQUIRE_REAL_FIXTURES();
     const auto real =
         ParseJson(ReadAll(RealFixturesDir() + "/jianying-5.4.5-mac-zh-subtitles.draft_info.json"));
-    const auto ours = ParseJson(GenerateDraftJson(Spec(ContentStyle::Mixed, 1, 3, true)));
+    const auto ours = ParseJson(GenerateDraftJson(Shape(ContentStyle::Mixed, 1, 3, true)));
     const auto missing = [](const Value& generated, const Value& reference) {
         std::string names;
         for (const auto& m : generated.GetObject()) {
@@ -292,11 +292,11 @@ const char* const kEntryMembers[] = {"draft_cloud_last_action_download",
 
 TEST(GenerateDraftRoot, WritesDraftFoldersAndCatalogsThatPointAtThem) {
     TempDir temp;
-    RootSpec spec;
-    spec.drafts = 6;
-    spec.oldCatalog = true;
+    RootSpec shape;
+    shape.drafts = 6;
+    shape.oldCatalog = true;
     const std::string root = temp / "com.lveditor.draft";
-    const auto drafts = GenerateDraftRoot(root, spec);
+    const auto drafts = GenerateDraftRoot(root, shape);
     ASSERT_EQ(drafts.size(), 6u);
     EXPECT_EQ(drafts[0].name, "5月12日");
     EXPECT_EQ(drafts[1].name, "Draft 2");
@@ -343,7 +343,7 @@ TEST(GenerateDraftRoot, WritesDraftFoldersAndCatalogsThatPointAtThem) {
 
     const auto document = ParseJson(ReadAll(last.document));
     EXPECT_EQ(meta["tm_duration"].GetInt64(), document["duration"].GetInt64());
-    EXPECT_EQ(TextTracks(document).size(), ExpectedTracks(last.spec).size());
+    EXPECT_EQ(TextTracks(document).size(), ExpectedTracks(last.shape).size());
     EXPECT_NE(ReadAll(drafts[0].document), ReadAll(last.document)) << "drafts share a seed";
 
     const std::string cover = ReadAll(last.folder + "/draft_cover.jpg");
@@ -358,16 +358,16 @@ TEST(GenerateDraftRoot, WritesDraftFoldersAndCatalogsThatPointAtThem) {
 
 TEST(GenerateDraftRoot, OptionsLeaveOutWhatIsNotAskedFor) {
     TempDir temp;
-    RootSpec spec;
-    spec.drafts = 2;
-    spec.newCatalog = false;
-    spec.oldCatalog = true;
-    spec.subfolders = false;
-    spec.covers = false;
-    spec.documentName_info = true;
-    spec.draft.extraTracks = false;
+    RootSpec shape;
+    shape.drafts = 2;
+    shape.newCatalog = false;
+    shape.oldCatalog = true;
+    shape.subfolders = false;
+    shape.covers = false;
+    shape.documentName_info = true;
+    shape.draft.extraTracks = false;
     const std::string root = temp / "roots/com.lveditor.draft";
-    const auto drafts = GenerateDraftRoot(root, spec);
+    const auto drafts = GenerateDraftRoot(root, shape);
     ASSERT_EQ(drafts.size(), 2u);
     EXPECT_FALSE(IsFile(root + "/root_meta_info.json"));
     const auto catalog = ParseJson(ReadAll(root + "/root_draft_meta_info.json"));
@@ -383,20 +383,20 @@ TEST(GenerateDraftRoot, OptionsLeaveOutWhatIsNotAskedFor) {
 TEST(GenerateDraftRoot, SameSeedSameFilesAndNeverWritesOverAFolderInUse) {
     TempDir temp;
     const std::string root = temp / "com.lveditor.draft";
-    RootSpec spec;
-    ASSERT_EQ(GenerateDraftRoot(root, spec).size(), 3u);
+    RootSpec shape;
+    ASSERT_EQ(GenerateDraftRoot(root, shape).size(), 3u);
     const auto first = FolderBytes(root);
     fs::remove_all(root);
-    ASSERT_EQ(GenerateDraftRoot(root, spec).size(), 3u);
+    ASSERT_EQ(GenerateDraftRoot(root, shape).size(), 3u);
     EXPECT_EQ(FolderBytes(root), first);
 
     // A root that holds anything (a real draft root given by mistake) is left alone.
-    spec.seed = 2;
-    EXPECT_TRUE(GenerateDraftRoot(root, spec).empty());
+    shape.seed = 2;
+    EXPECT_TRUE(GenerateDraftRoot(root, shape).empty());
     EXPECT_EQ(FolderBytes(root), first);
 
     WriteAll(temp / "file", "x");
-    EXPECT_TRUE(GenerateDraftRoot(temp / "file/com.lveditor.draft", spec).empty());
+    EXPECT_TRUE(GenerateDraftRoot(temp / "file/com.lveditor.draft", shape).empty());
 }
 
 } // namespace

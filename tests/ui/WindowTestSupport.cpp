@@ -78,11 +78,11 @@ MainWindow& WindowFixture::Start() {
 
 std::string WindowFixture::MakeDraftRoot(int drafts, int tracks, int segments) {
     const std::string root = folder_ / "drafts/com.lveditor.draft";
-    gen::RootSpec spec;
-    spec.drafts = drafts;
-    spec.draft.textTracks = tracks;
-    spec.draft.segmentsPerTrack = segments;
-    gen::GenerateDraftRoot(root, spec);
+    gen::RootSpec shape;
+    shape.drafts = drafts;
+    shape.draft.textTracks = tracks;
+    shape.draft.segmentsPerTrack = segments;
+    gen::GenerateDraftRoot(root, shape);
     return root;
 }
 

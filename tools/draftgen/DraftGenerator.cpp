@@ -157,13 +157,13 @@ std::string_view CharPrefix(std::string_view text, std::size_t chars) {
 }
 
 // One line of about `target` characters made of phrases, with the odd filler word.
-std::string MakeLine(std::uint64_t& state, const DraftSpec& spec, std::size_t target) {
+std::string MakeLine(std::uint64_t& state, const DraftSpec& shape, std::size_t target) {
     std::string line;
     while (CharCount(line) < target) {
         if (!line.empty()) {
             line += Chance(state, 70) ? "，" : " ";
         }
-        if (spec.fillerWords && Chance(state, 25)) {
+        if (shape.fillerWords && Chance(state, 25)) {
             line += PickFrom(state, kFillers);
             if (Chance(state, 50)) {
                 line += "，";
@@ -177,7 +177,7 @@ std::string MakeLine(std::uint64_t& state, const DraftSpec& spec, std::size_t ta
 // The text of the segment with the given number in reading order. Empty and bracket-only
 // texts, line breaks and characters outside GBK come at fixed places so that even a small
 // draft holds each of them.
-std::string MakeText(std::uint64_t& state, const DraftSpec& spec, int index) {
+std::string MakeText(std::uint64_t& state, const DraftSpec& shape, int index) {
     if (index % 23 == 7) {
         return "";
     }
@@ -185,14 +185,14 @@ std::string MakeText(std::uint64_t& state, const DraftSpec& spec, int index) {
         return "[]";
     }
     std::string text;
-    if (spec.lineBreaks && index % 6 == 4) {
-        text = MakeLine(state, spec, static_cast<std::size_t>(Pick(state, 4, 11)));
+    if (shape.lineBreaks && index % 6 == 4) {
+        text = MakeLine(state, shape, static_cast<std::size_t>(Pick(state, 4, 11)));
         text += '\n';
-        text += MakeLine(state, spec, static_cast<std::size_t>(Pick(state, 4, 11)));
+        text += MakeLine(state, shape, static_cast<std::size_t>(Pick(state, 4, 11)));
     } else {
-        text = MakeLine(state, spec, static_cast<std::size_t>(Pick(state, 8, 22)));
+        text = MakeLine(state, shape, static_cast<std::size_t>(Pick(state, 8, 22)));
     }
-    if (spec.nonGbk && index % 9 == 2) {
+    if (shape.nonGbk && index % 9 == 2) {
         text += PickFrom(state, kOutsideGbk);
     }
     return text;
@@ -216,10 +216,10 @@ std::int64_t FrameTime(std::int64_t frames) {
     return frames * 1000000 / 30;
 }
 
-Plan MakePlan(const DraftSpec& spec) {
-    std::uint64_t state = Finalize(spec.seed);
-    const int tracks = std::max(0, spec.textTracks);
-    const int segments = std::max(0, spec.segmentsPerTrack);
+Plan MakePlan(const DraftSpec& shape) {
+    std::uint64_t state = Finalize(shape.seed);
+    const int tracks = std::max(0, shape.textTracks);
+    const int segments = std::max(0, shape.segmentsPerTrack);
     Plan plan(static_cast<std::size_t>(tracks));
     int index = 0;
     for (auto& track : plan) {
@@ -231,16 +231,16 @@ Plan MakePlan(const DraftSpec& spec) {
             segment.start = FrameTime(frame);
             segment.duration = FrameTime(frame + length) - segment.start;
             frame += length + Pick(state, 0, 15);
-            segment.form = spec.content == ContentStyle::Mixed
+            segment.form = shape.content == ContentStyle::Mixed
                                ? static_cast<ContentStyle>(Pick(state, 0, 3))
-                               : spec.content;
+                               : shape.content;
             segment.variant = Pick(state, 0, 2);
-            segment.text = MakeText(state, spec, index);
+            segment.text = MakeText(state, shape, index);
             // In markup an empty or bracket-only text keeps its wrapping brackets ("[]",
             // "[[]]" is what a reader shows), so a mixed draft writes these two as plain
             // contents, which read back as they are.
             if ((segment.text.empty() || segment.text == "[]") &&
-                spec.content == ContentStyle::Mixed) {
+                shape.content == ContentStyle::Mixed) {
                 segment.form = ContentStyle::Plain;
             }
             track.push_back(std::move(segment));
@@ -443,9 +443,9 @@ constexpr std::string_view kFullMaterialTail =
     "\"underline_offset\":0.22,\"underline_width\":0.05,\"use_effect_default_color\":true,"
     "\"words\":{\"end_time\":[],\"start_time\":[],\"text\":[]}}";
 
-void AppendTextMaterial(std::string& out, const DraftSpec& spec, const PlannedSegment& segment,
+void AppendTextMaterial(std::string& out, const DraftSpec& shape, const PlannedSegment& segment,
                         const std::string& id) {
-    if (spec.fullStyles) {
+    if (shape.fullStyles) {
         out += kFullMaterialHead;
         AppendJsonString(out, ContentOf(segment));
         out += kFullMaterialMiddle;
@@ -552,11 +552,11 @@ std::string CanvasRatio(int width, int height) {
 }
 
 // Who wrote the document, matched to the content form as the real apps write them.
-std::string PlatformOf(const DraftSpec& spec, std::uint64_t salt) {
+std::string PlatformOf(const DraftSpec& shape, std::uint64_t salt) {
     std::string app = "\"app_id\":3704,\"app_source\":\"lv\",\"app_version\":\"5.4.5\"";
-    if (spec.content == ContentStyle::Markup) {
+    if (shape.content == ContentStyle::Markup) {
         app = "\"app_id\":3704,\"app_source\":\"lv\",\"app_version\":\"4.3.1\"";
-    } else if (spec.content == ContentStyle::JsonTextFirst) {
+    } else if (shape.content == ContentStyle::JsonTextFirst) {
         app = "\"app_id\":359289,\"app_source\":\"cc\",\"app_version\":\"6.2.0\"";
     }
     const auto hex32 = [&](std::uint64_t index) {
@@ -569,8 +569,8 @@ std::string PlatformOf(const DraftSpec& spec, std::uint64_t salt) {
            "\",\"os\":\"windows\",\"os_version\":\"10.0.19045\"}";
 }
 
-std::string NewVersionOf(const DraftSpec& spec) {
-    switch (spec.content) {
+std::string NewVersionOf(const DraftSpec& shape) {
+    switch (shape.content) {
     case ContentStyle::Markup:
         return "75.0.0";
     case ContentStyle::JsonTextFirst:
@@ -585,7 +585,7 @@ struct MediaMaterials {
     std::string audios, canvases, soundChannelMappings, speeds, videos;
 };
 
-MediaMaterials MakeMediaMaterials(const MediaIds& ids, const DraftSpec& spec,
+MediaMaterials MakeMediaMaterials(const MediaIds& ids, const DraftSpec& shape,
                                   std::int64_t duration) {
     MediaMaterials m;
     const std::string length = std::to_string(duration);
@@ -598,7 +598,7 @@ MediaMaterials MakeMediaMaterials(const MediaIds& ids, const DraftSpec& spec,
         length +
         ",\"extra_type_option\":0,\"formula_id\":\"\",\"freeze\":null,\"gameplay\":null,"
         "\"has_audio\":true,\"height\":" +
-        std::to_string(spec.canvasHeight) + ",\"id\":\"" + ids.video +
+        std::to_string(shape.canvasHeight) + ",\"id\":\"" + ids.video +
         "\",\"intensifies_audio_path\":\"\",\"intensifies_path\":\"\","
         "\"is_ai_generate_content\":false,\"is_unified_beauty_mode\":false,\"local_id\":\"\","
         "\"local_material_id\":\"\",\"material_id\":\"\",\"material_name\":" +
@@ -607,7 +607,7 @@ MediaMaterials MakeMediaMaterials(const MediaIds& ids, const DraftSpec& spec,
         ",\"picture_from\":\"none\",\"request_id\":\"\",\"reverse_intensifies_path\":\"\","
         "\"reverse_path\":\"\",\"smart_motion\":null,\"source\":0,\"source_platform\":0,"
         "\"team_id\":\"\",\"type\":\"video\",\"width\":" +
-        std::to_string(spec.canvasWidth) + "}";
+        std::to_string(shape.canvasWidth) + "}";
     m.audios = "{\"app_id\":0,\"category_id\":\"\",\"category_name\":\"local\",\"check_flag\":1,"
                "\"duration\":" +
                length + ",\"effect_id\":\"\",\"formula_id\":\"\",\"id\":\"" + ids.audio +
@@ -633,19 +633,19 @@ MediaMaterials MakeMediaMaterials(const MediaIds& ids, const DraftSpec& spec,
     return m;
 }
 
-std::string BuildDraft(const DraftSpec& spec, const Plan& plan) {
-    const std::uint64_t salt = Finalize(0xD7AF7000ull + spec.seed);
+std::string BuildDraft(const DraftSpec& shape, const Plan& plan) {
+    const std::uint64_t salt = Finalize(0xD7AF7000ull + shape.seed);
     const std::int64_t duration = PlanDuration(plan);
     std::size_t segmentCount = 0;
     for (const auto& track : plan) {
         segmentCount += track.size();
     }
     std::string out;
-    out.reserve(8192 + segmentCount * (spec.fullStyles ? 2800 : 1500));
+    out.reserve(8192 + segmentCount * (shape.fullStyles ? 2800 : 1500));
 
-    out += "{\"canvas_config\":{\"height\":" + std::to_string(spec.canvasHeight) + ",\"ratio\":\"" +
-           CanvasRatio(spec.canvasWidth, spec.canvasHeight) +
-           "\",\"width\":" + std::to_string(spec.canvasWidth) +
+    out += "{\"canvas_config\":{\"height\":" + std::to_string(shape.canvasHeight) +
+           ",\"ratio\":\"" + CanvasRatio(shape.canvasWidth, shape.canvasHeight) +
+           "\",\"width\":" + std::to_string(shape.canvasWidth) +
            "},\"color_space\":0,\"config\":{\"adjust_max_index\":1,\"attachment_info\":[],"
            "\"combination_max_index\":1,\"export_range\":null,\"extract_audio_last_index\":1,"
            "\"lyrics_recognition_id\":\"\",\"lyrics_sync\":true,\"lyrics_taskinfo\":[],"
@@ -661,12 +661,12 @@ std::string BuildDraft(const DraftSpec& spec, const Plan& plan) {
            "\",\"keyframe_graph_list\":[],\"keyframes\":{\"adjusts\":[],\"audios\":[],"
            "\"effects\":[],\"filters\":[],\"handwrites\":[],\"stickers\":[],\"texts\":[],"
            "\"videos\":[]},\"last_modified_platform\":" +
-           PlatformOf(spec, salt) + ",\"materials\":{";
+           PlatformOf(shape, salt) + ",\"materials\":{";
 
     const MediaIds media = MakeMediaIds(salt);
     MediaMaterials extras;
-    if (spec.extraTracks) {
-        extras = MakeMediaMaterials(media, spec, duration);
+    if (shape.extraTracks) {
+        extras = MakeMediaMaterials(media, shape, duration);
     }
     // Every member JianYing 5.x writes under "materials", alphabetical; the text-related
     // ones and the media ones are filled below, the rest stay empty.
@@ -707,7 +707,7 @@ std::string BuildDraft(const DraftSpec& spec, const Plan& plan) {
     for (const auto& track : plan) {
         for (const auto& segment : track) {
             out += g == 0 ? "" : ",";
-            AppendTextMaterial(out, spec, segment, MakeId(salt, kIdTextMaterial, g));
+            AppendTextMaterial(out, shape, segment, MakeId(salt, kIdTextMaterial, g));
             ++g;
         }
     }
@@ -718,7 +718,7 @@ std::string BuildDraft(const DraftSpec& spec, const Plan& plan) {
     list("videos", extras.videos);
     list("vocal_beautifys", "");
     out += "\"vocal_separations\":[]},\"mutable_config\":null,\"name\":\"\",\"new_version\":\"" +
-           NewVersionOf(spec) + "\",\"platform\":" + PlatformOf(spec, salt) +
+           NewVersionOf(shape) + "\",\"platform\":" + PlatformOf(shape, salt) +
            ",\"relationships\":[],\"render_index_track_mode_on\":true,\"retouch_cover\":null,"
            "\"source\":\"default\",\"static_cover_image_path\":\"\",\"tracks\":[";
 
@@ -731,7 +731,7 @@ std::string BuildDraft(const DraftSpec& spec, const Plan& plan) {
         firstTrack = false;
     };
     const std::string whole = "{\"duration\":" + std::to_string(duration) + ",\"start\":0}";
-    if (spec.extraTracks) {
+    if (shape.extraTracks) {
         SegmentFields video;
         video.id = MakeId(salt, kIdSegment, segmentCount);
         video.materialId = media.video;
@@ -774,7 +774,7 @@ std::string BuildDraft(const DraftSpec& spec, const Plan& plan) {
         }
         separate();
         AppendTrack(out, MakeId(salt, kIdTrack, trackIndex++), "text", segments);
-        if (spec.extraTracks && textTrack == 0) {
+        if (shape.extraTracks && textTrack == 0) {
             SegmentFields audio;
             audio.id = MakeId(salt, kIdSegment, segmentCount + 1);
             audio.materialId = media.audio;
@@ -791,7 +791,7 @@ std::string BuildDraft(const DraftSpec& spec, const Plan& plan) {
         }
         ++textTrack;
     }
-    if (spec.extraTracks && plan.empty()) {
+    if (shape.extraTracks && plan.empty()) {
         separate();
         AppendTrack(out, MakeId(salt, kIdTrack, trackIndex++), "audio", "");
     }
@@ -896,7 +896,7 @@ std::string MetaMaterial(const DraftRecord& r, std::uint64_t index, std::string_
     std::string out = "{\"create_time\":" + seconds + ",\"duration\":" + duration +
                       ",\"extra_info\":" + JsonString(name) + ",\"file_Path\":" + JsonString(path) +
                       ",\"height\":" + std::to_string(height) + ",\"id\":\"" +
-                      LowerCase(MakeId(Finalize(r.draft.spec.seed), kIdMetaMaterial, index)) +
+                      LowerCase(MakeId(Finalize(r.draft.shape.seed), kIdMetaMaterial, index)) +
                       "\",\"import_time\":" + seconds +
                       ",\"md5\":\"\",\"metetype\":" + JsonString(kind) +
                       ",\"roughcut_time_range\":{\"duration\":" + duration +
@@ -905,7 +905,7 @@ std::string MetaMaterial(const DraftRecord& r, std::uint64_t index, std::string_
 }
 
 std::string MetaJson(const DraftRecord& r, const std::string& root) {
-    const DraftSpec& spec = r.draft.spec;
+    const DraftSpec& shape = r.draft.shape;
     std::string out =
         "{\"draft_cloud_last_action_download\":false,\"draft_cloud_purchase_info\":\"\","
         "\"draft_cloud_template_id\":\"\",\"draft_cloud_tutorial_info\":\"\","
@@ -918,8 +918,8 @@ std::string MetaJson(const DraftRecord& r, const std::string& root) {
     out += "\"draft_is_article_video_draft\":false,\"draft_is_from_deeplink\":\"false\","
            "\"draft_materials\":[{\"type\":0,\"value\":[";
     if (r.media) {
-        out += MetaMaterial(r, 0, kVideoName, kVideoPath, "video", spec.canvasWidth,
-                            spec.canvasHeight) +
+        out += MetaMaterial(r, 0, kVideoName, kVideoPath, "video", shape.canvasWidth,
+                            shape.canvasHeight) +
                "," + MetaMaterial(r, 1, kAudioName, kAudioPath, "music", 0, 0);
     }
     out += "]}";
@@ -961,15 +961,15 @@ std::string CatalogJson(const std::vector<DraftRecord>& records, const std::stri
 }
 
 bool WriteDraftFolder(const DraftRecord& r, const std::string& document, const std::string& meta,
-                      const RootSpec& spec) {
+                      const RootSpec& shape) {
     const std::string& folder = r.draft.folder;
     const std::string_view cover(reinterpret_cast<const char*>(kCoverJpeg), sizeof kCoverJpeg);
     bool ok = MakeFolder(folder) && WriteFileAtomic(r.draft.document, document) &&
               WriteFileAtomic(folder + "/draft_meta_info.json", meta);
-    if (ok && spec.covers) {
+    if (ok && shape.covers) {
         ok = WriteFileAtomic(folder + "/" + r.cover, cover);
     }
-    if (ok && spec.subfolders) {
+    if (ok && shape.subfolders) {
         ok =
             MakeFolder(folder + "/Resources") && MakeFolder(folder + "/.backup") &&
             MakeFolder(folder + "/adjust_mask") &&
@@ -981,13 +981,13 @@ bool WriteDraftFolder(const DraftRecord& r, const std::string& document, const s
 
 } // namespace
 
-std::string GenerateDraftJson(const DraftSpec& spec) {
-    return BuildDraft(spec, MakePlan(spec));
+std::string GenerateDraftJson(const DraftSpec& shape) {
+    return BuildDraft(shape, MakePlan(shape));
 }
 
-std::vector<std::vector<SubtitleRow>> ExpectedTracks(const DraftSpec& spec) {
+std::vector<std::vector<SubtitleRow>> ExpectedTracks(const DraftSpec& shape) {
     std::vector<std::vector<SubtitleRow>> tracks;
-    for (const auto& track : MakePlan(spec)) {
+    for (const auto& track : MakePlan(shape)) {
         std::vector<SubtitleRow> rows;
         rows.reserve(track.size());
         for (const auto& segment : track) {
@@ -1000,7 +1000,8 @@ std::vector<std::vector<SubtitleRow>> ExpectedTracks(const DraftSpec& spec) {
     return tracks;
 }
 
-std::vector<GeneratedDraft> GenerateDraftRoot(const std::string& rootFolder, const RootSpec& spec) {
+std::vector<GeneratedDraft> GenerateDraftRoot(const std::string& rootFolder,
+                                              const RootSpec& shape) {
     const std::string root = AbsoluteFolder(rootFolder);
     // Never write over a folder that already holds something: pointed at a real JianYing
     // root by mistake, the generator would replace the user's catalog and drafts.
@@ -1009,40 +1010,40 @@ std::vector<GeneratedDraft> GenerateDraftRoot(const std::string& rootFolder, con
         return {};
     }
     const std::string documentName =
-        spec.documentName_info ? "draft_info.json" : "draft_content.json";
-    std::uint64_t state = Finalize(0x5EED0000ull + spec.seed);
+        shape.documentName_info ? "draft_info.json" : "draft_content.json";
+    std::uint64_t state = Finalize(0x5EED0000ull + shape.seed);
     // 16-digit microsecond stamps from 12 May 2024 on, each draft saved later than the one
     // before, so the last one is the newest.
     std::int64_t stamp = 1715472000000000 + std::int64_t{Pick(state, 0, 86399)} * 1000000;
     std::vector<DraftRecord> records;
-    for (int i = 0; i < spec.drafts; ++i) {
+    for (int i = 0; i < shape.drafts; ++i) {
         DraftRecord r;
         r.draft.name = DraftName(i);
         r.draft.folder = root + "/" + r.draft.name;
         r.draft.document = r.draft.folder + "/" + documentName;
-        r.draft.spec = spec.draft;
-        r.draft.spec.seed = static_cast<std::uint32_t>(
-            Finalize((std::uint64_t{spec.seed} << 32) ^ spec.draft.seed) +
+        r.draft.shape = shape.draft;
+        r.draft.shape.seed = static_cast<std::uint32_t>(
+            Finalize((std::uint64_t{shape.seed} << 32) ^ shape.draft.seed) +
             static_cast<unsigned>(i));
         stamp += std::int64_t{Pick(state, 1800, 90000)} * 1000000 + Pick(state, 1, 999999);
         r.draft.modified = stamp;
         r.created =
             stamp - std::int64_t{Pick(state, 600, 604800)} * 1000000 - Pick(state, 0, 999999);
-        r.id = MakeId(Finalize(spec.seed), kIdMetaDraft, static_cast<std::uint64_t>(i));
-        r.cover = spec.covers ? "draft_cover.jpg" : "";
-        r.media = r.draft.spec.extraTracks;
-        const Plan plan = MakePlan(r.draft.spec);
+        r.id = MakeId(Finalize(shape.seed), kIdMetaDraft, static_cast<std::uint64_t>(i));
+        r.cover = shape.covers ? "draft_cover.jpg" : "";
+        r.media = r.draft.shape.extraTracks;
+        const Plan plan = MakePlan(r.draft.shape);
         r.duration = PlanDuration(plan);
-        const std::string document = BuildDraft(r.draft.spec, plan);
+        const std::string document = BuildDraft(r.draft.shape, plan);
         r.documentSize = document.size();
-        if (!WriteDraftFolder(r, document, MetaJson(r, root), spec)) {
+        if (!WriteDraftFolder(r, document, MetaJson(r, root), shape)) {
             return {};
         }
         records.push_back(std::move(r));
     }
     const std::string catalog = CatalogJson(records, root);
-    if ((spec.newCatalog && !WriteFileAtomic(root + "/root_meta_info.json", catalog)) ||
-        (spec.oldCatalog && !WriteFileAtomic(root + "/root_draft_meta_info.json", catalog))) {
+    if ((shape.newCatalog && !WriteFileAtomic(root + "/root_meta_info.json", catalog)) ||
+        (shape.oldCatalog && !WriteFileAtomic(root + "/root_draft_meta_info.json", catalog))) {
         return {};
     }
     std::vector<GeneratedDraft> drafts;

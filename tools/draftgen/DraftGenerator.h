@@ -37,12 +37,12 @@ struct DraftSpec {
 // The draft document (compact JSON, UTF-8, members in JianYing's alphabetical order). The
 // text materials stand in the order a reader meets the text segments: the first text
 // track's segments, then the second's, and so on.
-std::string GenerateDraftJson(const DraftSpec& spec);
+std::string GenerateDraftJson(const DraftSpec& shape);
 
-// Per text track, the rows a correct reader makes of GenerateDraftJson(spec): start and end
+// Per text track, the rows a correct reader makes of GenerateDraftJson(shape): start and end
 // time texts, and the visible text: tags removed, the bracketed parts joined, lines joined
 // with the marker "（hh）". For JSON contents the visible text is their "text" member.
-std::vector<std::vector<SubtitleRow>> ExpectedTracks(const DraftSpec& spec);
+std::vector<std::vector<SubtitleRow>> ExpectedTracks(const DraftSpec& shape);
 
 // What a generated draft root holds.
 struct RootSpec {
@@ -62,7 +62,7 @@ struct GeneratedDraft {
     std::string folder;        // absolute path of the draft folder
     std::string document;      // absolute path of its draft_content.json (or draft_info.json)
     std::int64_t modified = 0; // tm_draft_modified, microseconds since 1970
-    DraftSpec spec;            // what its document was made from (see ExpectedTracks)
+    DraftSpec shape;           // what its document was made from (see ExpectedTracks)
 };
 
 // Creates the root folder (and its parents) with one folder per draft and the catalog
@@ -70,6 +70,6 @@ struct GeneratedDraft {
 // most recently modified. Returns an empty list, writing nothing, when the root folder exists
 // and is not empty (so a real draft root is never overwritten), and an empty list when a
 // folder or file cannot be written.
-std::vector<GeneratedDraft> GenerateDraftRoot(const std::string& rootFolder, const RootSpec& spec);
+std::vector<GeneratedDraft> GenerateDraftRoot(const std::string& rootFolder, const RootSpec& shape);
 
 } // namespace vorlane::gen

@@ -122,11 +122,11 @@ TEST(MainWindowDrop, AnSrtFileReplacesTheTracksOrIsAddedBehind) {
 
 TEST(MainWindowDrop, AJsonFileIsReadLikeADraftWithTheFilePrefix) {
     test::WindowFixture fixture;
-    gen::DraftSpec spec;
-    spec.textTracks = 1;
-    spec.segmentsPerTrack = 4;
+    gen::DraftSpec shape;
+    shape.textTracks = 1;
+    shape.segmentsPerTrack = 4;
     const std::string json = fixture / "导出.json";
-    test::WriteAll(json, gen::GenerateDraftJson(spec));
+    test::WriteAll(json, gen::GenerateDraftJson(shape));
     MainWindow& window = fixture.Start();
     window.ImportDroppedFile(QString::fromStdString(json));
     ASSERT_TRUE(test::WaitFor([&] { return !window.reads().Busy(); }));
