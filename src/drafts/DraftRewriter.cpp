@@ -19,6 +19,11 @@ using rapidjson::SizeType;
 constexpr unsigned kParseFlags =
     rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
+// The recursive parser is markedly faster than the iterative one but needs stack per level, so
+// it is used only up to this depth (drafts nest a dozen levels); a deeper text is parsed again
+// iteratively.
+constexpr int kRecursiveDepth = 200;
+
 // True when a number literal has an exponent. (A loop: find_first_of calls memchr per
 // character, which numbers, a third of a draft's values, feel.)
 bool HasExponent(std::string_view literal) {
@@ -280,9 +285,14 @@ enum class Purpose {
 // The rewrite itself: the document written as it is parsed, the parts in their places.
 class Rewriter : public EventRouter<Rewriter> {
 public:
+    // With a depth limit the parser is the recursive one, and a text nesting deeper stops the
+    // parse and makes TooDeep() true; without, the iterative one.
     Rewriter(const char* text, const rapidjson::StringStream& stream, std::size_t slots,
-             DraftRewriter::Parts& parts, std::string& out)
-        : text_(text), stream_(stream), slots_(slots), parts_(parts), out_(out), writer_(out) {}
+             DraftRewriter::Parts& parts, std::string& out, std::optional<int> depthLimit)
+        : text_(text), stream_(stream), slots_(slots), parts_(parts), out_(out), writer_(out),
+          depthLimit_(depthLimit) {}
+
+    bool TooDeep() const { return tooDeep_; }
 
     bool OnKey(std::string_view name) {
         if (capture_) {
@@ -316,6 +326,23 @@ public:
     }
 
     bool OnOpen(Type type) {
+        if (depthLimit_ && ++depth_ > *depthLimit_) {
+            tooDeep_ = true;
+            return false;
+        }
+        return Open(type);
+    }
+
+    bool OnClose(Type type) {
+        --depth_;
+        return Close(type);
+    }
+
+    // Only an object root is rewritten: anything else has no tracks to write into.
+    bool RootObject() const { return rootObject_; }
+
+private:
+    bool Open(Type type) {
         if (capture_) {
             capture_->writer.Start(Opening(type));
             ++capture_->depth;
@@ -334,7 +361,7 @@ public:
             stack_.push_back({opened_, false});
             break;
         case Route::Capture:
-            return OnOpen(type);
+            return Open(type);
         case Route::Skip:
             skipped_ = 1;
             break;
@@ -342,7 +369,7 @@ public:
         return true;
     }
 
-    bool OnClose(Type type) {
+    bool Close(Type type) {
         if (capture_) {
             capture_->writer.End(Closing(type));
             --capture_->depth;
@@ -410,10 +437,6 @@ public:
         return true;
     }
 
-    // Only an object root is rewritten: anything else has no tracks to write into.
-    bool RootObject() const { return rootObject_; }
-
-private:
     enum class Route {
         Write,   // written as it is parsed (a container opens the kind in opened_)
         Hold,    // a container whose elements the kind in opened_ takes care of, unwritten
@@ -535,9 +558,10 @@ private:
                 track_.segmentsAt = out_.size();
                 if (type == Type::Array) {
                     track_.segmentsArray = true;
-                    // The iterative parser announces an array before it takes the "[".
+                    // The iterative parser announces an array before it takes the "[", the
+                    // recursive one (the one with a depth limit) after.
                     const std::size_t at = stream_.Tell();
-                    track_.segmentsFrom = text_[at] == '[' ? at : at - 1;
+                    track_.segmentsFrom = depthLimit_ ? at - 1 : at;
                     opened_ = Kind::Segments;
                     return Route::Hold;
                 }
@@ -689,6 +713,9 @@ private:
     TrackState track_;
     std::size_t textTracks_ = 0;   // met so far
     std::size_t droppedTexts_ = 0; // segments of the replaced ones
+    std::optional<int> depthLimit_;
+    int depth_ = 0;
+    bool tooDeep_ = false;
 };
 
 } // namespace
@@ -696,11 +723,24 @@ private:
 bool DraftRewriter::Rewrite(const char* text, std::size_t size, std::size_t slots, Parts& parts,
                             std::string& out) {
     // Not in place: the segments of tracks that keep theirs are read again from the text.
-    // A zero-terminated stream lets RapidJSON copy strings 16 bytes at a time.
+    // A zero-terminated stream lets RapidJSON copy strings 16 bytes at a time. A zero byte
+    // inside the text ends the stream early, so the whole text must have been read.
+    const std::size_t start = out.size();
+    {
+        rapidjson::StringStream stream(text);
+        Rewriter rewriter(text, stream, slots, parts, out, kRecursiveDepth);
+        rapidjson::Reader reader;
+        const bool parsed =
+            !reader.Parse<kParseFlags & ~rapidjson::kParseIterativeFlag>(stream, rewriter)
+                 .IsError();
+        if (!rewriter.TooDeep()) {
+            return parsed && stream.Tell() == size && rewriter.RootObject();
+        }
+    }
+    out.resize(start);
     rapidjson::StringStream stream(text);
-    Rewriter rewriter(text, stream, slots, parts, out);
+    Rewriter rewriter(text, stream, slots, parts, out, std::nullopt);
     rapidjson::Reader reader;
-    // A zero byte inside the text ends the stream early, so the whole text must be read.
     return !reader.Parse<kParseFlags>(stream, rewriter).IsError() && stream.Tell() == size &&
            rewriter.RootObject();
 }

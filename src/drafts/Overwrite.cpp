@@ -265,14 +265,31 @@ private:
     JsonTemplate track_;
 };
 
-// The draft's bytes written and read back beside the backup slot, before the draft is known
-// to be rewritable: its text is parsed once, while the slot (and with it what a restore puts
-// back) changes only for a draft that is then written. Deleted unless committed.
+// The draft's bytes staged beside the backup slot and read back, before the draft is known to
+// be rewritable: its text is parsed once, while the slot (and with it what a restore puts back)
+// changes only for a draft that is then written. Deleted unless committed.
+//
+// The stage is the draft's own file under a second name where the file system allows: the
+// overwrite puts a new file in the draft's place and never writes into the old one, so the old
+// one lives on unchanged as the backup, and 100 MB are not copied. It still has to hold the
+// bytes that were parsed (the draft may have been replaced since); otherwise, or where no
+// second name can be made, those bytes are written.
 class StagedBackup {
 public:
-    StagedBackup(std::string_view backupFolder, std::string_view bytes)
+    StagedBackup(std::string_view backupFolder, std::string_view draftPath, std::string_view bytes)
         : slot_(BackupPath(backupFolder)), path_(slot_ + ".new") {
-        written_ = IsFolder(backupFolder) && WriteFileAtomic(path_, bytes) && Holds(path_, bytes);
+        if (!IsFolder(backupFolder)) {
+            return;
+        }
+        DeleteFileAt(path_); // left by a run that stopped halfway
+        if (LinkFile(draftPath, path_)) {
+            written_ = Holds(path_, bytes);
+            if (written_) {
+                return;
+            }
+            DeleteFileAt(path_);
+        }
+        written_ = WriteFileAtomic(path_, bytes) && Holds(path_, bytes);
     }
     ~StagedBackup() {
         if (!committed_) {
@@ -286,6 +303,11 @@ public:
     bool Commit() {
         committed_ =
             written_ && std::rename(NativePath(path_).c_str(), NativePath(slot_).c_str()) == 0;
+        if (committed_) {
+            // Renaming one name of a file onto another of the same file changes nothing: the
+            // slot held this draft's file already (its last write failed), and the stage goes.
+            DeleteFileAt(path_);
+        }
         return committed_;
     }
 
@@ -427,7 +449,7 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
         reports.Report(head + std::string(kOverwriteUnparsable));
         return OverwriteOutcome::Unparsable;
     }
-    StagedBackup backup(backupFolder, buffer->view());
+    StagedBackup backup(backupFolder, path, buffer->view());
 
     std::size_t totalLines = 0;
     const Tracks tracks = CutLines(store, totalLines);

@@ -193,6 +193,32 @@ bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExi
     return WriteFileAtomic(target, *bytes);
 }
 
+bool LinkFile(std::string_view existing, std::string_view newName) {
+    if (existing.empty() || newName.empty()) {
+        return false;
+    }
+    const std::string source = NativePath(existing);
+    const std::string target = NativePath(newName);
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return false;
+    }
+    // The bytes may still be only in memory (written moments ago by someone else), and so may
+    // the new name: both go to disk before the name is relied on.
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!synced) {
+        ::unlink(target.c_str());
+        return false;
+    }
+    SyncParentFolder(target);
+    return true;
+}
+
 bool DeleteFileAt(std::string_view path) {
     if (path.empty()) {
         return false;

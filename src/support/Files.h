@@ -45,6 +45,12 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 // the target is replaced atomically. Returns true on success.
 bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExists = false);
 
+// Gives the file at `existing` (a link followed to its file) a second name, `newName`, which
+// must not exist; both names then reach the same bytes until one is replaced. Changes nothing
+// and returns false where the file system cannot (another volume, no hard links), the file is
+// no regular file or the new name is taken, and on its durable record failing.
+bool LinkFile(std::string_view existing, std::string_view newName);
+
 // Deletes a file; true when it is gone afterwards.
 bool DeleteFileAt(std::string_view path);
 

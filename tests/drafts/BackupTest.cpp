@@ -10,6 +10,9 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vorlane {
 namespace {
 
@@ -101,6 +104,72 @@ TEST_F(BackupTest, NothingHappensWithoutARecordOrWhenTheCopyFails) {
     EXPECT_EQ(RestoreDraft(record_, backups_, quiet), RestoreOutcome::Restored);
     EXPECT_EQ(test::ReadAll(a_.path), a_.original);
     EXPECT_EQ(quiet.outcomes, (std::vector<std::string>{"草稿：A  恢复成功(仅写入)！"}));
+}
+
+// The backup may be the draft's own old file under a second name rather than a copy: nothing
+// done to the draft's name afterwards may reach it.
+TEST_F(BackupTest, TheBackupStaysTheStateThatWasOverwritten) {
+    {
+        SCOPED_TRACE("draft written in place after the overwrite");
+        Overwrite(a_, "one");
+        test::WriteAll(a_.path, "{\"changed\":1}"); // truncates and writes the same file
+        EXPECT_EQ(test::ReadAll(BackupPath(backups_)), a_.original);
+    }
+    {
+        SCOPED_TRACE("draft reached through a symbolic link");
+        const std::string real = dir_ / "elsewhere.json";
+        test::WriteAll(real, a_.original);
+        std::filesystem::remove(a_.path);
+        std::filesystem::create_symlink(real, a_.path);
+        Overwrite(a_, "two");
+        EXPECT_NE(test::ReadAll(a_.path), a_.original);
+        EXPECT_FALSE(std::filesystem::is_symlink(BackupPath(backups_)));
+        EXPECT_EQ(test::ReadAll(BackupPath(backups_)), a_.original);
+        EXPECT_EQ(RestoreDraft(record_, backups_, sink_), RestoreOutcome::Restored);
+        EXPECT_EQ(test::ReadAll(a_.path), a_.original);
+    }
+    {
+        SCOPED_TRACE("a stage left by a run that stopped halfway");
+        test::WriteAll(BackupPath(backups_) + ".new", "{\"stale\":1}");
+        Overwrite(b_, "three");
+        EXPECT_EQ(test::ReadAll(BackupPath(backups_)), b_.original);
+        EXPECT_FALSE(IsFile(BackupPath(backups_) + ".new"));
+    }
+    {
+        SCOPED_TRACE("the last write failed: slot and draft are one file");
+        // A backup slot that already is the draft's file, as a failed write leaves it.
+        test::WriteAll(b_.path, b_.original);
+        std::filesystem::remove(BackupPath(backups_));
+        std::filesystem::create_hard_link(b_.path, BackupPath(backups_));
+        Overwrite(b_, "four");
+        EXPECT_EQ(test::ReadAll(BackupPath(backups_)), b_.original);
+        EXPECT_FALSE(IsFile(BackupPath(backups_) + ".new"));
+    }
+}
+
+// Where the backup folder is on another volume than the draft, the backup is a copy.
+TEST(BackupOnAnotherVolume, IsACopyOfTheDraft) {
+    test::TempDir dir;
+    const std::string draft = dir / "D/draft_content.json";
+    const std::string original = gen::GenerateDraftJson(gen::DraftSpec{});
+    test::WriteAll(draft, original);
+    // Shared memory is a volume of its own on most systems.
+    const std::string backups = "/dev/shm/vorlane-backup-test-" + std::to_string(::getpid());
+    struct stat draftStat {};
+    struct stat shmStat {};
+    if (::stat("/dev/shm", &shmStat) != 0 || ::stat(draft.c_str(), &draftStat) != 0 ||
+        shmStat.st_dev == draftStat.st_dev || !std::filesystem::create_directories(backups)) {
+        GTEST_SKIP() << "no writable /dev/shm on a volume of its own here";
+    }
+    TrackStore store;
+    store.Insert(1, "00:00:01,000||00:00:02,000||x");
+    RecordingSink sink;
+    RestoreRecord record;
+    EXPECT_EQ(OverwriteDraft("D", draft, store, backups, sink, record), OverwriteOutcome::Written);
+    EXPECT_EQ(test::ReadAll(BackupPath(backups)), original);
+    EXPECT_EQ(RestoreDraft(record, backups, sink), RestoreOutcome::Restored);
+    EXPECT_EQ(test::ReadAll(draft), original);
+    std::filesystem::remove_all(backups);
 }
 
 TEST_F(BackupTest, ClosingDropsTheBackup) {

@@ -322,6 +322,8 @@ TEST(OverwriteOracle, OddJsonIsWrittenAsTheDocumentAccessorWritesIt) {
                      R"({"materials":{"texts":[]},"tracks":[{"type":["text"],"segments":[{"id":"a"}]},{"type":[["text"]]},{"type":["text","x"]},{"type":{"text":1}},{"type":5},7,"text",{"type":"text","segments":null}]})"},
                     {"more text tracks than lines of materials",
                      R"({"materials":{"texts":[{"content":"1","id":"a"},{"content":"2","id":"b"},{"content":"3","id":"c"}],"material_animations":[]},"tracks":[{"type":"text","segments":[{},{}]},{"type":"text","segments":[{},{}]},{"type":"text","segments":[{},{}]},{"type":"text","segments":[{}]}]})"},
+                    {"kept segments opening with an array",
+                     R"({"materials":{"texts":[]},"tracks":[{"type":"video","segments":[[1,[2]],{"a":[3]}]},{"segments":[ [],{}],"type":"audio"},{"type":"text","segments":[[0]]}]})"},
                     {"deep nesting", DeeplyNested()},
                     {"not UTF-8",
                      "{\"materials\":{\"texts\":[{\"content\":\"a\xff\xfe b\xc3\",\"id\":\"x\"}]},"
