@@ -245,24 +245,31 @@ DraftReadResult ExtractTracks(std::string documentText, const std::string& messa
 
 DraftReadResult ReadDraftFile(const std::string& path, const std::string& messageHead,
                               ReportSink& reports) {
-    auto buffer = FileBuffer::Read(path);
-    if (!buffer) {
-        return ExtractTracks({}, messageHead, reports);
+    // The quick scan first; a draft nesting deeper than it takes is read again for the full one
+    // (the quick scan has overwritten part of the text by then).
+    for (const bool anyDepth : {false, true}) {
+        auto buffer = FileBuffer::Read(path);
+        if (!buffer) {
+            break;
+        }
+        const std::string_view bytes = buffer->view();
+        const bool clean = IsCleanUtf8(bytes);
+        if (!clean) {
+            // Rare: decoded into a fresh text (cut at the zero byte, bad bytes replaced).
+            std::string text = Utf8ToText(bytes);
+            buffer.reset();
+            return ExtractTracks(std::move(text), messageHead, reports);
+        }
+        // The usual draft is scanned in the buffer it was read into.
+        const bool empty = IsBlank(bytes);
+        const bool looksLikeObject = StartsWithChar(bytes, '{');
+        const ScannedDraft draft = ScanDraft(buffer->data(), buffer->size(), clean, anyDepth);
+        if (!draft.tooDeep) {
+            buffer.reset();
+            return TracksOfScan(draft, empty, looksLikeObject, messageHead, reports);
+        }
     }
-    const std::string_view bytes = buffer->view();
-    const bool clean = IsCleanUtf8(bytes);
-    if (!clean) {
-        // Rare: decoded into a fresh text (cut at the zero byte, bad bytes replaced).
-        std::string text = Utf8ToText(bytes);
-        buffer.reset();
-        return ExtractTracks(std::move(text), messageHead, reports);
-    }
-    // The usual draft is scanned in the buffer it was read into.
-    const bool empty = IsBlank(bytes);
-    const bool looksLikeObject = StartsWithChar(bytes, '{');
-    const ScannedDraft draft = ScanDraft(buffer->data(), buffer->size(), clean);
-    buffer.reset();
-    return TracksOfScan(draft, empty, looksLikeObject, messageHead, reports);
+    return ExtractTracks({}, messageHead, reports);
 }
 
 TrackRange ApplyReadResult(DraftReadResult&& result, SourceState& state, SubtitleList& list) {

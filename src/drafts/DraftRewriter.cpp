@@ -288,11 +288,27 @@ public:
     // With a depth limit the parser is the recursive one, and a text nesting deeper stops the
     // parse and makes TooDeep() true; without, the iterative one.
     Rewriter(const char* text, const rapidjson::StringStream& stream, std::size_t slots,
-             DraftRewriter::Parts& parts, std::string& out, std::optional<int> depthLimit)
+             DraftRewriter::Parts& parts, std::string& out, DraftRewriter::Sink* sink,
+             std::optional<int> depthLimit)
         : text_(text), stream_(stream), slots_(slots), parts_(parts), out_(out), writer_(out),
-          depthLimit_(depthLimit) {}
+          sink_(sink), depthLimit_(depthLimit) {}
 
     bool TooDeep() const { return tooDeep_; }
+    // The sink took old text materials that then had to be left out.
+    bool NeedsWholeText() const { return needsWhole_; }
+    // The sink took some of the text.
+    bool HandedOn() const { return handedOn_; }
+
+    // Offers the output to the sink where all of it is final: not while a track's members
+    // after its segments may still move, nor while inside a value being captured or left out.
+    void Breathe() {
+        if (sink_ == nullptr || holdOutput_ || capture_ || skipped_ > 0 || !sink_->Take(out_)) {
+            return;
+        }
+        handedOn_ = true;
+        // Old text materials whose places are noted may still have to be taken out again.
+        tookPendingTexts_ = tookPendingTexts_ || (texts_.pending && !texts_.begins.empty());
+    }
 
     bool OnKey(std::string_view name) {
         if (capture_) {
@@ -421,6 +437,9 @@ private:
                 parts_.AddedTrack(slot, frame.elements + slot - textTracks_, out_);
             }
             TracksCounted(textTracks_, droppedTexts_);
+            if (needsWhole_) {
+                return false;
+            }
             break;
         case Kind::Track:
             EndTrack();
@@ -434,6 +453,7 @@ private:
         if (frame.written) {
             writer_.End(Closing(type));
         }
+        Breathe();
         return true;
     }
 
@@ -556,6 +576,7 @@ private:
                 writer_.Separate();
                 track_.hasSegments = true;
                 track_.segmentsAt = out_.size();
+                holdOutput_ = true; // until the segments are decided
                 if (type == Type::Array) {
                     track_.segmentsArray = true;
                     // The iterative parser announces an array before it takes the "[", the
@@ -643,6 +664,10 @@ private:
         }
         // From the first old one to the one kept first (and its "," when nothing is before
         // it), or to the end of the last.
+        if (tookPendingTexts_) {
+            needsWhole_ = true;
+            return;
+        }
         const std::size_t from = begins.front();
         const std::size_t to =
             dropped < begins.size() ? begins[dropped] + (texts_.newEntries ? 0 : 1) : texts_.end;
@@ -675,6 +700,7 @@ private:
         // The members after "segments" (JianYing writes only "type" there) move behind them.
         const std::string tail = out_.substr(track_.segmentsAt);
         out_.resize(track_.segmentsAt);
+        holdOutput_ = false;
         if (replaced) {
             parts_.Segments(slot, count > 0 ? track_.firstSegment : std::string_view(), out_);
         } else if (track_.segmentsArray) {
@@ -713,6 +739,11 @@ private:
     TrackState track_;
     std::size_t textTracks_ = 0;   // met so far
     std::size_t droppedTexts_ = 0; // segments of the replaced ones
+    DraftRewriter::Sink* sink_;
+    bool holdOutput_ = false;       // a track's output after its "segments" may still move
+    bool handedOn_ = false;         // the sink took some of the text
+    bool tookPendingTexts_ = false; // it took old text materials that may have to go
+    bool needsWhole_ = false;       // and they had to
     std::optional<int> depthLimit_;
     int depth_ = 0;
     bool tooDeep_ = false;
@@ -720,29 +751,45 @@ private:
 
 } // namespace
 
-bool DraftRewriter::Rewrite(const char* text, std::size_t size, std::size_t slots, Parts& parts,
-                            std::string& out) {
+DraftRewriter::Result DraftRewriter::Rewrite(const char* text, std::size_t size, std::size_t slots,
+                                             Parts& parts, std::string& out, Sink* sink) {
     // Not in place: the segments of tracks that keep theirs are read again from the text.
     // A zero-terminated stream lets RapidJSON copy strings 16 bytes at a time. A zero byte
     // inside the text ends the stream early, so the whole text must have been read.
+    struct BreatheHook {
+        Parts& parts;
+        ~BreatheHook() { parts.breathe_ = nullptr; }
+    } hook{parts};
     const std::size_t start = out.size();
+    const auto outcome = [&](const Rewriter& rewriter, bool parsed, std::size_t read) {
+        if (rewriter.NeedsWholeText()) {
+            return Result::NeedsWholeText;
+        }
+        return parsed && read == size && rewriter.RootObject() ? Result::Rewritten
+                                                               : Result::NotJson;
+    };
     {
         rapidjson::StringStream stream(text);
-        Rewriter rewriter(text, stream, slots, parts, out, kRecursiveDepth);
+        Rewriter rewriter(text, stream, slots, parts, out, sink, kRecursiveDepth);
+        parts.breathe_ = [&rewriter] { rewriter.Breathe(); };
         rapidjson::Reader reader;
         const bool parsed =
             !reader.Parse<kParseFlags & ~rapidjson::kParseIterativeFlag>(stream, rewriter)
                  .IsError();
         if (!rewriter.TooDeep()) {
-            return parsed && stream.Tell() == size && rewriter.RootObject();
+            return outcome(rewriter, parsed, stream.Tell());
+        }
+        if (rewriter.HandedOn()) {
+            return Result::NeedsWholeText; // what the sink took cannot be taken back
         }
     }
     out.resize(start);
     rapidjson::StringStream stream(text);
-    Rewriter rewriter(text, stream, slots, parts, out, std::nullopt);
+    Rewriter rewriter(text, stream, slots, parts, out, sink, std::nullopt);
+    parts.breathe_ = [&rewriter] { rewriter.Breathe(); };
     rapidjson::Reader reader;
-    return !reader.Parse<kParseFlags>(stream, rewriter).IsError() && stream.Tell() == size &&
-           rewriter.RootObject();
+    const bool parsed = !reader.Parse<kParseFlags>(stream, rewriter).IsError();
+    return outcome(rewriter, parsed, stream.Tell());
 }
 
 } // namespace vorlane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,35 @@ public:
         virtual void Segments(std::size_t slot, std::string_view first, std::string& out) = 0;
         // A track object for this slot appended to "tracks", flagged with its own place.
         virtual void AddedTrack(std::size_t slot, std::size_t flag, std::string& out) = 0;
+
+    protected:
+        // Between two entries of a part: lets the rewrite hand on what it has written so far.
+        void Breathe() const {
+            if (breathe_) {
+                breathe_();
+            }
+        }
+
+    private:
+        friend class DraftRewriter;
+        std::function<void()> breathe_;
+    };
+
+    // Takes the rewritten text in pieces, in order, so a rewrite need not hold it whole.
+    class Sink {
+    public:
+        virtual ~Sink() = default;
+        // Offered where `out` holds only finished text: may hand it on and clear it, saying
+        // true then.
+        virtual bool Take(std::string& out) = 0;
+    };
+
+    enum class Result {
+        Rewritten,
+        NotJson,
+        // Old text materials must be left out that the sink has taken already: rewrite again
+        // without a sink.
+        NeedsWholeText,
     };
 
     // Appends the rewritten form of the `size` bytes at `text` to `out`. The text is UTF-8 (so
@@ -37,12 +67,13 @@ public:
     // padding as a FileBuffer is; it is left as it is. The first `slots` text tracks (tracks
     // whose "type" reads "text") get new segments, slot by slot; when there are fewer, tracks
     // are added for the other slots. When there are more, as many old text materials as the
-    // replaced tracks had segments are left out from the head of materials.texts. False when
+    // replaced tracks had segments are left out from the head of materials.texts. NotJson when
     // the text is not JSON with an object root as the accessor parses it (any nesting; a zero
     // byte, a byte order mark, numbers beyond the double range refused); `out` then holds an
-    // unusable part, and parts may have been asked for.
-    static bool Rewrite(const char* text, std::size_t size, std::size_t slots, Parts& parts,
-                        std::string& out);
+    // unusable part, and parts may have been asked for. With a sink, the text goes to the sink
+    // in pieces (the last of them left in `out`), and NeedsWholeText is possible.
+    static Result Rewrite(const char* text, std::size_t size, std::size_t slots, Parts& parts,
+                          std::string& out, Sink* sink = nullptr);
 };
 
 } // namespace vorlane

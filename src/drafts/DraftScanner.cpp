@@ -18,6 +18,10 @@ using rapidjson::SizeType;
 constexpr unsigned kScanFlags =
     rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
+// The quick scan uses RapidJSON's recursive parser, markedly faster than the iterative one but
+// needing stack per level: it stops at this depth (drafts nest a dozen levels).
+constexpr std::size_t kQuickScanDepth = 200;
+
 // The value of a JSON number literal, as the document accessor holds it; false beyond the
 // double range (such a document does not parse).
 bool NumberValue(std::string_view literal, double& value) {
@@ -93,7 +97,10 @@ struct Level {
 
 class ScanHandler {
 public:
-    explicit ScanHandler(ScannedDraft& out) : out_(out) {}
+    // A depth limit of 0 takes any nesting.
+    ScanHandler(ScannedDraft& out, std::size_t depthLimit) : out_(out), depthLimit_(depthLimit) {}
+
+    bool TooDeep() const { return tooDeep_; }
 
     bool Null() { return Scalar(ScalarKind::Null, {}); }
     bool Bool(bool b) { return Scalar(b ? ScalarKind::True : ScalarKind::False, {}); }
@@ -154,6 +161,9 @@ public:
     }
 
     bool StartObject() {
+        if (AtDepthLimit()) {
+            return false;
+        }
         if (stack_.empty()) {
             stack_.emplace_back(Frame::Root);
             return true;
@@ -210,6 +220,9 @@ public:
     }
 
     bool StartArray() {
+        if (AtDepthLimit()) {
+            return false;
+        }
         if (stack_.empty()) {
             stack_.emplace_back(Frame::Skip); // an array document has no tracks
             return true;
@@ -372,9 +385,16 @@ private:
         return slot == Slot::Start ? segment.start : segment.duration;
     }
 
+    bool AtDepthLimit() {
+        tooDeep_ = depthLimit_ != 0 && stack_.size() >= depthLimit_;
+        return tooDeep_;
+    }
+
     ScannedDraft& out_;
     std::vector<Level> stack_;
     Slot slot_ = Slot::None;
+    std::size_t depthLimit_;
+    bool tooDeep_ = false;
 };
 
 // Finds the first top-level "text" member of an object, checking the whole text is JSON.
@@ -451,18 +471,25 @@ private:
 
 } // namespace
 
-ScannedDraft ScanDraft(char* text, std::size_t size, bool clean) {
+ScannedDraft ScanDraft(char* text, std::size_t size, bool clean, bool anyDepth) {
     ScannedDraft draft;
     // A zero byte ends RapidJSON's stream early; 0xFF is never UTF-8. Neither is JSON here.
     if (size == 0 || (!clean && (std::memchr(text, '\0', size) != nullptr ||
                                  std::memchr(text, '\xFF', size) != nullptr))) {
         return draft;
     }
-    ScanHandler handler(draft);
+    ScanHandler handler(draft, anyDepth ? 0 : kQuickScanDepth);
     rapidjson::Reader reader;
     rapidjson::InsituStringStream stream(text);
-    if (reader.Parse<kScanFlags | rapidjson::kParseInsituFlag>(stream, handler).IsError()) {
-        return ScannedDraft{};
+    constexpr unsigned kInsitu = kScanFlags | rapidjson::kParseInsituFlag;
+    const bool failed =
+        anyDepth
+            ? reader.Parse<kInsitu>(stream, handler).IsError()
+            : reader.Parse<kInsitu & ~rapidjson::kParseIterativeFlag>(stream, handler).IsError();
+    if (failed) {
+        ScannedDraft none;
+        none.tooDeep = handler.TooDeep();
+        return none;
     }
     draft.parsed = true;
     return draft;

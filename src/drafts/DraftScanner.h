@@ -28,7 +28,8 @@ struct ScannedText {
 };
 
 struct ScannedDraft {
-    bool parsed = false; // the whole text is JSON
+    bool parsed = false;  // the whole text is JSON
+    bool tooDeep = false; // a quick scan met deeper nesting than it takes: nothing is known
     std::vector<ScannedTrack> tracks;
     std::vector<ScannedText> texts;
 };
@@ -41,8 +42,10 @@ ScannedDraft ScanDraft(std::string& text);
 
 // Same over a zero-terminated buffer of `size` bytes (text[size] is 0), overwritten; at least
 // JsonReader::kScanPadding bytes must be allocated after the terminator. `clean` says the
-// caller has checked the text with IsCleanUtf8, sparing a pass over it.
-ScannedDraft ScanDraft(char* text, std::size_t size, bool clean = false);
+// caller has checked the text with IsCleanUtf8, sparing a pass over it. Without `anyDepth` the
+// scan is quicker but stops at nesting deeper than a couple of hundred levels, with tooDeep
+// set; the text is then overwritten in part, and a fresh copy must be scanned with anyDepth.
+ScannedDraft ScanDraft(char* text, std::size_t size, bool clean = false, bool anyDepth = true);
 
 // When `json` is a JSON object whose first "text" member is a string, puts that string into
 // `text` and returns true (JianYing 5.x and CapCut store subtitle contents so).

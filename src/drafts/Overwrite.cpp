@@ -163,6 +163,7 @@ public:
             Separate(out, any);
             animation.AppendWith(
                 out, [&](std::size_t, std::string& o) { AppendQuoted(o, line.animationId); });
+            Breathe();
         });
         out.push_back(']');
     }
@@ -192,6 +193,7 @@ public:
                     AppendJsonStringLiteral(o, object);
                 }
             });
+            Breathe();
         });
         return any;
     }
@@ -226,12 +228,20 @@ public:
                     break;
                 }
             });
+            Breathe();
         }
         out.push_back(']');
     }
 
     void AddedTrack(std::size_t slot, std::size_t flag, std::string& out) override {
-        const std::string id = NewMaterialId();
+        // Drawn once per slot: a rewrite that starts again gives the track the same id.
+        if (addedTrackIds_.size() <= slot) {
+            addedTrackIds_.resize(slot + 1);
+        }
+        if (addedTrackIds_[slot].empty()) {
+            addedTrackIds_[slot] = NewMaterialId();
+        }
+        const std::string& id = addedTrackIds_[slot];
         track_.AppendWith(out, [&](std::size_t field, std::string& o) {
             if (field == 0) {
                 o.append(JsonNumberLiteral(static_cast<long long>(flag)));
@@ -263,6 +273,7 @@ private:
 
     const Tracks& tracks_;
     JsonTemplate track_;
+    std::vector<std::string> addedTrackIds_;
 };
 
 // The draft's bytes staged beside the backup slot and read back, before the draft is known to
@@ -341,6 +352,30 @@ private:
     bool committed_ = false;
 };
 
+// The rewritten draft handed to its temporary file in pieces of about this size as it is made:
+// never held whole, and written from memory that stays in the processor's caches.
+constexpr std::size_t kPieceSize = std::size_t{4} << 20;
+
+thread_local std::size_t tPieceSize = 0;
+
+class FileSink : public DraftRewriter::Sink {
+public:
+    FileSink(AtomicFileWriter& file, std::size_t pieceSize) : file_(file), pieceSize_(pieceSize) {}
+
+    bool Take(std::string& out) override {
+        if (out.size() < pieceSize_) {
+            return false;
+        }
+        file_.Append(out); // a failure shows when the file is committed
+        out.clear();
+        return true;
+    }
+
+private:
+    AtomicFileWriter& file_;
+    std::size_t pieceSize_;
+};
+
 // True when the first character after JSON white space opens an object: the encrypted
 // documents of JianYing 6+ and other non-drafts are refused before anything is written.
 bool OpensObject(std::string_view text) {
@@ -353,6 +388,10 @@ bool OpensObject(std::string_view text) {
 namespace {
 thread_local std::function<std::string()> tMaterialIdSource;
 } // namespace
+
+void SetRewritePieceSize(std::size_t bytes) {
+    tPieceSize = bytes;
+}
 
 void SetMaterialIdSource(std::function<std::string()> source) {
     tMaterialIdSource = std::move(source);
@@ -454,16 +493,32 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     std::size_t totalLines = 0;
     const Tracks tracks = CutLines(store, totalLines);
     TimelineParts parts(tracks);
-    // Sized once: escapes and number forms may make the rest a little longer than it was, and
-    // pages of the reserve that stay unused cost no memory. (Huge pages cost more here than
-    // the page faults they spare: the system compacts memory to find them.)
+    // The rewritten draft goes in pieces to a temporary file beside the draft, which replaces
+    // the draft only once the backup holds it. Where that file cannot be made, the draft is
+    // rewritten whole in memory and written as any file is.
+    const std::size_t pieceSize = tPieceSize != 0 ? tPieceSize : kPieceSize;
+    AtomicFileWriter file;
+    bool streaming = file.Open(path);
+    FileSink sink(file, pieceSize);
     std::string rewritten;
-    rewritten.reserve(text.size() + text.size() / 8 + parts.SizeHint() + 4096);
-    const bool parsed =
-        DraftRewriter::Rewrite(text.data(), text.size(), tracks.size(), parts, rewritten);
+    // A whole rewrite is sized once: escapes and number forms may make the rest a little
+    // longer than it was, and pages of the reserve that stay unused cost no memory.
+    const std::size_t wholeSize = text.size() + text.size() / 8 + parts.SizeHint() + 4096;
+    rewritten.reserve(streaming ? 2 * pieceSize : wholeSize);
+    DraftRewriter::Result result = DraftRewriter::Rewrite(
+        text.data(), text.size(), tracks.size(), parts, rewritten, streaming ? &sink : nullptr);
+    if (result == DraftRewriter::Result::NeedsWholeText) {
+        // Rare: old text materials written already must go (the draft has more text tracks
+        // than the list), so the rewrite starts again and is kept whole until written.
+        rewritten.clear();
+        rewritten.reserve(wholeSize);
+        streaming = file.Open(path);
+        result = DraftRewriter::Rewrite(text.data(), text.size(), tracks.size(), parts, rewritten,
+                                        nullptr);
+    }
     buffer.reset();
     std::string().swap(decoded);
-    if (!parsed) {
+    if (result != DraftRewriter::Result::Rewritten) {
         reports.Report(head + std::string(kOverwriteUnparsable));
         return OverwriteOutcome::Unparsable;
     }
@@ -476,7 +531,9 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     ReportProgress(head, totalLines, reports);
 
     // A draft deleted meanwhile stays deleted; the write never creates one.
-    if (!IsFile(path) || !WriteFileAtomic(path, rewritten)) {
+    const bool written = IsFile(path) && (streaming ? file.Append(rewritten) && file.Commit()
+                                                    : WriteFileAtomic(path, rewritten));
+    if (!written) {
         reports.Report(head + std::string(kOverwriteFailed));
         return OverwriteOutcome::WriteFailed;
     }

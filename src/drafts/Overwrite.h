@@ -52,6 +52,10 @@ std::string NewMaterialId();
 // again; an empty source brings back the random ids. Lets tests compare whole documents.
 void SetMaterialIdSource(std::function<std::string()> source);
 
+// Makes OverwriteDraft hand the rewritten draft to its file in pieces of `bytes` (0: the usual
+// size), on the calling thread only. Lets tests cut small documents into many pieces.
+void SetRewritePieceSize(std::size_t bytes);
+
 // The lock file JianYing keeps in a draft folder while the draft is open for editing.
 std::string DraftLockPath(std::string_view documentPath);
 

@@ -154,32 +154,65 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
     return out;
 }
 
-bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
+bool AtomicFileWriter::Open(std::string_view path) {
+    Abandon();
+    failed_ = false;
     if (path.empty()) {
         return false;
     }
-    const std::string target = NativePath(path);
-    if (IsFolder(target)) {
+    target_ = NativePath(path);
+    if (IsFolder(target_)) {
         return false;
     }
-    mode_t mode = 0644;
+    mode_ = 0644;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
+    if (::stat(target_.c_str(), &st) == 0) {
+        mode_ = st.st_mode & 07777;
     }
-    const std::string temp = TempNameBeside(target);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    temp_ = TempNameBeside(target_);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        temp_.clear();
         return false;
     }
-    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    SyncParentFolder(target);
     return true;
+}
+
+bool AtomicFileWriter::Append(std::string_view bytes) {
+    failed_ = failed_ || fd_ < 0 || !WriteAll(fd_, bytes);
+    return !failed_;
+}
+
+bool AtomicFileWriter::Commit() {
+    if (fd_ < 0) {
+        return false;
+    }
+    bool ok = !failed_ && ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 && ::fsync(fd_) == 0;
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        Abandon();
+        return false;
+    }
+    temp_.clear();
+    SyncParentFolder(target_);
+    return true;
+}
+
+void AtomicFileWriter::Abandon() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
+    AtomicFileWriter file;
+    return file.Open(path) && file.Append(bytes) && file.Commit();
 }
 
 bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExists) {

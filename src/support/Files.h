@@ -41,6 +41,35 @@ std::optional<std::string> ReadFileBytes(std::string_view path);
 // failure.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 
+// A file written in pieces the way WriteFileAtomic writes it: into a temporary file beside the
+// target, which replaces the target (keeping its permissions) only on Commit. Dropped without
+// a trace when not committed.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter() { Abandon(); }
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Starts a new temporary file for this target (dropping one begun before); false when it
+    // cannot be made.
+    bool Open(std::string_view path);
+    // Appends to the temporary file; false (and false ever after) when that fails.
+    bool Append(std::string_view bytes);
+    // Flushes the temporary file to disk and renames it over the target; false, target
+    // untouched, when anything failed.
+    bool Commit();
+    // Deletes the temporary file, if any.
+    void Abandon();
+
+private:
+    std::string target_;
+    std::string temp_;
+    unsigned mode_ = 0644;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
 // Copies a file. With failIfExists an existing target is left alone and the call fails; else
 // the target is replaced atomically. Returns true on success.
 bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExists = false);

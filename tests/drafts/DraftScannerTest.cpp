@@ -64,6 +64,25 @@ std::vector<std::string> ScannedTracks(const std::string& text) {
     return result.store.All();
 }
 
+// The same document read from a file, as drafts are: the quick scan first.
+std::vector<std::string> FileTracks(const std::string& text) {
+    test::TempDir dir;
+    const std::string path = dir / "draft_content.json";
+    test::WriteAll(path, text);
+    NullReportSink quiet;
+    return ReadDraftFile(path, "", quiet).store.All();
+}
+
+// Nesting deeper than the quick scan takes (and than a call stack would), around text tracks.
+std::string DeeplyNested(std::size_t depth) {
+    const std::string open(depth, '[');
+    const std::string close(depth, ']');
+    return R"({"materials":{"deep":)" + open + R"({"text":"[no]"})" + close +
+           R"(,"texts":[{"content":"[one]","id":"a"},{"content":"[two]","id":"b"}]},)" +
+           R"("tracks":[{"deep":)" + open + close +
+           R"(,"segments":[{"material_id":"b","target_timerange":{"start":1000000,"duration":5}}],"type":"text"},{"type":"text","segments":[{"material_id":"a"}]}]})";
+}
+
 TEST(DraftScanner, OddDocumentsReadAsTheAccessorReadsThem) {
     const char* documents[] = {
         // Members named twice: the first counts.
@@ -100,6 +119,15 @@ TEST(DraftScanner, OddDocumentsReadAsTheAccessorReadsThem) {
     };
     for (const char* document : documents) {
         EXPECT_EQ(ScannedTracks(document), ReferenceTracks(document)) << document;
+        EXPECT_EQ(FileTracks(document), ReferenceTracks(document)) << document;
+    }
+    for (const std::size_t depth : {std::size_t{150}, std::size_t{250}, std::size_t{20000}}) {
+        const std::string document = DeeplyNested(depth);
+        const std::vector<std::string> expected = {"00:00:01,000||00:00:01,000||two",
+                                                   "00:00:00,000||00:00:00,000||one"};
+        EXPECT_EQ(ReferenceTracks(document), expected) << depth;
+        EXPECT_EQ(ScannedTracks(document), expected) << depth;
+        EXPECT_EQ(FileTracks(document), expected) << depth;
     }
 }
 

@@ -54,6 +54,7 @@ struct Result {
     std::optional<std::string> draft;
     std::optional<std::string> backup;
     std::vector<std::string> backupFolder; // names of what is in it
+    std::vector<std::string> draftFolder;  // the same
     std::vector<std::string> outcomes;
     std::vector<std::string> progress;
     bool recorded = false; // the restore record names the draft
@@ -84,6 +85,9 @@ Result RunOverwrite(Overwriter overwrite, std::string_view document, const Track
     for (const auto& [name, bytes] : test::ReadTree(backups)) {
         result.backupFolder.push_back(name);
     }
+    for (const auto& [name, bytes] : test::ReadTree(dir / "草稿")) {
+        result.draftFolder.push_back(name);
+    }
     result.outcomes = sink.outcomes;
     result.progress = sink.progress;
     result.recorded = record.Get().path == path;
@@ -106,17 +110,25 @@ void ExpectSameAsReference(std::string_view document, const TrackStore& store,
                            const std::string& label, BackupFolder folder = BackupFolder::Ready) {
     SCOPED_TRACE(label);
     const Result expected = RunOverwrite(test::ReferenceOverwriteDraft, document, store, folder);
-    const Result actual = RunOverwrite(OverwriteDraft, document, store, folder);
-    EXPECT_EQ(actual.outcome, expected.outcome);
-    ASSERT_EQ(actual.draft.has_value(), expected.draft.has_value());
-    if (actual.draft && *actual.draft != *expected.draft) {
-        ADD_FAILURE() << FirstDifference(*expected.draft, *actual.draft);
+    // In the usual pieces (one, for these documents), and in a piece at every place the
+    // rewrite can hand one on.
+    for (const std::size_t pieceSize : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(pieceSize == 0 ? "usual pieces" : "smallest pieces");
+        SetRewritePieceSize(pieceSize);
+        const Result actual = RunOverwrite(OverwriteDraft, document, store, folder);
+        SetRewritePieceSize(0);
+        EXPECT_EQ(actual.outcome, expected.outcome);
+        ASSERT_EQ(actual.draft.has_value(), expected.draft.has_value());
+        if (actual.draft && *actual.draft != *expected.draft) {
+            ADD_FAILURE() << FirstDifference(*expected.draft, *actual.draft);
+        }
+        EXPECT_EQ(actual.backup, expected.backup);
+        EXPECT_EQ(actual.backupFolder, expected.backupFolder); // nothing left beside the backup
+        EXPECT_EQ(actual.draftFolder, expected.draftFolder);   // nor beside the draft
+        EXPECT_EQ(actual.outcomes, expected.outcomes);
+        EXPECT_EQ(actual.progress, expected.progress);
+        EXPECT_EQ(actual.recorded, expected.recorded);
     }
-    EXPECT_EQ(actual.backup, expected.backup);
-    EXPECT_EQ(actual.backupFolder, expected.backupFolder); // nothing left beside the backup
-    EXPECT_EQ(actual.outcomes, expected.outcomes);
-    EXPECT_EQ(actual.progress, expected.progress);
-    EXPECT_EQ(actual.recorded, expected.recorded);
 }
 
 TrackStore StoreOf(std::vector<TrackSnapshot> snapshots) {
@@ -325,6 +337,9 @@ TEST(OverwriteOracle, OddJsonIsWrittenAsTheDocumentAccessorWritesIt) {
                     {"kept segments opening with an array",
                      R"({"materials":{"texts":[]},"tracks":[{"type":"video","segments":[[1,[2]],{"a":[3]}]},{"segments":[ [],{}],"type":"audio"},{"type":"text","segments":[[0]]}]})"},
                     {"deep nesting", DeeplyNested()},
+                    {"deep nesting at the end",
+                     R"({"materials":{"texts":[{"content":"a","id":"x"}]},"tracks":[{"segments":[{"id":"s"}],"type":"text"}],"deep":)" +
+                         std::string(5000, '[') + std::string(5000, ']') + "}"},
                     {"not UTF-8",
                      "{\"materials\":{\"texts\":[{\"content\":\"a\xff\xfe b\xc3\",\"id\":\"x\"}]},"
                      "\"tracks\":[{\"type\":\"text\",\"segm\xe4"

@@ -98,6 +98,28 @@ protected:
         unsigned state;
     };
 
+    // The character of a key event as the server maps its key code now, with Shift taken into
+    // account. (Typing keeps the key codes it maps for characters until it stops, while a
+    // client's own copy of the map may lag behind under load.)
+    KeySym ServerKeysym(const XKeyEvent& key) {
+        int perCode = 0;
+        KeySym* syms = XGetKeyboardMapping(user_, static_cast<KeyCode>(key.keycode), 1, &perCode);
+        if (syms == nullptr) {
+            return NoSymbol;
+        }
+        const KeySym base = perCode > 0 ? syms[0] : NoSymbol;
+        KeySym shifted = perCode > 1 ? syms[1] : NoSymbol;
+        XFree(syms);
+        if ((key.state & ShiftMask) == 0) {
+            return base;
+        }
+        if (shifted == NoSymbol) {
+            KeySym lower = NoSymbol;
+            XConvertCase(base, &lower, &shifted);
+        }
+        return shifted;
+    }
+
     // The keys other than modifiers that `window` receives, until `count` have come or a few
     // seconds have passed.
     std::vector<Typed> ReadTyped(Window window, std::size_t count,
@@ -114,9 +136,7 @@ protected:
             if (event.type == MappingNotify) {
                 XRefreshKeyboardMapping(&event.xmapping);
             } else if (event.type == KeyPress && event.xkey.window == window) {
-                char text[16];
-                KeySym keysym = NoSymbol;
-                XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+                const KeySym keysym = ServerKeysym(event.xkey);
                 if (!IsModifierKey(keysym)) {
                     typed.push_back({keysym, event.xkey.state});
                 }

@@ -91,6 +91,44 @@ TEST(Files, AtomicWriteLeavesNoTemporaryFilesAndKeepsPermissions) {
     EXPECT_FALSE(WriteFileAtomic(dir.path(), "x"));
 }
 
+TEST(Files, AFileWrittenInPiecesReplacesTheTargetOnlyOnCommit) {
+    test::TempDir dir;
+    const std::string path = dir / "f";
+    test::WriteAll(path, "old");
+    const auto listing = [&] {
+        std::string out;
+        test::RunCommand("ls -A '" + dir.path() + "'", &out);
+        return out;
+    };
+    {
+        AtomicFileWriter file;
+        ASSERT_TRUE(file.Open(path));
+        EXPECT_TRUE(file.Append("ne"));
+        EXPECT_TRUE(file.Append("w"));
+        EXPECT_EQ(test::ReadAll(path), "old"); // not before the commit
+        // Opening again starts afresh: the first temporary file goes.
+        ASSERT_TRUE(file.Open(path));
+        EXPECT_TRUE(file.Append("new"));
+        ASSERT_TRUE(file.Commit());
+        EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_EQ(test::ReadAll(path), "new");
+    EXPECT_EQ(listing(), "f\n");
+    {
+        AtomicFileWriter file; // dropped without a commit
+        ASSERT_TRUE(file.Open(path));
+        file.Append("lost");
+    }
+    EXPECT_EQ(test::ReadAll(path), "new");
+    EXPECT_EQ(listing(), "f\n");
+
+    AtomicFileWriter none;
+    EXPECT_FALSE(none.Append("x"));
+    EXPECT_FALSE(none.Commit());
+    EXPECT_FALSE(none.Open(dir / "missing-folder/f"));
+    EXPECT_FALSE(none.Open(dir.path()));
+}
+
 TEST(Files, DeleteFileAtRemovesAFile) {
     test::TempDir dir;
     test::WriteAll(dir / "f", "x");
