@@ -337,8 +337,10 @@ TEST(OverwriteOracle, OddJsonIsWrittenAsTheDocumentAccessorWritesIt) {
                     {"kept segments opening with an array",
                      R"({"materials":{"texts":[]},"tracks":[{"type":"video","segments":[[1,[2]],{"a":[3]}]},{"segments":[ [],{}],"type":"audio"},{"type":"text","segments":[[0]]}]})"},
                     {"deep nesting", DeeplyNested()},
+                    {"kept segments holding every escape",
+                     R"({"materials":{"texts":[{"content":"a\n\"b\"","id":"x"}]},"tracks":[{"segments":[{"s":"q\"b\\c\/d\u0001e\u00e9\ud83d\ude00\n\t\b\f\r\u000a","k\u0000\"":"\u4e2d\u6587"},{"n":"\\"}],"type":"video"},{"segments":[{"id":"s\"1"}],"type":"text"}]})"},
                     {"deep nesting at the end",
-                     R"({"materials":{"texts":[{"content":"a","id":"x"}]},"tracks":[{"segments":[{"id":"s"}],"type":"text"}],"deep":)" +
+                     R"({"materials":{"texts":[{"content":"a\"\u0041","id":"x"}]},"tracks":[{"segments":[{"id":"s"}],"type":"text"}],"deep":)" +
                          std::string(5000, '[') + std::string(5000, ']') + "}"},
                     {"not UTF-8",
                      "{\"materials\":{\"texts\":[{\"content\":\"a\xff\xfe b\xc3\",\"id\":\"x\"}]},"
