@@ -662,12 +662,12 @@ private:
         if (dropped == 0 || begins.empty()) {
             return;
         }
-        // From the first old one to the one kept first (and its "," when nothing is before
-        // it), or to the end of the last.
         if (tookPendingTexts_) {
-            needsWhole_ = true;
+            needsWhole_ = true; // the sink has some of them already
             return;
         }
+        // From the first old one to the one kept first (and its "," when nothing is before
+        // it), or to the end of the last.
         const std::size_t from = begins.front();
         const std::size_t to =
             dropped < begins.size() ? begins[dropped] + (texts_.newEntries ? 0 : 1) : texts_.end;
