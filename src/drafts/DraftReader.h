@@ -14,10 +14,19 @@ namespace vorlane {
 
 // How a read of a timeline document ended.
 enum class ReadOutcome {
-    Tracks,    // at least one text track
-    NoTracks,  // missing, empty or broken JSON, or no text track
-    Encrypted, // JianYing 6+ encrypts the document: its text is not JSON and not an object
+    Tracks,     // at least one text track
+    NoTracks,   // a readable timeline document without a text track
+    Encrypted,  // JianYing 6+ encrypts the document: its text is not JSON and not an object
+    Damaged,    // JSON that breaks off or is broken (a draft caught mid-save, a cut copy)
+    NotADraft,  // readable, but not a timeline document (other JSON, random bytes)
+    Unreadable, // missing, empty, or the file cannot be opened
 };
+
+// True for the outcomes of a read that failed: the list shown before it must stay.
+inline bool ReadFailed(ReadOutcome outcome) {
+    return outcome == ReadOutcome::Damaged || outcome == ReadOutcome::NotADraft ||
+           outcome == ReadOutcome::Unreadable || outcome == ReadOutcome::Encrypted;
+}
 
 struct DraftReadResult {
     ReadOutcome outcome = ReadOutcome::NoTracks;
