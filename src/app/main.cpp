@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/ui/MainWindow.h"
+#include "app/ui/QtChinese.h"
 #include "support/Files.h"
 
 namespace {
@@ -24,6 +25,7 @@ void OnSignal(int) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlane"));
+    vorlane::InstallQtChineseTranslation(app);
 
     vorlane::MainWindow window(vorlane::ProgramFolder());
 

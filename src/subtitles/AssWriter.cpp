@@ -120,4 +120,12 @@ std::string RenderAssForSource(SourceState& state, const SubtitleList& list,
                      settings.fadeOut, state.store);
 }
 
+AssSettings LoadAssSettings(std::string_view configPath) {
+    AssSettings settings;
+    settings.styles = LoadAssStyles(configPath);
+    settings.fadeIn = LoadFadeText(configPath, "淡入");
+    settings.fadeOut = LoadFadeText(configPath, "浅出");
+    return settings;
+}
+
 } // namespace vorlane

@@ -39,6 +39,9 @@ struct AssSettings {
     std::string fadeOut = "120";
 };
 
+// The styles and fades as the config file holds them (the defaults where it holds none).
+AssSettings LoadAssSettings(std::string_view configPath);
+
 // The ASS render of the current source: the shown track's snapshot is first refreshed from
 // the list, the canvas comes from `state.currentDraftFile`, and every track is rendered.
 std::string RenderAssForSource(SourceState& state, const SubtitleList& list,

@@ -228,6 +228,12 @@ bool PatternList::empty() const {
 }
 
 std::string PatternList::Apply(std::string_view text) const {
+    bool gaveUp = false;
+    return Apply(text, gaveUp);
+}
+
+std::string PatternList::Apply(std::string_view text, bool& gaveUp) const {
+    gaveUp = false;
     if (steps_->empty()) {
         return std::string(text);
     }
@@ -239,10 +245,12 @@ std::string PatternList::Apply(std::string_view text) const {
     for (const Step& step : *steps_) {
         const UChar32* begin = TextBegin(points);
         next.clear();
-        if (RunStep(step, begin, begin + points.size(), next, work, false) ==
-            StepResult::Replaced) {
+        const StepResult result = RunStep(step, begin, begin + points.size(), next, work, false);
+        if (result == StepResult::Replaced) {
             points.swap(next);
             changed = true;
+        } else if (result == StepResult::GaveUp) {
+            gaveUp = true;
         }
     }
     if (!changed) {

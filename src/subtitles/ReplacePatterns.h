@@ -25,6 +25,8 @@ public:
     // non-overlapping match is replaced. A step whose pattern runs away (the engine gives up on
     // it) leaves the text as that step found it.
     std::string Apply(std::string_view text) const;
+    // The same, telling through `gaveUp` whether the engine gave up on some step.
+    std::string Apply(std::string_view text, bool& gaveUp) const;
 
     // True when no entry compiled, so Apply changes nothing.
     bool empty() const;

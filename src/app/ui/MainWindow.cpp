@@ -24,6 +24,7 @@
 #include "app/ui/PreferencesPage.h"
 #include "app/ui/Prompter.h"
 #include "app/ui/QtText.h"
+#include "app/ui/SponsorWindow.h"
 #include "app/ui/SubtitleTableModel.h"
 #include "app/ui/TrackSelector.h"
 #include "app/ui/WindowLayout.h"
@@ -34,9 +35,11 @@
 #include "drafts/ui/ReadController.h"
 #include "drafts/ui/ReadPage.h"
 #include "editing/EditHistory.h"
+#include "editing/ui/BatchEditWindow.h"
 #include "editing/ui/CorrectionPage.h"
 #include "editing/ui/SubtitleView.h"
 #include "subtitles/SrtImport.h"
+#include "subtitles/ui/AssSettingsWindow.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Files.h"
 #include "support/Version.h"
@@ -59,6 +62,20 @@ MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
     layout_ = new WindowLayout(*this, *subtitleView_);
     connect(preferencesPage_, &PreferencesPage::quickButtonsHomeRequested, subtitleView_,
             &SubtitleView::ReturnQuickButtonsHome);
+    // The batch rules apply to every read's fresh tracks before the first is shown.
+    reads_->applyRulesAfterRead = [this](TrackStore& store) {
+        if (batchWindow_) {
+            batchWindow_->ApplyAfterRead(store);
+        }
+    };
+    connect(correctionPage_, &CorrectionPage::moreRequested, this, &MainWindow::ShowBatchWindow);
+    connect(preferencesPage_, &PreferencesPage::assSettingsRequested, this,
+            &MainWindow::ShowAssSettingsWindow);
+    connect(preferencesPage_, &PreferencesPage::sponsorRequested, this,
+            &MainWindow::OpenSponsorWindow);
+    savePage_->SetAssSettingsSource([this] {
+        return assWindow_ ? assWindow_->Settings() : LoadAssSettings(session_->configPath());
+    });
     connect(reads_, &ReadController::readStarted, this, &MainWindow::OnReadStarted);
     connect(reads_, &ReadController::readFinished, this, &MainWindow::OnReadFinished);
     connect(&session_->windowReporter(), &WindowReporter::statusText, statusMessage_,
@@ -231,8 +248,8 @@ void MainWindow::StartUp() {
     // session's. The window stays hidden until its settings are in place.
     hide();
     if (session_->ReadSetting("赞助我", "首次打开", "真") == "真") {
-        // The sponsor window joins with the secondary windows; its first showing is recorded
-        // so the splash never blocks a start.
+        // Shown at once, without waiting: its own timer closes it.
+        OpenSponsorWindow();
     }
     LoadSettings();
     setWindowTitle(QStringLiteral("Vorlane ver") + VersionText());
@@ -270,8 +287,36 @@ void MainWindow::CreateDraftTableWindow() {
 }
 
 void MainWindow::CreateSecondaryWindows() {
-    // The ASS settings, batch rules and hotkey windows are created here, hidden, in that
-    // order, once they exist; until then their buttons stay without a window.
+    // Hidden, in this order: the ASS settings, the batch rules (which load the rules and their
+    // after-read box), then the hotkey window.
+    if (!assWindow_) {
+        assWindow_ = new AssSettingsWindow(*session_, this);
+    }
+    if (!batchWindow_) {
+        BatchEditCommands commands;
+        commands.prepareSourceEdit = [this] {
+            CommitOpenEdit();
+            reads_->WaitIdle();
+        };
+        batchWindow_ = new BatchEditWindow(*session_, std::move(commands), this);
+    }
+}
+
+void MainWindow::ShowBatchWindow() {
+    if (batchWindow_) {
+        CommitOpenEdit();
+        batchWindow_->ShowWindow();
+    }
+}
+
+void MainWindow::ShowAssSettingsWindow() {
+    if (assWindow_) {
+        assWindow_->ShowWindow();
+    }
+}
+
+void MainWindow::OpenSponsorWindow() {
+    SponsorWindow::Open(*session_, this);
 }
 
 void MainWindow::ShutDown() {
@@ -280,6 +325,9 @@ void MainWindow::ShutDown() {
     }
     shutDown_ = true;
     CommitOpenEdit();
+    if (batchWindow_) {
+        batchWindow_->SaveRules();
+    }
     reads_->WaitIdle();
     if (!session_->source.currentDraftFile.empty()) {
         savePage_->CloseTimeSave();
@@ -330,8 +378,9 @@ void MainWindow::ImportDroppedFile(const QString& path) {
     const auto bytes = ReadFileBytes(file);
     auto before = session_->history().CaptureSource();
     listView_->setEnabled(false);
-    const TrackRange range = ImportSrt(bytes ? *bytes : std::string(), addBehind, session_->source,
-                                       session_->list, session_->reports());
+    const TrackRange range =
+        ImportSrt(bytes ? *bytes : std::string(), addBehind, session_->source, session_->list,
+                  session_->reports(), reads_->applyRulesAfterRead);
     session_->history().RecordSource("导入字幕", std::move(before));
     listView_->setEnabled(true);
     ShowTrackRange(range);
@@ -351,6 +400,9 @@ void MainWindow::OnReadFinished(const TrackRange& range) {
     ShowTrackRange(range);
     listView_->setEnabled(true);
     savePage_->OnReadFinished(range);
+    if (batchWindow_) {
+        batchWindow_->RefreshPreview();
+    }
 }
 
 void MainWindow::OnTrackRequested(int track) {

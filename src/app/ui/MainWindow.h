@@ -14,6 +14,8 @@ class QTableView;
 namespace vorlane {
 
 class AppSession;
+class AssSettingsWindow;
+class BatchEditWindow;
 class CorrectionPage;
 class IniDocument;
 class MigrationPage;
@@ -76,6 +78,17 @@ public:
     QPushButton* saveMenuButton() const { return saveMenuButton_; }
     QPushButton* editModeButton() const { return editModeButton_; }
 
+    // The secondary windows (created hidden by the start-up; null before it).
+    BatchEditWindow* batchWindow() const { return batchWindow_; }
+    AssSettingsWindow* assSettingsWindow() const { return assWindow_; }
+
+    // Shows the batch rules window (the button 更多 and its hotkey).
+    void ShowBatchWindow();
+    // Shows the ASS settings window (the button ASS设置).
+    void ShowAssSettingsWindow();
+    // Opens a new sponsor window (the button 赞助, and the first start).
+    void OpenSponsorWindow();
+
     // Starts reading a dropped file or a draft; also used by the read timer.
     void ImportDroppedFile(const QString& path);
 
@@ -136,6 +149,8 @@ private:
     QTableView* listView_ = nullptr;
     SubtitleView* subtitleView_ = nullptr; // the list, with its editor and quick buttons
     WindowLayout* layout_ = nullptr;
+    AssSettingsWindow* assWindow_ = nullptr;
+    BatchEditWindow* batchWindow_ = nullptr;
     QLabel* feedbackLabel_ = nullptr;
 
     QLabel* statusMessage_ = nullptr;

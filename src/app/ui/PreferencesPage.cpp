@@ -66,16 +66,18 @@ PreferencesPage::PreferencesPage(MainWindow& window, QWidget* parent)
     singleClick_ =
         MakeOption("左键", "单击编辑", "左键单击编辑", kSingleClickKey, true, clickLabel);
 
-    // Their windows come with a later release.
     QList<QPushButton*> laterButtons;
     for (const auto& [name, caption] : {std::pair{"快捷键设置", "快捷键"},
                                         std::pair{"ASS设置", "ASS"}, std::pair{"赞助", "赞助"}}) {
         auto* button = new QPushButton(QString::fromUtf8(caption), this);
         button->setObjectName(QString::fromUtf8(name));
-        button->setEnabled(false);
-        button->setToolTip(QStringLiteral("将在后续版本提供"));
         laterButtons.append(button);
     }
+    // The hotkey window comes with a later release.
+    laterButtons[0]->setEnabled(false);
+    laterButtons[0]->setToolTip(QStringLiteral("将在后续版本提供"));
+    connect(laterButtons[1], &QPushButton::clicked, this, &PreferencesPage::assSettingsRequested);
+    connect(laterButtons[2], &QPushButton::clicked, this, &PreferencesPage::sponsorRequested);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(4);

@@ -49,6 +49,9 @@ public:
 signals:
     // A right press on the label "固定快捷按钮": the quick buttons go back to their home.
     void quickButtonsHomeRequested();
+    // The buttons ASS设置 and 赞助.
+    void assSettingsRequested();
+    void sponsorRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

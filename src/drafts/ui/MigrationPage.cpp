@@ -42,6 +42,12 @@ void ColourByPlaceholder(QLineEdit* box, std::string_view placeholder) {
     box->setPalette(palette);
 }
 
+// What a box shows for a stored path: nothing where the path is its hint, which the box shows
+// as a placeholder (typing then starts in an empty box instead of after the hint).
+QString ShownPath(std::string_view path, std::string_view placeholder) {
+    return path == placeholder ? QString() : ToQt(path);
+}
+
 // The one local path a drag carries, in the platform's own separators.
 QString DroppedPath(const QMimeData* mime) {
     if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) {
@@ -142,6 +148,7 @@ QLineEdit* MigrationPage::MakePathBox(const char* name, std::string_view key,
     auto* box = new QLineEdit(this);
     box->setObjectName(QString::fromUtf8(name));
     box->setAcceptDrops(false);
+    box->setPlaceholderText(ToQt(placeholder));
     connect(box, &QLineEdit::textChanged, this,
             [this, box, key, placeholder] { OnPathChanged(box, key, placeholder); });
     return box;
@@ -150,7 +157,9 @@ QLineEdit* MigrationPage::MakePathBox(const char* name, std::string_view key,
 void MigrationPage::OnPathChanged(QLineEdit* box, std::string_view key,
                                   std::string_view placeholder) {
     ColourByPlaceholder(box, placeholder);
-    window_.session().WriteSetting(kSection, key, FromQt(box->text()));
+    // An empty box is stored as its hint, as the config has always held it.
+    const std::string text = FromQt(box->text());
+    window_.session().WriteSetting(kSection, key, text.empty() ? std::string(placeholder) : text);
 }
 
 void MigrationPage::StoreTick(std::string_view key, bool ticked) {
@@ -170,7 +179,8 @@ void MigrationPage::RestoreFields(const IniDocument& ini) {
     for (const auto& field : fields) {
         {
             const QSignalBlocker quiet(field.box);
-            field.box->setText(ToQt(ini.ReadValue(kSection, field.key, field.placeholder)));
+            field.box->setText(ShownPath(ini.ReadValue(kSection, field.key, field.placeholder),
+                                         field.placeholder));
         }
         // As a typed change would: the colour, and the text stored back.
         OnPathChanged(field.box, field.key, field.placeholder);
@@ -264,8 +274,8 @@ void MigrationPage::SwitchImportMode() {
 void MigrationPage::AlignImportPaths() {
     const ImportPaths aligned =
         vorlane::AlignImportPaths(FromQt(importFolder_->text()), FromQt(importTarget_->text()));
-    importTarget_->setText(ToQt(aligned.importTarget));
-    importFolder_->setText(ToQt(aligned.importFolder));
+    importTarget_->setText(ShownPath(aligned.importTarget, kTargetPlaceholder));
+    importFolder_->setText(ShownPath(aligned.importFolder, kImportFolderPlaceholder));
 }
 
 void MigrationPage::ChooseImportFolder() {

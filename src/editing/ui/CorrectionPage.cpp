@@ -13,9 +13,15 @@
 #include "app/ui/QtText.h"
 #include "drafts/ui/ReadController.h"
 #include "editing/FilterReplace.h"
+#include "editing/RulePreview.h"
 
 namespace vorlane {
 namespace {
+
+// The groups have the widths the window style gives them; their buttons are narrow so that
+// the edit boxes and the filter's drop-down arrow stay clear of them.
+constexpr int kApplyWidth = 36;
+constexpr int kMoreWidth = 40;
 
 QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
@@ -46,6 +52,7 @@ CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
         filterText_->addItem(ToQt(word));
     }
     auto* applyFilter = MakeButton("应用1", "应用", this);
+    applyFilter->setFixedWidth(kApplyWidth);
     auto* filterGroup = MakeGroup("分组框4", "过滤：", this, {filterText_, applyFilter});
 
     findText_ = new QLineEdit(this);
@@ -53,14 +60,14 @@ CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
     replaceText_ = new QLineEdit(this);
     replaceText_->setObjectName(QStringLiteral("换2"));
     auto* applyReplace = MakeButton("应用2", "应用", this);
+    applyReplace->setFixedWidth(kApplyWidth);
     auto* replaceGroup =
         MakeGroup("分组框5", "替换：", this,
                   {findText_, new QLabel(QStringLiteral("为"), this), replaceText_, applyReplace});
 
-    // The batch rules window comes with its own release.
     auto* more = MakeButton("更多", "更多", this);
-    more->setEnabled(false);
-    more->setToolTip(QStringLiteral("将在后续版本提供"));
+    more->setToolTip(QStringLiteral("批量修改规则"));
+    more->setFixedWidth(kMoreWidth);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
@@ -68,24 +75,45 @@ CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
     layout->addWidget(searchGroup, 4);
     layout->addWidget(filterGroup, 3);
     layout->addWidget(replaceGroup, 5);
+    layout->addSpacing(2);
     layout->addWidget(more, 0, Qt::AlignBottom);
+    layout->addStretch(1);
     layout->setAlignment(Qt::AlignTop);
 
     connect(searchText_, &QLineEdit::textChanged, this, [this](const QString& text) {
         search_.SearchTextChanged(FromQt(text), window_.session().list.SelectedRow());
     });
+    connect(searchText_, &QLineEdit::returnPressed, this, &CorrectionPage::SearchDown);
     connect(down, &QPushButton::clicked, this, &CorrectionPage::SearchDown);
     connect(up, &QPushButton::clicked, this, &CorrectionPage::SearchUp);
     connect(applyFilter, &QPushButton::clicked, this, &CorrectionPage::ApplyFilter);
     connect(applyReplace, &QPushButton::clicked, this, &CorrectionPage::ApplyReplace);
+    connect(more, &QPushButton::clicked, this, &CorrectionPage::moreRequested);
 }
 
 void CorrectionPage::SearchDown() {
-    search_.SearchDown(FromQt(searchText_->text()), window_.session().list);
+    ReportSearch(search_.SearchDown(FromQt(searchText_->text()), window_.session().list));
 }
 
 void CorrectionPage::SearchUp() {
-    search_.SearchUp(FromQt(searchText_->text()), window_.session().list);
+    ReportSearch(search_.SearchUp(FromQt(searchText_->text()), window_.session().list));
+}
+
+void CorrectionPage::ReportSearch(int found) {
+    if (found >= 0 || searchText_->text().isEmpty()) {
+        return;
+    }
+    window_.session().Report("搜索：没有找到更多“" + FromQt(searchText_->text()) + "”");
+}
+
+void CorrectionPage::ReportChange(const char* what, const std::vector<std::string>& before) {
+    AppSession& session = window_.session();
+    const SourceChange change = CountChanges(before, session.source.store.All());
+    std::string message = session.MessageHead() + "  " + what + "：";
+    message += change.lines == 0 ? std::string("没有字幕被修改")
+                                 : std::to_string(change.lines) + " 行字幕已修改，共 " +
+                                       std::to_string(change.tracks) + " 条字幕轨";
+    session.Report(message);
 }
 
 void CorrectionPage::PrepareSourceEdit() {
@@ -96,15 +124,21 @@ void CorrectionPage::PrepareSourceEdit() {
 void CorrectionPage::ApplyFilter() {
     PrepareSourceEdit();
     AppSession& session = window_.session();
-    vorlane::ApplyFilter(FromQt(filterText_->currentText()), session.source, session.list,
-                         &session.history());
+    const auto before = SourceSnapshots(session.source, session.list);
+    if (vorlane::ApplyFilter(FromQt(filterText_->currentText()), session.source, session.list,
+                             &session.history())) {
+        ReportChange("过滤", before);
+    }
 }
 
 void CorrectionPage::ApplyReplace() {
     PrepareSourceEdit();
     AppSession& session = window_.session();
-    vorlane::ApplyReplace(FromQt(findText_->text()), FromQt(replaceText_->text()), session.source,
-                          session.list, &session.history());
+    const auto before = SourceSnapshots(session.source, session.list);
+    if (vorlane::ApplyReplace(FromQt(findText_->text()), FromQt(replaceText_->text()),
+                              session.source, session.list, &session.history())) {
+        ReportChange("替换", before);
+    }
 }
 
 } // namespace vorlane

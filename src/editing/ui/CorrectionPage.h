@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 #include "editing/SubtitleSearch.h"
 
 class QComboBox;
@@ -32,10 +35,18 @@ public:
 
     const SubtitleSearch& search() const { return search_; }
 
+signals:
+    // The button 更多: the batch rules window is wanted.
+    void moreRequested();
+
 private:
     // Filter and replace work on the rows as the user sees them and on the tracks a finished
     // read left, never on a source a read is about to replace.
     void PrepareSourceEdit();
+    // Tells how many subtitle texts, on how many tracks, an edit of every track changed.
+    void ReportChange(const char* what, const std::vector<std::string>& before);
+    // Tells when a search found no further row.
+    void ReportSearch(int found);
 
     MainWindow& window_;
     SubtitleSearch search_;

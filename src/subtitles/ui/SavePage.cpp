@@ -30,6 +30,7 @@
 #include "drafts/ui/OverwritePage.h"
 #include "drafts/ui/ReadController.h"
 #include "subtitles/AssStyleList.h"
+#include "subtitles/AssWriter.h"
 #include "support/Files.h"
 #include "support/Folders.h"
 
@@ -315,11 +316,9 @@ SaveSettings SavePage::CurrentSaveSettings() const {
     settings.namingStyle = naming_->currentIndex();
     settings.autoSaveMode = AutoSaveMode();
     settings.render.keepLineBreaks = keepBreaks_->isChecked();
-    // Read at each render, so styles and fades edited in the config take effect at once.
-    const std::string& config = window_.session().configPath();
-    settings.render.ass.styles = LoadAssStyles(config);
-    settings.render.ass.fadeIn = LoadFadeText(config, "淡入");
-    settings.render.ass.fadeOut = LoadFadeText(config, "浅出");
+    // What the ASS settings window holds now; without the window, what the config holds.
+    settings.render.ass =
+        assSettings_ ? assSettings_() : LoadAssSettings(window_.session().configPath());
     return settings;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string_view>
 
 #include "drafts/DraftReader.h"
@@ -36,6 +37,12 @@ public:
     void RestoreKeepLineBreaks(const IniDocument& ini);
 
     // Wires the save buttons and their arrow buttons of the row above the list.
+    // Where an ASS save takes its styles and fades from (the ASS settings window); without
+    // one, from the config file.
+    void SetAssSettingsSource(std::function<AssSettings()> source) {
+        assSettings_ = std::move(source);
+    }
+
     void AttachTopRow(QPushButton* saveAs, QPushButton* save, QPushButton* saveAsMenu,
                       QPushButton* saveMenu);
 
@@ -74,6 +81,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<AssSettings()> assSettings_;
     // Saves the rows as they stand, an open edit left open.
     void SaveRows(SubtitleFormat format);
     QMenu* MakeFormatMenu(const char* name, void (SavePage::*command)(SubtitleFormat));

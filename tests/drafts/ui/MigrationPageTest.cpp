@@ -31,29 +31,31 @@ TEST(MigrationPageFields, RestoreShowsPlaceholdersInGreyAndEveryChangeIsStored) 
     test::WindowFixture fixture;
     test::WriteConfig(fixture.programFolder(), {"[迁移]", "导入路径=D:\\in"});
     MainWindow& window = fixture.Start();
+    // A hint is a placeholder: the box is empty, so typing does not append to the hint.
     const struct {
         const char* box;
         const char* shown;
-        QColor colour;
+        const char* hint;
+        const char* stored;
     } restored[] = {
-        {"迁移目标", "目标路径", kGrey},
-        {"导入路径", "D:\\in", kBlack},
-        {"导入目标", "目标路径", kGrey},
+        {"迁移目标", "", "目标路径", "目标路径"},
+        {"导入路径", "D:\\in", "导入路径", "D:\\in"},
+        {"导入目标", "", "目标路径", "目标路径"},
     };
     for (const auto& r : restored) {
         SCOPED_TRACE(r.box);
         auto* box = Control<QLineEdit>(&window, r.box);
         EXPECT_EQ(box->text(), QString::fromUtf8(r.shown));
-        EXPECT_EQ(TextColour(box), r.colour);
+        EXPECT_EQ(box->placeholderText(), QString::fromUtf8(r.hint));
         // Restoring stores the value as a change would.
-        EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "迁移", r.box), r.shown);
+        EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "迁移", r.box), r.stored);
     }
     EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "迁移", "打开迁移"), "假");
     EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "迁移", "迁移同步"), "假");
 
     auto* target = Control<QLineEdit>(&window, "迁移目标");
-    target->selectAll();
     QTest::keyClicks(target, QStringLiteral("E:\\JY"));
+    EXPECT_EQ(target->text(), QStringLiteral("E:\\JY"));
     EXPECT_EQ(TextColour(target), kBlack);
     EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "迁移", "迁移目标"), "E:\\JY");
     target->setText(QStringLiteral("目标路径"));

@@ -60,6 +60,17 @@ TEST(CorrectionSearch, StepsDownAndUpFromTheSelectedRowWithoutWrapping) {
     text->setText(QStringLiteral("ABC"));
     Click(window, "下搜索");
     EXPECT_EQ(ViewRow(window), 1);
+
+    // Enter in the box searches down; the end of the matches is said.
+    text->setText(QStringLiteral("abc"));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(ViewRow(window), 3);
+    EXPECT_FALSE(test::StatusText(window).contains(QStringLiteral("没有找到")));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(ViewRow(window), 3);
+    EXPECT_TRUE(test::WaitFor([&] {
+        return test::StatusText(window).contains(QStringLiteral("搜索：没有找到更多“abc”"));
+    })) << test::StatusText(window).toStdString();
 }
 
 // A window showing a source of two tracks, as a finished read leaves it.
@@ -98,6 +109,11 @@ TEST_F(CorrectionTracks, FilterDeletesTheWordFromEveryTrackAfterTheOpenEditAsOne
     EXPECT_EQ(window.listModel()->rowCount(), 2);
 
     EXPECT_EQ(session.history().UndoCount(), 1u);
+    // The status bar says how much changed: both rows of track 1 and the row of track 2.
+    EXPECT_TRUE(test::WaitFor([&] {
+        return test::StatusText(window).contains(
+            QStringLiteral("过滤：3 行字幕已修改，共 2 条字幕轨"));
+    })) << test::StatusText(window).toStdString();
     session.history().Undo();
     EXPECT_EQ(session.source.store.Get(2), before.store.Get(2));
     EXPECT_EQ(test::Texts(session.list), (std::vector<std::string>{"啊我们走吧", "啊啊改过"}));
@@ -122,6 +138,16 @@ TEST_F(CorrectionTracks, ReplaceChangesEveryCaseInEveryTrackAndUndoesAsOneStep) 
     session.history().Undo();
     EXPECT_EQ(session.source, before);
     EXPECT_EQ(test::Texts(session.list), (std::vector<std::string>{"啊我们走吧", "ABC和abc"}));
+
+    EXPECT_TRUE(test::WaitFor([&] {
+        return test::StatusText(window).contains(
+            QStringLiteral("替换：2 行字幕已修改，共 2 条字幕轨"));
+    })) << test::StatusText(window).toStdString();
+    Control<QLineEdit>(&window, "换1")->setText(QStringLiteral("不在"));
+    Click(window, "应用2");
+    EXPECT_TRUE(test::WaitFor(
+        [&] { return test::StatusText(window).contains(QStringLiteral("替换：没有字幕被修改")); }));
+    session.history().Undo();
 
     // An empty find text replaces nothing.
     Control<QLineEdit>(&window, "换1")->clear();

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -9,10 +10,13 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include "WindowTestSupport.h"
 #include "app/Settings.h"
 #include "app/ui/AppSession.h"
+#include "subtitles/ui/AssSettingsWindow.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Files.h"
 #include "support/Folders.h"
@@ -86,12 +90,24 @@ TEST_F(SaveCommands, TheArrowButtonsPopUpTheSixFormatsAndSaveInTheOneChosen) {
               R"({"from":1,"to":2.5,"location":2,"content":"第一行\n第二行"},)"
               R"({"from":3,"to":4,"location":2,"content":"尾句"}]})");
 
-    // The ASS styles come from the config at each render, so a style the user put there is
-    // used without a restart.
-    const std::string style =
-        "Custom||黑体,40,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100.0,100.0,0.0,"
-        "0.0,1,2,0,2,10,10,10,1";
-    ASSERT_TRUE(WriteSetting(window_->session().configPath(), "ASS", "样式", style));
+    // The ASS styles are those the ASS settings window holds at the moment of the save.
+    auto* styleBox = Control<QLineEdit>(window_->assSettingsWindow(), "编辑框");
+    styleBox->setText(QStringLiteral(
+        "Style: Custom,黑体,40,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,100.0,100.0,"
+        "0.0,0.0,1,2,0,2,10,10,10,1"));
+    QTest::mouseClick(Control<QPushButton>(window_->assSettingsWindow(), "导入"), Qt::LeftButton);
+    auto* styles = Control<QTreeWidget>(window_->assSettingsWindow(), "列表框");
+    for (int row : {0, 0}) {
+        // The two default styles go, through the row menu's 删除.
+        styles->setCurrentItem(styles->topLevelItem(row));
+        QTimer::singleShot(0, [] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(popup, nullptr);
+            popup->actions().at(2)->trigger();
+            popup->close();
+        });
+        emit styles->customContextMenuRequested(QPoint(5, 5));
+    }
     QTest::mouseClick(Control<QPushButton>(window_, "三角2"), Qt::LeftButton);
     menu->actions().at(1)->trigger();
     menu->hide();

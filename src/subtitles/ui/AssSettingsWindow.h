@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+#include "subtitles/AssStyleList.h"
+#include "subtitles/AssWriter.h"
+
+class QCheckBox;
+class QLineEdit;
+class QTreeWidget;
+
+namespace vorlane {
+
+class AppSession;
+
+// The window "ASS设置": the ASS style list (style j goes with track j), the fade times and
+// whether closing saves the styles without asking. What it holds is what every ASS save
+// writes. Closing only hides it; the styles reach the config file then.
+class AssSettingsWindow final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Loads the styles, the fades and the check box from the config file.
+    explicit AssSettingsWindow(AppSession& session, QWidget* parent = nullptr);
+
+    void ShowWindow();
+
+    // The styles and fades an ASS save uses now.
+    AssSettings Settings() const;
+    const AssStyleList& styles() const { return styles_; }
+
+    // The button 粘贴: a clipboard text beginning with "Style: " goes into the edit box.
+    void Paste();
+    // The button 导入: the edit box's style replaces the row of its name or is appended.
+    void Import();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildWindow();
+    void FillList();
+    void ShowRowMenu(const QPoint& at);
+
+    AppSession& session_;
+    AssStyleList styles_;
+    QTreeWidget* list_ = nullptr;
+    QLineEdit* editBox_ = nullptr;
+    QLineEdit* fadeIn_ = nullptr;
+    QLineEdit* fadeOut_ = nullptr;
+    QCheckBox* noQuestion_ = nullptr;
+};
+
+} // namespace vorlane
