@@ -328,6 +328,10 @@ void MainWindow::ShutDown() {
     if (batchWindow_) {
         batchWindow_->SaveRules();
     }
+    // Styles edited in an open ASS window are kept or dropped as its own close decides.
+    if (assWindow_ && assWindow_->isVisible()) {
+        assWindow_->close();
+    }
     reads_->WaitIdle();
     if (!session_->source.currentDraftFile.empty()) {
         savePage_->CloseTimeSave();

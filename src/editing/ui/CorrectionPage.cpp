@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -22,6 +23,7 @@ namespace {
 // the edit boxes and the filter's drop-down arrow stay clear of them.
 constexpr int kApplyWidth = 36;
 constexpr int kMoreWidth = 40;
+constexpr int kArrowWidth = 19;
 
 QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
@@ -38,9 +40,12 @@ CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
     auto* down = MakeButton("下搜索", "▼", this);
     auto* up = MakeButton("上搜索", "▲", this);
     for (QPushButton* arrow : {down, up}) {
-        arrow->setFixedWidth(20);
+        arrow->setFixedWidth(kArrowWidth);
     }
     auto* searchGroup = MakeGroup("分组框3", "搜索：", this, {searchText_, down, up});
+    // The window style leaves the arrows 43 pixels beside the search box.
+    searchGroup->layout()->setSpacing(0);
+    searchGroup->layout()->setContentsMargins(2, 1, 2, 3);
 
     filterText_ = new QComboBox(this);
     filterText_->setObjectName(QStringLiteral("过滤文本"));

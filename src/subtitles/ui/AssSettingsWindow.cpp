@@ -160,16 +160,12 @@ void AssSettingsWindow::ShowRowMenu(const QPoint& at) {
     if (!item || !item->isSelected()) {
         return;
     }
-    const int row = list_->indexOfTopLevelItem(item);
-    QMenu menu(this);
-    QAction* up = menu.addAction(QStringLiteral("上移"));
-    QAction* down = menu.addAction(QStringLiteral("下移"));
-    QAction* remove = menu.addAction(QStringLiteral("删除"));
-    const QAction* chosen = menu.exec(list_->viewport()->mapToGlobal(at));
-    const bool changed = (chosen == up && styles_.MoveUp(row)) ||
-                         (chosen == down && styles_.MoveDown(row)) ||
-                         (chosen == remove && styles_.Delete(row));
-    if (changed) {
+    menuRow_ = list_->indexOfTopLevelItem(item);
+    rowMenu_->popup(list_->viewport()->mapToGlobal(at));
+}
+
+void AssSettingsWindow::RunRowCommand(bool (AssStyleList::*command)(int)) {
+    if ((styles_.*command)(menuRow_)) {
         FillList();
     }
 }

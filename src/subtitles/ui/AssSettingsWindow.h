@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QMenu;
 class QTreeWidget;
 
 namespace vorlane {
@@ -41,10 +42,13 @@ private:
     void BuildWindow();
     void FillList();
     void ShowRowMenu(const QPoint& at);
+    void RunRowCommand(bool (AssStyleList::*command)(int));
 
     AppSession& session_;
     AssStyleList styles_;
     QTreeWidget* list_ = nullptr;
+    QMenu* rowMenu_ = nullptr;
+    int menuRow_ = -1; // the row the menu was opened on
     QLineEdit* editBox_ = nullptr;
     QLineEdit* fadeIn_ = nullptr;
     QLineEdit* fadeOut_ = nullptr;

@@ -141,19 +141,23 @@ TEST(PreferencesOptions, ALeftPressOnTheLabelTogglesTheBoxAndStoresIt) {
     EXPECT_EQ(home.count(), 1);
 }
 
-TEST(PreferencesButtons, OfLaterWindowsWaitDisabled) {
+TEST(PreferencesButtons, TheWindowButtonsOpenTheirWindowsAndOnlyTheHotkeysWait) {
     test::WindowFixture fixture;
+    test::WriteConfig(fixture.programFolder(), {"[赞助我]", "首次打开=假"});
     MainWindow& window = fixture.Start();
     const struct {
         const char* name;
         const char* caption;
-    } buttons[] = {
-        {"快捷键设置", "快捷键"}, {"ASS设置", "ASS"}, {"赞助", "赞助"}, {"更多", "更多"}};
+        bool enabled;
+    } buttons[] = {{"快捷键设置", "快捷键", false},
+                   {"ASS设置", "ASS", true},
+                   {"赞助", "赞助", true},
+                   {"更多", "更多", true}};
     for (const auto& b : buttons) {
         auto* button = Control<QPushButton>(&window, b.name);
         EXPECT_EQ(button->text(), QString::fromUtf8(b.caption)) << b.name;
-        EXPECT_FALSE(button->isEnabled()) << b.name;
-        EXPECT_EQ(button->toolTip(), QStringLiteral("将在后续版本提供")) << b.name;
+        EXPECT_EQ(button->isEnabled(), b.enabled) << b.name;
+        EXPECT_EQ(button->toolTip() == QStringLiteral("将在后续版本提供"), !b.enabled) << b.name;
     }
 }
 

@@ -1,8 +1,10 @@
 // The batch rules window: classes, rules edited through its list, the preview of what each
 // rule would change, applying as one undo step, after every read, and the rules kept in the
 // config file when the window closes and when the program ends.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,6 +53,15 @@ QStringList ShownRules(QTreeWidget* list) {
                     .arg(item->text(1), item->text(2));
     }
     return rows;
+}
+
+// Types a text into a box one character at a time, as an input method commits Chinese.
+void Type(QLineEdit* box, const QString& text) {
+    for (const QChar c : text) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(c));
+        QApplication::sendEvent(box, &commit);
+    }
 }
 
 class BatchWindow : public ::testing::Test {
@@ -132,10 +143,10 @@ TEST_F(BatchWindow, ClassesAreAddedRenamedByTypingAndDeletedButDefaultStays) {
     // Typing renames the shown class with every change; 默认 and a taken name are refused.
     QLineEdit* field = classes->lineEdit();
     field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("访谈2"));
+    Type(field, QStringLiteral("访谈2"));
     EXPECT_EQ(test::ItemTexts(classes), (QStringList{"默认", "口播", "访谈2"}));
     field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("口播"));
+    Type(field, QStringLiteral("口播"));
     EXPECT_EQ(test::ItemTexts(classes), (QStringList{"默认", "口播", "口"}));
 
     // Back to 默认 and again: the typed rule is still there.
@@ -143,7 +154,7 @@ TEST_F(BatchWindow, ClassesAreAddedRenamedByTypingAndDeletedButDefaultStays) {
     emit classes->activated(0);
     EXPECT_EQ(ShownRules(list), QStringList{QStringLiteral("1|嗯|")});
     field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("别名"));
+    Type(field, QStringLiteral("别名"));
     EXPECT_EQ(test::ItemTexts(classes),
               (QStringList{"默认", "口播", "口"})); // 默认 is never renamed
     classes->setCurrentIndex(2);

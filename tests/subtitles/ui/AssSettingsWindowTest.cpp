@@ -38,7 +38,7 @@ class AssWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         test::WriteConfig(fixture.programFolder(),
-                          {"[赞助我]", "首次打开=假", "[ASS]", "淡出=200"});
+                          {"[赞助我]", "首次打开=假", "[ASS]", "浅出=200"});
         window = &fixture.Start();
         ass = window->assSettingsWindow();
         ASSERT_NE(ass, nullptr);
@@ -53,13 +53,11 @@ protected:
     // Picks item `index` of the row menu of row `row`.
     void RowMenu(int row, int index) {
         list->setCurrentItem(list->topLevelItem(row));
-        QTimer::singleShot(0, [index] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            menu->actions().at(index)->trigger();
-            menu->close();
-        });
         emit list->customContextMenuRequested(QPoint(5, 5));
+        auto* menu = Control<QMenu>(ass, "行菜单");
+        ASSERT_TRUE(menu->isVisible());
+        menu->actions().at(index)->trigger();
+        menu->hide();
     }
 
     test::WindowFixture fixture;
@@ -110,7 +108,7 @@ TEST_F(AssWindow, PasteTakesOnlyAStyleLineAndImportReplacesOrAppends) {
 }
 
 TEST_F(AssWindow, TheRowMenuMovesAndDeletesRows) {
-    RowMenu(2, 1); // move down the last row: nothing
+    RowMenu(1, 1); // move down the last row: nothing
     EXPECT_EQ(Names(list), (QStringList{"Default", "Default-Head"}));
     RowMenu(1, 0); // move up
     EXPECT_EQ(Names(list), (QStringList{"Default-Head", "Default"}));

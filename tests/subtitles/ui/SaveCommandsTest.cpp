@@ -100,13 +100,10 @@ TEST_F(SaveCommands, TheArrowButtonsPopUpTheSixFormatsAndSaveInTheOneChosen) {
     for (int row : {0, 0}) {
         // The two default styles go, through the row menu's 删除.
         styles->setCurrentItem(styles->topLevelItem(row));
-        QTimer::singleShot(0, [] {
-            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(popup, nullptr);
-            popup->actions().at(2)->trigger();
-            popup->close();
-        });
         emit styles->customContextMenuRequested(QPoint(5, 5));
+        auto* rowMenu = Control<QMenu>(window_->assSettingsWindow(), "行菜单");
+        rowMenu->actions().at(2)->trigger();
+        rowMenu->hide();
     }
     QTest::mouseClick(Control<QPushButton>(window_, "三角2"), Qt::LeftButton);
     menu->actions().at(1)->trigger();
