@@ -252,6 +252,10 @@ void MainWindow::StartUp() {
         OpenSponsorWindow();
     }
     LoadSettings();
+    // The splash stays above the main window that was shown after it.
+    for (SponsorWindow* sponsor : findChildren<SponsorWindow*>()) {
+        sponsor->raise();
+    }
     setWindowTitle(QStringLiteral("Vorlane ver") + VersionText());
     statusVersion_->setText(statusVersion_->text() + VersionText());
 }

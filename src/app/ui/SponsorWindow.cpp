@@ -1,8 +1,10 @@
 #include "app/ui/SponsorWindow.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTimer>
 
 #include "app/ui/AppSession.h"
@@ -21,14 +23,18 @@ struct Panel {
 
 // One of the three panels: a round badge with a simple sign, the heading and the text.
 void DrawPanel(QPainter& painter, const QRectF& box, const Panel& panel, int sign) {
+    const QTransform base = painter.transform();
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 235));
     painter.drawRoundedRect(box, 14, 14);
 
-    const QPointF centre(box.center().x(), box.top() + 70);
+    const QPointF centre(box.center().x(), box.top() + 85);
     painter.setBrush(panel.colour);
-    painter.drawEllipse(centre, 38, 38);
-    painter.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawEllipse(centre, 52, 52);
+    painter.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.translate(centre);
+    painter.scale(1.35, 1.35);
+    painter.translate(-centre);
     painter.setBrush(Qt::NoBrush);
     if (sign == 0) { // two speech bubbles: tell others
         painter.drawEllipse(centre + QPointF(-9, -6), 14, 11);
@@ -44,20 +50,21 @@ void DrawPanel(QPainter& painter, const QRectF& box, const Panel& panel, int sig
         heart.cubicTo(c + QPointF(12, -26), c + QPointF(26, -2), c + QPointF(0, 16));
         painter.drawPath(heart);
     }
+    painter.setTransform(base);
 
     QFont heading = painter.font();
-    heading.setPixelSize(30);
+    heading.setPixelSize(48);
     heading.setBold(true);
     painter.setFont(heading);
     painter.setPen(panel.colour.darker(130));
-    painter.drawText(QRectF(box.left(), box.top() + 120, box.width(), 44), Qt::AlignCenter,
+    painter.drawText(QRectF(box.left(), box.top() + 150, box.width(), 64), Qt::AlignCenter,
                      QString::fromUtf8(panel.heading));
     QFont body = painter.font();
-    body.setPixelSize(21);
+    body.setPixelSize(38);
     body.setBold(false);
     painter.setFont(body);
     painter.setPen(QColor(60, 60, 70));
-    painter.drawText(QRectF(box.left() + 24, box.top() + 172, box.width() - 48, box.height() - 180),
+    painter.drawText(QRectF(box.left() + 30, box.top() + 228, box.width() - 60, box.height() - 236),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                      QString::fromUtf8(panel.text));
 }
@@ -81,6 +88,9 @@ SponsorWindow::SponsorWindow(AppSession& session, QWidget* parent)
 
 SponsorWindow* SponsorWindow::Open(AppSession& session, QWidget* parent) {
     auto* window = new SponsorWindow(session, parent);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        window->move(screen->availableGeometry().center() - window->rect().center());
+    }
     window->show();
     return window;
 }
@@ -124,18 +134,18 @@ void SponsorWindow::DrawPicture(QPainter& painter, const QRect& area) {
     painter.fillRect(QRectF(0, 0, kWidth, kHeight), background);
 
     QFont title = painter.font();
-    title.setPixelSize(64);
+    title.setPixelSize(76);
     title.setBold(true);
     painter.setFont(title);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(0, 30, kWidth, 90), Qt::AlignCenter,
                      QStringLiteral("喜欢 Vorlane？这样支持它"));
     QFont subtitle = painter.font();
-    subtitle.setPixelSize(30);
+    subtitle.setPixelSize(40);
     subtitle.setBold(false);
     painter.setFont(subtitle);
     painter.setPen(QColor(225, 230, 245));
-    painter.drawText(QRectF(0, 118, kWidth, 50), Qt::AlignCenter,
+    painter.drawText(QRectF(0, 116, kWidth, 56), Qt::AlignCenter,
                      QStringLiteral("Vorlane 免费使用，你的口碑和反馈就是最好的支持"));
 
     const Panel panels[] = {

@@ -85,7 +85,7 @@ BatchEditWindow::BatchEditWindow(AppSession& session, BatchEditCommands commands
         const QSignalBlocker block(afterRead_);
         afterRead_->setChecked(IsTicked(session_.ReadSetting(kWindowSection, kAfterReadKey, "假")));
     }
-    resize(780, 470);
+    resize(780, 520);
 }
 
 void BatchEditWindow::BuildWindow() {
@@ -135,7 +135,7 @@ void BatchEditWindow::BuildWindow() {
     find_ = MakeTextBox("换1", this);
     replacement_ = MakeTextBox("换2", this);
     for (QPlainTextEdit* box : {find_, replacement_}) {
-        box->setFixedHeight(48);
+        box->setFixedHeight(40);
     }
     auto* addReplace = MakeButton("添加3", "→", this);
     auto* replaceGroup = new QGroupBox(QStringLiteral("替换："), this);
