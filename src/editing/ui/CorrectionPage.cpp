@@ -23,7 +23,7 @@ namespace {
 // the edit boxes and the filter's drop-down arrow stay clear of them.
 constexpr int kApplyWidth = 36;
 constexpr int kMoreWidth = 40;
-constexpr int kArrowWidth = 19;
+constexpr int kArrowWidth = 18;
 
 QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
@@ -45,7 +45,7 @@ CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
     auto* searchGroup = MakeGroup("分组框3", "搜索：", this, {searchText_, down, up});
     // The window style leaves the arrows 43 pixels beside the search box.
     searchGroup->layout()->setSpacing(0);
-    searchGroup->layout()->setContentsMargins(2, 1, 2, 3);
+    searchGroup->layout()->setContentsMargins(1, 1, 1, 3);
 
     filterText_ = new QComboBox(this);
     filterText_->setObjectName(QStringLiteral("过滤文本"));

@@ -107,6 +107,14 @@ void AssSettingsWindow::BuildWindow() {
         session_.WriteSetting(kSection, kNoQuestionKey, BoolText(ticked));
     });
     connect(list_, &QTreeWidget::customContextMenuRequested, this, &AssSettingsWindow::ShowRowMenu);
+    rowMenu_ = new QMenu(this);
+    rowMenu_->setObjectName(QStringLiteral("行菜单"));
+    connect(rowMenu_->addAction(QStringLiteral("上移")), &QAction::triggered, this,
+            [this] { RunRowCommand(&AssStyleList::MoveUp); });
+    connect(rowMenu_->addAction(QStringLiteral("下移")), &QAction::triggered, this,
+            [this] { RunRowCommand(&AssStyleList::MoveDown); });
+    connect(rowMenu_->addAction(QStringLiteral("删除")), &QAction::triggered, this,
+            [this] { RunRowCommand(&AssStyleList::Delete); });
 }
 
 void AssSettingsWindow::FillList() {
