@@ -15,6 +15,9 @@ namespace vorlane {
 
 class AppSession;
 class CorrectionPage;
+class HotkeyPlatform;
+class HotkeyWindow;
+struct HotkeyCommandTable;
 class IniDocument;
 class MigrationPage;
 class OverwritePage;
@@ -68,6 +71,12 @@ public:
     OverwritePage* overwritePage() const { return overwritePage_; }
     MigrationPage* migrationPage() const { return migrationPage_; }
     PreferencesPage* preferencesPage() const { return preferencesPage_; }
+    HotkeyWindow* hotkeyWindow() const { return hotkeyWindow_; }
+
+    // The button 快捷键设置 and hotkey slot 7: the hotkey window, shown and activated.
+    void ShowHotkeyWindow();
+    // The button 更多 and hotkey slot 6: the batch rules window.
+    void ShowBatchWindow();
 
     // The row above the list.
     QPushButton* saveAsButton() const { return saveAsButton_; }
@@ -110,6 +119,8 @@ private:
     void LoadSettings();
     void CreateDraftTableWindow();
     void CreateSecondaryWindows();
+    void CreateHotkeyWindow();
+    void StopHotkeys();
     void OnReadStarted();
     void OnReadFinished(const TrackRange& range);
     void OnTrackRequested(int track);
@@ -136,7 +147,11 @@ private:
     QTableView* listView_ = nullptr;
     SubtitleView* subtitleView_ = nullptr; // the list, with its editor and quick buttons
     WindowLayout* layout_ = nullptr;
-    QLabel* feedbackLabel_ = nullptr;
+    QLabel* feedbackLabel_ = nullptr; // receives the hotkey presses
+
+    std::unique_ptr<HotkeyPlatform> hotkeyPlatform_;
+    std::unique_ptr<HotkeyCommandTable> hotkeyCommands_;
+    HotkeyWindow* hotkeyWindow_ = nullptr;
 
     QLabel* statusMessage_ = nullptr;
     QLabel* statusVersion_ = nullptr;

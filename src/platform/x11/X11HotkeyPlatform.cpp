@@ -35,7 +35,14 @@ constexpr auto kKeyReleasePoll = std::chrono::milliseconds(10);
 // is mapped to another character (they look the character up when they read the event).
 constexpr auto kRemapSettle = std::chrono::milliseconds(100);
 // At most this many unused key codes are given characters at a time.
-constexpr std::size_t kMaxSpareKeys = 10;
+constexpr std::size_t kMaxSpareKeys = 16;
+// Spare key codes go back to the keyboard once typing has been idle this long: a client busy
+// when the text came must still find the characters when it reads the keys.
+constexpr auto kSpareRestoreDelay = std::chrono::seconds(1);
+// How long typing waits for the target window to have the keyboard focus.
+constexpr auto kFocusWait = std::chrono::milliseconds(500);
+// Windows searched below a top-level window for the client window a window manager framed.
+constexpr int kClientSearchDepth = 4;
 
 // ---- X errors ----
 // Xlib reports errors through one process-wide handler. Errors on one of our connections are
@@ -205,11 +212,14 @@ struct X11HotkeyPlatform::Impl {
     std::thread typingThread;
     std::mutex typingMutex;
     std::condition_variable typingWake;
-    std::deque<std::string> pendingTexts;
+    std::deque<std::pair<WindowHandle, std::string>> pendingTexts;
     // Unused key codes that typing has mapped to characters the keyboard lacks, oldest first.
-    // They stay mapped, so a snippet typed again needs no new mapping (each change makes
-    // every client reload its key map), and are put back when the typing thread ends.
+    // They are put back once the text is typed.
     std::vector<std::pair<KeyCode, KeySym>> spareInUse;
+    // Spares whose typed keys clients have had time to read since: free to take another
+    // character without waiting again.
+    std::deque<KeyCode> spareSettled;
+    Atom wmState = None;
 
     // ---- event thread ----
     std::vector<unsigned> LockVariants() const {
@@ -391,21 +401,171 @@ struct X11HotkeyPlatform::Impl {
         t_ownDisplay = typing;
         EnsureErrorHandler();
         for (;;) {
-            std::string text;
+            std::pair<WindowHandle, std::string> request;
             {
                 std::unique_lock lock(typingMutex);
-                typingWake.wait(lock, [&] { return stopping || !pendingTexts.empty(); });
+                const auto ready = [&] { return stopping || !pendingTexts.empty(); };
+                if (spareInUse.empty()) {
+                    typingWake.wait(lock, ready);
+                } else if (!typingWake.wait_for(lock, kSpareRestoreDelay, ready)) {
+                    lock.unlock();
+                    ClearSpareKeys();
+                    continue;
+                }
                 if (stopping) {
                     break;
                 }
-                text = std::move(pendingTexts.front());
+                request = std::move(pendingTexts.front());
                 pendingTexts.pop_front();
             }
-            if (WaitUntilNoKeyIsDown()) {
-                Type(text);
+            if (WaitUntilNoKeyIsDown() && Focus(static_cast<Window>(request.first))) {
+                Type(request.second);
             }
         }
         ClearSpareKeys();
+    }
+
+    // ---- focus ----
+    // X types into the window with the keyboard focus, so the window under the pointer gets
+    // it first: the text never lands in another program. The client window of the top-level
+    // window there takes it (the one a window manager marks with WM_STATE; without a window
+    // manager, the top-level window itself). False, and nothing is typed, when there is no
+    // such window or it cannot take the focus.
+    bool Focus(Window target) {
+        const Window root = DefaultRootWindow(typing);
+        if (target == 0 || target == root) {
+            return false;
+        }
+        t_lastError = 0;
+        const Window top = TopLevelOf(target, root);
+        if (top == 0) {
+            return false;
+        }
+        Window client = FindClient(top, kClientSearchDepth);
+        if (client == 0) {
+            client = top;
+        }
+        if (HasFocusWithin(client, root)) {
+            return true;
+        }
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(typing, client, &attributes) ||
+            attributes.map_state != IsViewable) {
+            t_lastError = 0;
+            return false;
+        }
+        XSetInputFocus(typing, client, RevertToParent, CurrentTime);
+        XSync(typing, False);
+        if (t_lastError != 0) {
+            t_lastError = 0;
+            return false;
+        }
+        // A window manager may answer the change; give it a moment to settle on the window.
+        const auto deadline = Clock::now() + kFocusWait;
+        while (!HasFocusWithin(client, root)) {
+            if (Clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(kKeyReleasePoll);
+        }
+        return true;
+    }
+
+    // The child of the root window that holds `window`; 0 when the window is gone.
+    Window TopLevelOf(Window window, Window root) {
+        for (;;) {
+            Window rootReturn = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(typing, window, &rootReturn, &parent, &children, &count)) {
+                t_lastError = 0;
+                return 0;
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            if (parent == root || parent == 0) {
+                return window;
+            }
+            window = parent;
+        }
+    }
+
+    bool HasWmState(Window window) {
+        if (wmState == None) {
+            wmState = XInternAtom(typing, "WM_STATE", False);
+        }
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(typing, window, wmState, 0, 0, False, AnyPropertyType,
+                                              &type, &format, &items, &after, &data);
+        if (data != nullptr) {
+            XFree(data);
+        }
+        t_lastError = 0;
+        return status == Success && type != None;
+    }
+
+    // The window marked with WM_STATE at or below `window`, breadth first; 0 when none.
+    Window FindClient(Window window, int depth) {
+        if (HasWmState(window)) {
+            return window;
+        }
+        std::vector<Window> level{window};
+        for (int d = 0; d < depth && !level.empty(); ++d) {
+            std::vector<Window> next;
+            for (const Window w : level) {
+                Window rootReturn = 0;
+                Window parent = 0;
+                Window* children = nullptr;
+                unsigned count = 0;
+                if (!XQueryTree(typing, w, &rootReturn, &parent, &children, &count)) {
+                    t_lastError = 0;
+                    continue;
+                }
+                for (unsigned i = 0; i < count; ++i) {
+                    if (HasWmState(children[i])) {
+                        const Window found = children[i];
+                        XFree(children);
+                        return found;
+                    }
+                    next.push_back(children[i]);
+                }
+                if (children != nullptr) {
+                    XFree(children);
+                }
+            }
+            level = std::move(next);
+        }
+        return 0;
+    }
+
+    // True when the focus is on `window` or on one of its descendants.
+    bool HasFocusWithin(Window window, Window root) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(typing, &focus, &revert);
+        while (focus != 0 && focus != PointerRoot && focus != root) {
+            if (focus == window) {
+                return true;
+            }
+            Window rootReturn = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(typing, focus, &rootReturn, &parent, &children, &count)) {
+                t_lastError = 0;
+                return false;
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            focus = parent;
+        }
+        return false;
     }
 
     // While a key of the hotkey is down, typed keys would combine with its modifiers (and the
@@ -440,6 +600,7 @@ struct X11HotkeyPlatform::Impl {
             XSync(typing, False);
         }
         spareInUse.clear();
+        spareSettled.clear();
     }
 
     bool HeldByGrab(KeyCode code, unsigned state) {
@@ -474,7 +635,9 @@ struct X11HotkeyPlatform::Impl {
     }
 
     // Maps an unused key code to the keysym, the way xdotool types characters the keyboard
-    // lacks. 0 when the keyboard has no unused key code.
+    // lacks. Once every spare has been given a character, clients get time to read the keys
+    // typed with them, and then all of them may be given new ones. 0 when the keyboard has no
+    // unused key code.
     KeyCode SpareKeyFor(KeyboardMap& map, KeySym keysym) {
         KeyCode code = 0;
         if (spareInUse.size() < kMaxSpareKeys) {
@@ -486,11 +649,16 @@ struct X11HotkeyPlatform::Impl {
             }
         }
         if (code == 0 && !spareInUse.empty()) {
-            // Take the least recently mapped one, once clients have read its events.
-            code = spareInUse.front().first;
-            spareInUse.erase(spareInUse.begin());
-            XSync(typing, False);
-            std::this_thread::sleep_for(kRemapSettle);
+            if (spareSettled.empty()) {
+                XSync(typing, False);
+                std::this_thread::sleep_for(kRemapSettle);
+                for (const auto& entry : spareInUse) {
+                    spareSettled.push_back(entry.first);
+                }
+            }
+            code = spareSettled.front();
+            spareSettled.pop_front();
+            std::erase_if(spareInUse, [&](const auto& entry) { return entry.first == code; });
         }
         if (code == 0) {
             return 0;
@@ -544,7 +712,11 @@ struct X11HotkeyPlatform::Impl {
             }
             bool shift = false;
             KeyCode code = FindKey(map, keysym, capsLock, shift);
-            if (code == 0) {
+            if (code != 0) {
+                // A spare typed again since the last wait must not take another character
+                // before its new key has been read.
+                std::erase(spareSettled, code);
+            } else {
                 code = SpareKeyFor(map, keysym);
                 shift = false;
             }
@@ -635,14 +807,14 @@ void X11HotkeyPlatform::UnregisterGlobalHotkey(int id) {
     impl_->RunOnEventThread<bool>([this, id] { return impl_->Unregister(id); }, false);
 }
 
-void X11HotkeyPlatform::TypeText(WindowHandle /*window*/, std::string_view utf8) {
+void X11HotkeyPlatform::TypeText(WindowHandle window, std::string_view utf8) {
     Impl& d = *impl_;
     if (!d.haveXTest || utf8.empty()) {
         return;
     }
     {
         std::lock_guard lock(d.typingMutex);
-        d.pendingTexts.emplace_back(utf8);
+        d.pendingTexts.emplace_back(window, std::string(utf8));
     }
     d.typingWake.notify_one();
 }

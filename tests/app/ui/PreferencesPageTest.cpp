@@ -147,8 +147,7 @@ TEST(PreferencesButtons, OfLaterWindowsWaitDisabled) {
     const struct {
         const char* name;
         const char* caption;
-    } buttons[] = {
-        {"快捷键设置", "快捷键"}, {"ASS设置", "ASS"}, {"赞助", "赞助"}, {"更多", "更多"}};
+    } buttons[] = {{"ASS设置", "ASS"}, {"赞助", "赞助"}, {"更多", "更多"}};
     for (const auto& b : buttons) {
         auto* button = Control<QPushButton>(&window, b.name);
         EXPECT_EQ(button->text(), QString::fromUtf8(b.caption)) << b.name;
