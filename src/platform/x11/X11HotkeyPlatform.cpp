@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -31,14 +32,14 @@ using Clock = std::chrono::steady_clock;
 // How long typing waits for the user to let go of the keys of the hotkey.
 constexpr auto kKeyReleaseWait = std::chrono::seconds(3);
 constexpr auto kKeyReleasePoll = std::chrono::milliseconds(10);
-// Time clients get to read the key events typed with a spare key code before that key code
-// is mapped to another character (they look the character up when they read the event).
-constexpr auto kRemapSettle = std::chrono::milliseconds(100);
+// Time clients get to read the keys typed with spare key codes before those codes are given
+// other characters (clients look the character up when they read the key).
+constexpr auto kChunkSettle = std::chrono::milliseconds(500);
 // At most this many unused key codes are given characters at a time.
-constexpr std::size_t kMaxSpareKeys = 16;
+constexpr std::size_t kMaxSpareKeys = 64;
 // Spare key codes go back to the keyboard once typing has been idle this long: a client busy
 // when the text came must still find the characters when it reads the keys.
-constexpr auto kSpareRestoreDelay = std::chrono::seconds(1);
+constexpr auto kSpareRestoreDelay = std::chrono::seconds(2);
 // How long typing waits for the target window to have the keyboard focus.
 constexpr auto kFocusWait = std::chrono::milliseconds(500);
 // Windows searched below a top-level window for the client window a window manager framed.
@@ -216,9 +217,6 @@ struct X11HotkeyPlatform::Impl {
     // Unused key codes that typing has mapped to characters the keyboard lacks, oldest first.
     // They are put back once the text is typed.
     std::vector<std::pair<KeyCode, KeySym>> spareInUse;
-    // Spares whose typed keys clients have had time to read since: free to take another
-    // character without waiting again.
-    std::deque<KeyCode> spareSettled;
     Atom wmState = None;
 
     // ---- event thread ----
@@ -586,21 +584,42 @@ struct X11HotkeyPlatform::Impl {
         }
     }
 
+    // Gives key codes their keysyms (both levels; NoSymbol clears them), one request per run
+    // of consecutive codes: every request makes every client reload its key map.
+    void MapKeys(std::vector<std::pair<KeyCode, KeySym>> changes) {
+        std::sort(changes.begin(), changes.end());
+        for (std::size_t first = 0; first < changes.size();) {
+            std::size_t last = first;
+            while (last + 1 < changes.size() &&
+                   changes[last + 1].first == changes[last].first + 1) {
+                ++last;
+            }
+            std::vector<KeySym> syms;
+            for (std::size_t i = first; i <= last; ++i) {
+                syms.push_back(changes[i].second);
+                syms.push_back(changes[i].second);
+            }
+            XChangeKeyboardMapping(typing, changes[first].first, 2, syms.data(),
+                                   static_cast<int>(last - first + 1));
+            first = last + 1;
+        }
+        XSync(typing, False);
+    }
+
     // Puts back the spare key codes typing mapped, unless the keyboard has given them to real
     // keys since (a layout switch).
     void ClearSpareKeys() {
         KeyboardMap map;
         if (map.Read(typing)) {
+            std::vector<std::pair<KeyCode, KeySym>> clear;
             for (const auto& [code, keysym] : spareInUse) {
                 if (map.Sym(code, 0) == keysym) {
-                    KeySym none = NoSymbol;
-                    XChangeKeyboardMapping(typing, code, 1, &none, 1);
+                    clear.emplace_back(code, NoSymbol);
                 }
             }
-            XSync(typing, False);
+            MapKeys(std::move(clear));
         }
         spareInUse.clear();
-        spareSettled.clear();
     }
 
     bool HeldByGrab(KeyCode code, unsigned state) {
@@ -634,41 +653,23 @@ struct X11HotkeyPlatform::Impl {
         return 0;
     }
 
-    // Maps an unused key code to the keysym, the way xdotool types characters the keyboard
-    // lacks. Once every spare has been given a character, clients get time to read the keys
-    // typed with them, and then all of them may be given new ones. 0 when the keyboard has no
-    // unused key code.
-    KeyCode SpareKeyFor(KeyboardMap& map, KeySym keysym) {
-        KeyCode code = 0;
-        if (spareInUse.size() < kMaxSpareKeys) {
-            // The highest first: new devices take the low unused codes.
-            for (int c = map.maxCode; c >= map.minCode && code == 0; --c) {
-                if (map.Unused(c)) {
-                    code = static_cast<KeyCode>(c);
-                }
+    // The key codes typing may give characters the keyboard lacks, in the order to take them:
+    // unused ones, the highest first (new devices take the low unused codes), then those it
+    // holds already, the oldest first (keys typed with them may still be unread).
+    std::vector<KeyCode> SparePool(const KeyboardMap& map) {
+        std::vector<KeyCode> pool;
+        for (int c = map.maxCode; c >= map.minCode; --c) {
+            if (pool.size() + spareInUse.size() >= kMaxSpareKeys) {
+                break;
+            }
+            if (map.Unused(c)) {
+                pool.push_back(static_cast<KeyCode>(c));
             }
         }
-        if (code == 0 && !spareInUse.empty()) {
-            if (spareSettled.empty()) {
-                XSync(typing, False);
-                std::this_thread::sleep_for(kRemapSettle);
-                for (const auto& entry : spareInUse) {
-                    spareSettled.push_back(entry.first);
-                }
-            }
-            code = spareSettled.front();
-            spareSettled.pop_front();
-            std::erase_if(spareInUse, [&](const auto& entry) { return entry.first == code; });
+        for (const auto& entry : spareInUse) {
+            pool.push_back(entry.first);
         }
-        if (code == 0) {
-            return 0;
-        }
-        KeySym both[2] = {keysym, keysym};
-        XChangeKeyboardMapping(typing, code, 2, both, 1);
-        XSync(typing, False);
-        map.Set(code, keysym);
-        spareInUse.emplace_back(code, keysym);
-        return code;
+        return pool;
     }
 
     void Tap(KeyCode code, bool shift, KeyCode shiftCode) {
@@ -683,6 +684,12 @@ struct X11HotkeyPlatform::Impl {
         XFlush(typing);
     }
 
+    // Types the keysyms in order. Characters the keyboard lacks get spare key codes. A client
+    // looks a key's character up in the key map it holds when it reads the key, so a code is
+    // never given another character while keys typed with it may be unread: the text goes in
+    // chunks that need each spare once at most, the spares of a chunk are mapped in one go
+    // before it is typed, and clients get time to catch up before the next chunk maps them
+    // anew.
     void Type(std::string_view text) {
         EnsureErrorHandler();
         KeyboardMap map;
@@ -701,30 +708,66 @@ struct X11HotkeyPlatform::Impl {
                       &y, &state);
         const bool capsLock = (state & LockMask) != 0;
 
+        std::vector<KeySym> keysyms;
         const std::u32string chars = CodePoints(text);
         for (std::size_t i = 0; i < chars.size(); ++i) {
             if (chars[i] == U'\r' && i + 1 < chars.size() && chars[i + 1] == U'\n') {
                 continue; // CR LF is one line break
             }
             const KeySym keysym = KeysymForCharacter(chars[i]);
-            if (keysym == NoSymbol) {
-                continue;
-            }
-            bool shift = false;
-            KeyCode code = FindKey(map, keysym, capsLock, shift);
-            if (code != 0) {
-                // A spare typed again since the last wait must not take another character
-                // before its new key has been read.
-                std::erase(spareSettled, code);
-            } else {
-                code = SpareKeyFor(map, keysym);
-                shift = false;
-            }
-            if (code != 0) {
-                Tap(code, shift && shiftCode != 0, shiftCode);
+            if (keysym != NoSymbol) {
+                keysyms.push_back(keysym);
             }
         }
-        XSync(typing, False);
+
+        struct Stroke {
+            KeyCode code;
+            bool shift;
+        };
+        std::size_t next = 0;
+        while (next < keysyms.size() && !stopping) {
+            // Plan the chunk on a copy of the map that already holds its new spares.
+            KeyboardMap planned = map;
+            std::vector<KeyCode> pool = SparePool(map);
+            std::set<KeyCode> pinned; // codes the chunk types with: they keep their character
+            std::vector<std::pair<KeyCode, KeySym>> changes;
+            std::vector<Stroke> strokes;
+            for (; next < keysyms.size(); ++next) {
+                bool shift = false;
+                KeyCode code = FindKey(planned, keysyms[next], capsLock, shift);
+                if (code == 0) {
+                    const auto free = std::find_if(pool.begin(), pool.end(),
+                                                   [&](KeyCode c) { return !pinned.contains(c); });
+                    if (free == pool.end()) {
+                        break; // the spares are spent: the rest is the next chunk's
+                    }
+                    code = *free;
+                    shift = false;
+                    planned.Set(code, keysyms[next]);
+                    changes.emplace_back(code, keysyms[next]);
+                }
+                pinned.insert(code);
+                strokes.push_back({code, shift});
+            }
+            if (strokes.empty()) {
+                // Not one spare: the keyboard has no unused key code for this character.
+                ++next;
+                continue;
+            }
+            for (const auto& [code, keysym] : changes) {
+                std::erase_if(spareInUse, [&](const auto& entry) { return entry.first == code; });
+                spareInUse.emplace_back(code, keysym);
+            }
+            MapKeys(changes);
+            map = planned;
+            for (const Stroke& stroke : strokes) {
+                Tap(stroke.code, stroke.shift && shiftCode != 0, shiftCode);
+            }
+            XSync(typing, False);
+            if (next < keysyms.size()) {
+                std::this_thread::sleep_for(kChunkSettle);
+            }
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -49,6 +50,15 @@ protected:
     QTreeWidget* Rows() { return Control<QTreeWidget>(window.get(), "列表框"); }
     QString Cell(int row, int column) { return Rows()->topLevelItem(row)->text(column); }
     void Click(const char* name) { Control<QPushButton>(window.get(), name)->click(); }
+    // Every status bar message so far (they reach the bar through the event queue).
+    QStringList Said() {
+        QCoreApplication::processEvents();
+        QStringList said;
+        for (const QList<QVariant>& signal : status) {
+            said.append(signal.at(0).toString());
+        }
+        return said;
+    }
 
     test::TempDir folder;
     ScriptedPrompter prompter;
@@ -127,7 +137,7 @@ TEST_F(HotkeyWindowTest, KeyBoxTakesTheChordEnterRegistersBackspaceThenEnterRevo
     EXPECT_FALSE(StatusBox(5)->isChecked());
     EXPECT_FALSE(platform.IsRegistered(id));
     EXPECT_EQ(platform.activeCount(), 0u);
-    EXPECT_EQ(status.count(), 0) << "nothing was refused";
+    EXPECT_TRUE(Said().isEmpty()) << "nothing was refused";
 
     // The status box only shows: a click does not change it.
     QTest::mouseClick(StatusBox(5), Qt::LeftButton);
@@ -152,9 +162,8 @@ TEST_F(HotkeyWindowTest, AChordTakenElsewhereStaysUntickedAndTheStatusBarNamesIt
     Open();
     QTest::keyClick(SlotBox(4), Qt::Key_Return);
     EXPECT_FALSE(StatusBox(4)->isChecked());
-    ASSERT_EQ(status.count(), 1);
-    EXPECT_EQ(status.last().at(0).toString(),
-              QStringLiteral(" 快捷键：Ctrl+ S  已被其他程序占用，注册失败！"));
+    EXPECT_EQ(Said(),
+              QStringList{QStringLiteral(" 快捷键：Ctrl+ S  已被其他程序占用，注册失败！")});
 
     // 一键注册 registers the others and names the one taken again; the same key in two slots
     // is named as ours.
@@ -165,10 +174,7 @@ TEST_F(HotkeyWindowTest, AChordTakenElsewhereStaysUntickedAndTheStatusBarNamesIt
     }
     EXPECT_FALSE(StatusBox(4)->isChecked());
     EXPECT_FALSE(StatusBox(9)->isChecked());
-    QStringList said;
-    for (const QList<QVariant>& signal : status) {
-        said.append(signal.at(0).toString());
-    }
+    const QStringList said = Said();
     EXPECT_TRUE(
         said.contains(QStringLiteral(" 快捷键：PageUp  已用于本程序的其他热键，注册失败！")))
         << said.join('\n').toStdString();
@@ -179,8 +185,7 @@ TEST_F(HotkeyWindowTest, WithoutASessionForHotkeysEveryRegistrationSaysWhy) {
     platform.Refuse(kCtrl, 'S');
     Open(reason);
     QTest::keyClick(SlotBox(4), Qt::Key_Return);
-    ASSERT_EQ(status.count(), 1);
-    EXPECT_EQ(status.last().at(0).toString(), QStringLiteral(" ") + QString::fromStdString(reason));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral(" ") + QString::fromStdString(reason)});
     EXPECT_TRUE(Control<QLabel>(window.get(), "不可用提示")->isVisibleTo(window.get()));
 }
 
@@ -242,8 +247,7 @@ TEST_F(HotkeyWindowTest, TextRowsAddRegisterRevokeToggleAndDelete) {
     Click("注册");
     EXPECT_EQ(Cell(0, 3), QStringLiteral("注册失败"));
     EXPECT_EQ(Cell(1, 3), QString()) << "an unchecked row is left alone";
-    EXPECT_EQ(status.last().at(0).toString(),
-              QStringLiteral(" 快捷键：Ctrl+ J  已被其他程序占用，注册失败！"));
+    EXPECT_EQ(Said().value(0), QStringLiteral(" 快捷键：Ctrl+ J  已被其他程序占用，注册失败！"));
 
     all->click();
     EXPECT_EQ(Rows()->topLevelItem(0)->checkState(0), Qt::Checked);
@@ -317,9 +321,7 @@ TEST_F(HotkeyWindowTest, RegistersEverythingAtOpeningWhenTicked) {
     EXPECT_EQ(Cell(0, 3), QStringLiteral("注册成功"));
     EXPECT_EQ(Cell(1, 3), QString());
     EXPECT_EQ(platform.activeCount(), 9u);
-    ASSERT_EQ(status.count(), 1);
-    EXPECT_EQ(status.last().at(0).toString(),
-              QStringLiteral(" 快捷键：Delete  已被其他程序占用，注册失败！"));
+    EXPECT_EQ(Said(), QStringList{QStringLiteral(" 快捷键：Delete  已被其他程序占用，注册失败！")});
 
     Control<QCheckBox>(window.get(), "选择框2")->click();
     EXPECT_EQ(Stored("打开后注册"), "假");
