@@ -100,8 +100,7 @@ protected:
 
     // The character of a key event as the server maps its key code now, with Shift taken into
     // account. (Typing keeps the key codes it maps for characters until it has been idle a
-    // while, while a
-    // client's own copy of the map may lag behind under load.)
+    // while, while a client's own copy of the map may lag behind under load.)
     KeySym ServerKeysym(const XKeyEvent& key) {
         int perCode = 0;
         KeySym* syms = XGetKeyboardMapping(user_, static_cast<KeyCode>(key.keycode), 1, &perCode);
