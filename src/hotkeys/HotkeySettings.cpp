@@ -250,6 +250,19 @@ bool HotkeySettings::SaveHotkeySettings() const {
     return keysWritten && rowsWritten;
 }
 
+void HotkeySettings::ReleaseAll() {
+    for (HotkeySlot& slot : slots_) {
+        Unregister(slot.registeredId);
+        slot.ticked = false;
+    }
+    for (TextHotkeyRow& row : rows_) {
+        if (row.id != 0) {
+            Unregister(row.id);
+            row.status.clear();
+        }
+    }
+}
+
 bool HotkeySettings::OnCloseRequest(bool keepChanges) {
     if (!keepChanges) {
         LoadHotkeySettings();

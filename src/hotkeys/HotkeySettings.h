@@ -104,6 +104,10 @@ public:
     void LoadHotkeySettings();
     // Writes the nine box texts and the rows; true when both keys were written.
     bool SaveHotkeySettings() const;
+    // The program ends: every slot and row registration is freed (the ticks and statuses go;
+    // the key names and rows stay as they are).
+    void ReleaseAll();
+
     // Close request: without keepChanges the stored settings come back first; then the
     // current ones are stored.
     bool OnCloseRequest(bool keepChanges);

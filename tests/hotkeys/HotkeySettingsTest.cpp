@@ -432,5 +432,24 @@ TEST_F(HotkeySettingsTest, CloseRequestKeepsOrDropsTheChanges) {
     EXPECT_EQ(Stored("其他").substr(0, 8), "Ctrl+ Q|");
 }
 
+TEST_F(HotkeySettingsTest, ReleaseAllFreesEveryRegistrationAndKeepsTheKeys) {
+    Store("打开后注册", "真");
+    Store("文本", "1||Ctrl+ H||a(/*)0||Ctrl+ J||b");
+    platform.Refuse(kCtrl, 'S');
+    settings.Initialize();
+    ASSERT_EQ(platform.activeCount(), 9u) << "eight slots and the checked row";
+
+    settings.ReleaseAll();
+    EXPECT_EQ(platform.activeCount(), 0u);
+    for (int slot = 1; slot <= 9; ++slot) {
+        EXPECT_EQ(settings.Slot(slot).registeredId, 0) << slot;
+        EXPECT_FALSE(settings.Slot(slot).ticked) << slot;
+    }
+    EXPECT_EQ(settings.Slot(4).boxText, "Ctrl+ S");
+    ASSERT_EQ(settings.TextRows().size(), 2u);
+    EXPECT_EQ(settings.TextRows()[0].id, 0);
+    EXPECT_EQ(settings.TextRows()[0].keyName, "Ctrl+ H");
+}
+
 } // namespace
 } // namespace vorlane

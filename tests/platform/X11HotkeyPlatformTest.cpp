@@ -99,8 +99,8 @@ protected:
     };
 
     // The character of a key event as the server maps its key code now, with Shift taken into
-    // account. (Typing keeps the key codes it maps for characters until it stops, while a
-    // client's own copy of the map may lag behind under load.)
+    // account. (Typing keeps the key codes it maps for characters until it has been idle a
+    // while, while a client's own copy of the map may lag behind under load.)
     KeySym ServerKeysym(const XKeyEvent& key) {
         int perCode = 0;
         KeySym* syms = XGetKeyboardMapping(user_, static_cast<KeyCode>(key.keycode), 1, &perCode);
@@ -135,10 +135,15 @@ protected:
             XNextEvent(user_, &event);
             if (event.type == MappingNotify) {
                 XRefreshKeyboardMapping(&event.xmapping);
-            } else if (event.type == KeyPress && event.xkey.window == window) {
+            } else if (event.type == KeyPress) {
                 const KeySym keysym = ServerKeysym(event.xkey);
-                if (!IsModifierKey(keysym)) {
+                if (IsModifierKey(keysym)) {
+                    continue;
+                }
+                if (event.xkey.window == window) {
                     typed.push_back({keysym, event.xkey.state});
+                } else {
+                    strayKeys_.push_back(event.xkey.window);
                 }
             }
         }
@@ -159,6 +164,7 @@ protected:
     std::mutex mutex_;
     std::condition_variable pressed_;
     std::vector<int> presses_;
+    std::vector<Window> strayKeys_; // windows other than the one read that got keys
 };
 
 TEST(X11HotkeyPlatform, WithoutADisplayRefusesEverythingQuietly) {
@@ -275,6 +281,53 @@ TEST_F(X11HotkeyPlatformTest, TypingKeepsClearOfItsOwnHotkeys) {
     EXPECT_EQ(typed[1].keysym, static_cast<KeySym>(XK_a));
     std::lock_guard lock(mutex_);
     EXPECT_TRUE(presses_.empty()) << "the typed a was taken by the hotkey";
+}
+
+TEST_F(X11HotkeyPlatformTest, TypesIntoTheWindowUnderThePointerNotTheFocusedOne) {
+    const Window focused = MakeWindow(root_, 300, 10, 100);
+    const Window target = MakeWindow(root_, 10, 10, 200);
+    XSetInputFocus(user_, focused, RevertToParent, CurrentTime);
+    MovePointer(50, 50);
+    platform_->TypeText(platform_->WindowUnderPointer(), "a中");
+
+    const std::vector<Typed> typed = ReadTyped(target, 2);
+    ASSERT_EQ(typed.size(), 2u);
+    EXPECT_EQ(typed[0].keysym, static_cast<KeySym>(XK_a));
+    EXPECT_EQ(typed[1].keysym, static_cast<KeySym>(0x1004E2D));
+    EXPECT_TRUE(strayKeys_.empty()) << "keys went to the focused window";
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(user_, &focus, &revert);
+    EXPECT_EQ(focus, target);
+}
+
+TEST_F(X11HotkeyPlatformTest, NothingIsTypedOverTheBareDesktop) {
+    const Window focused = FocusedWindow();
+    MovePointer(700, 700); // outside every window
+    platform_->TypeText(platform_->WindowUnderPointer(), "x");
+    EXPECT_TRUE(ReadTyped(focused, 1, 500ms).empty());
+    EXPECT_TRUE(strayKeys_.empty());
+}
+
+TEST_F(X11HotkeyPlatformTest, KeyCodesBorrowedForCharactersAreGivenBack) {
+    const Window window = FocusedWindow();
+    platform_->TypeText(static_cast<WindowHandle>(window), "（中）");
+    ASSERT_EQ(ReadTyped(window, 3).size(), 3u);
+    // Once typing has been idle for a moment, no key code types those characters any more.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    KeyCode still = 1;
+    while (still != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        XEvent event;
+        while (XPending(user_) > 0) {
+            XNextEvent(user_, &event);
+            if (event.type == MappingNotify) {
+                XRefreshKeyboardMapping(&event.xmapping);
+            }
+        }
+        still = static_cast<KeyCode>(Code(0x1004E2D) | Code(0x100FF08) | Code(0x100FF09));
+    }
+    EXPECT_EQ(still, 0);
 }
 
 } // namespace

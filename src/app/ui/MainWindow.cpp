@@ -38,6 +38,10 @@
 #include "editing/ui/BatchEditWindow.h"
 #include "editing/ui/CorrectionPage.h"
 #include "editing/ui/SubtitleView.h"
+#include "hotkeys/HotkeyCommandTable.h"
+#include "hotkeys/ui/HotkeyWindow.h"
+#include "hotkeys/ui/SystemHotkeys.h"
+#include "platform/HotkeyPlatform.h"
 #include "subtitles/SrtImport.h"
 #include "subtitles/ui/AssSettingsWindow.h"
 #include "subtitles/ui/SavePage.h"
@@ -83,6 +87,7 @@ MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    StopHotkeys();
     // The reader's worker posts into the session; stop it before the session goes.
     delete reads_;
     reads_ = nullptr;
@@ -304,6 +309,50 @@ void MainWindow::CreateSecondaryWindows() {
         };
         batchWindow_ = new BatchEditWindow(*session_, std::move(commands), this);
     }
+    CreateHotkeyWindow();
+}
+
+void MainWindow::CreateHotkeyWindow() {
+    SystemHotkeys hotkeys = OpenSystemHotkeys();
+    hotkeyPlatform_ = std::move(hotkeys.platform);
+    hotkeyCommands_ = std::make_unique<HotkeyCommandTable>();
+    HotkeyCommandTable& commands = *hotkeyCommands_;
+    commands.mergeDown = [this] { subtitleView_->MergeDown(); };
+    commands.splitHalf = [this] { subtitleView_->SplitHalf(); };
+    commands.deleteRow = [this] { subtitleView_->DeleteRow(); };
+    commands.save = [this] { savePage_->SaveSelected(); };
+    commands.saveAs = [this] { savePage_->SaveAsSelected(); };
+    commands.showBatchWindow = [this] { ShowBatchWindow(); };
+    commands.showHotkeyWindow = [this] { ShowHotkeyWindow(); };
+    // The track box bounds the number and switches the track, as typing into it does.
+    commands.nextTrack = [this] {
+        trackSelector_->SetText(QString::number(trackSelector_->value() + 1));
+    };
+    commands.previousTrack = [this] {
+        trackSelector_->SetText(QString::number(trackSelector_->value() - 1));
+    };
+    // Presses come on the service's own thread; the invisible 反馈标签 takes them to the
+    // window thread, where they run between other events, in the order they came.
+    QLabel* receiver = feedbackLabel_;
+    hotkeyPlatform_->SetPressHandler([this, receiver](int id) {
+        QMetaObject::invokeMethod(
+            receiver,
+            [this, id] {
+                if (hotkeyWindow_ != nullptr && !shutDown_) {
+                    hotkeyWindow_->OnHotkey(id);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    hotkeyWindow_ = new HotkeyWindow(*session_, *hotkeyPlatform_, *hotkeyCommands_,
+                                     std::move(hotkeys.unavailableReason), this);
+    hotkeyWindow_->hide();
+}
+
+void MainWindow::ShowHotkeyWindow() {
+    if (hotkeyWindow_ != nullptr) {
+        hotkeyWindow_->ShowAndActivate();
+    }
 }
 
 void MainWindow::ShowBatchWindow() {
@@ -323,11 +372,32 @@ void MainWindow::OpenSponsorWindow() {
     SponsorWindow::Open(*session_, this);
 }
 
+void MainWindow::StopHotkeys() {
+    if (hotkeyPlatform_) {
+        hotkeyPlatform_->SetPressHandler({});
+    }
+    if (hotkeyWindow_ != nullptr) {
+        hotkeyWindow_->ReleaseAll();
+    }
+    delete hotkeyWindow_;
+    hotkeyWindow_ = nullptr;
+    // The service's threads end here, before the receiver they post to goes.
+    hotkeyPlatform_.reset();
+}
+
 void MainWindow::ShutDown() {
     if (shutDown_) {
         return;
     }
     shutDown_ = true;
+    // No hotkey acts from here on, and every key the program took is given back.
+    if (hotkeyPlatform_) {
+        hotkeyPlatform_->SetPressHandler({});
+    }
+    if (hotkeyWindow_ != nullptr) {
+        hotkeyWindow_->ReleaseAll();
+        hotkeyWindow_->hide();
+    }
     CommitOpenEdit();
     if (batchWindow_) {
         batchWindow_->SaveRules();

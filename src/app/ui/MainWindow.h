@@ -17,6 +17,9 @@ class AppSession;
 class AssSettingsWindow;
 class BatchEditWindow;
 class CorrectionPage;
+class HotkeyPlatform;
+class HotkeyWindow;
+struct HotkeyCommandTable;
 class IniDocument;
 class MigrationPage;
 class OverwritePage;
@@ -70,6 +73,10 @@ public:
     OverwritePage* overwritePage() const { return overwritePage_; }
     MigrationPage* migrationPage() const { return migrationPage_; }
     PreferencesPage* preferencesPage() const { return preferencesPage_; }
+    HotkeyWindow* hotkeyWindow() const { return hotkeyWindow_; }
+
+    // The button 快捷键设置 and hotkey slot 7: the hotkey window, shown and activated.
+    void ShowHotkeyWindow();
 
     // The row above the list.
     QPushButton* saveAsButton() const { return saveAsButton_; }
@@ -123,6 +130,8 @@ private:
     void LoadSettings();
     void CreateDraftTableWindow();
     void CreateSecondaryWindows();
+    void CreateHotkeyWindow();
+    void StopHotkeys();
     void OnReadStarted();
     void OnReadFinished(const TrackRange& range);
     void OnTrackRequested(int track);
@@ -151,7 +160,11 @@ private:
     WindowLayout* layout_ = nullptr;
     AssSettingsWindow* assWindow_ = nullptr;
     BatchEditWindow* batchWindow_ = nullptr;
-    QLabel* feedbackLabel_ = nullptr;
+    QLabel* feedbackLabel_ = nullptr; // receives the hotkey presses
+
+    std::unique_ptr<HotkeyPlatform> hotkeyPlatform_;
+    std::unique_ptr<HotkeyCommandTable> hotkeyCommands_;
+    HotkeyWindow* hotkeyWindow_ = nullptr;
 
     QLabel* statusMessage_ = nullptr;
     QLabel* statusVersion_ = nullptr;

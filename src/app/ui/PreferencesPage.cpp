@@ -67,8 +67,12 @@ PreferencesPage::PreferencesPage(MainWindow& window, QWidget* parent)
         MakeOption("左键", "单击编辑", "左键单击编辑", kSingleClickKey, true, clickLabel);
 
     QList<QPushButton*> laterButtons;
-    for (const auto& [name, caption] : {std::pair{"快捷键设置", "快捷键"},
-                                        std::pair{"ASS设置", "ASS"}, std::pair{"赞助", "赞助"}}) {
+    auto* hotkeys = new QPushButton(QStringLiteral("快捷键"), this);
+    hotkeys->setObjectName(QStringLiteral("快捷键设置"));
+    connect(hotkeys, &QPushButton::clicked, this, [this] { window_.ShowHotkeyWindow(); });
+    laterButtons.append(hotkeys);
+    // Their windows come with a later release.
+    for (const auto& [name, caption] : {std::pair{"ASS设置", "ASS"}, std::pair{"赞助", "赞助"}}) {
         auto* button = new QPushButton(QString::fromUtf8(caption), this);
         button->setObjectName(QString::fromUtf8(name));
         laterButtons.append(button);

@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -31,11 +32,18 @@ using Clock = std::chrono::steady_clock;
 // How long typing waits for the user to let go of the keys of the hotkey.
 constexpr auto kKeyReleaseWait = std::chrono::seconds(3);
 constexpr auto kKeyReleasePoll = std::chrono::milliseconds(10);
-// Time clients get to read the key events typed with a spare key code before that key code
-// is mapped to another character (they look the character up when they read the event).
-constexpr auto kRemapSettle = std::chrono::milliseconds(100);
+// Time clients get to read the keys typed with spare key codes before those codes are given
+// other characters (clients look the character up when they read the key).
+constexpr auto kChunkSettle = std::chrono::milliseconds(500);
 // At most this many unused key codes are given characters at a time.
-constexpr std::size_t kMaxSpareKeys = 10;
+constexpr std::size_t kMaxSpareKeys = 64;
+// Spare key codes go back to the keyboard once typing has been idle this long: a client busy
+// when the text came must still find the characters when it reads the keys.
+constexpr auto kSpareRestoreDelay = std::chrono::seconds(2);
+// How long typing waits for the target window to have the keyboard focus.
+constexpr auto kFocusWait = std::chrono::milliseconds(500);
+// Windows searched below a top-level window for the client window a window manager framed.
+constexpr int kClientSearchDepth = 4;
 
 // ---- X errors ----
 // Xlib reports errors through one process-wide handler. Errors on one of our connections are
@@ -205,11 +213,11 @@ struct X11HotkeyPlatform::Impl {
     std::thread typingThread;
     std::mutex typingMutex;
     std::condition_variable typingWake;
-    std::deque<std::string> pendingTexts;
+    std::deque<std::pair<WindowHandle, std::string>> pendingTexts;
     // Unused key codes that typing has mapped to characters the keyboard lacks, oldest first.
-    // They stay mapped, so a snippet typed again needs no new mapping (each change makes
-    // every client reload its key map), and are put back when the typing thread ends.
+    // They are put back once the text is typed.
     std::vector<std::pair<KeyCode, KeySym>> spareInUse;
+    Atom wmState = None;
 
     // ---- event thread ----
     std::vector<unsigned> LockVariants() const {
@@ -391,21 +399,171 @@ struct X11HotkeyPlatform::Impl {
         t_ownDisplay = typing;
         EnsureErrorHandler();
         for (;;) {
-            std::string text;
+            std::pair<WindowHandle, std::string> request;
             {
                 std::unique_lock lock(typingMutex);
-                typingWake.wait(lock, [&] { return stopping || !pendingTexts.empty(); });
+                const auto ready = [&] { return stopping || !pendingTexts.empty(); };
+                if (spareInUse.empty()) {
+                    typingWake.wait(lock, ready);
+                } else if (!typingWake.wait_for(lock, kSpareRestoreDelay, ready)) {
+                    lock.unlock();
+                    ClearSpareKeys();
+                    continue;
+                }
                 if (stopping) {
                     break;
                 }
-                text = std::move(pendingTexts.front());
+                request = std::move(pendingTexts.front());
                 pendingTexts.pop_front();
             }
-            if (WaitUntilNoKeyIsDown()) {
-                Type(text);
+            if (WaitUntilNoKeyIsDown() && Focus(static_cast<Window>(request.first))) {
+                Type(request.second);
             }
         }
         ClearSpareKeys();
+    }
+
+    // ---- focus ----
+    // X types into the window with the keyboard focus, so the window under the pointer gets
+    // it first: the text never lands in another program. The client window of the top-level
+    // window there takes it (the one a window manager marks with WM_STATE; without a window
+    // manager, the top-level window itself). False, and nothing is typed, when there is no
+    // such window or it cannot take the focus.
+    bool Focus(Window target) {
+        const Window root = DefaultRootWindow(typing);
+        if (target == 0 || target == root) {
+            return false;
+        }
+        t_lastError = 0;
+        const Window top = TopLevelOf(target, root);
+        if (top == 0) {
+            return false;
+        }
+        Window client = FindClient(top, kClientSearchDepth);
+        if (client == 0) {
+            client = top;
+        }
+        if (HasFocusWithin(client, root)) {
+            return true;
+        }
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(typing, client, &attributes) ||
+            attributes.map_state != IsViewable) {
+            t_lastError = 0;
+            return false;
+        }
+        XSetInputFocus(typing, client, RevertToParent, CurrentTime);
+        XSync(typing, False);
+        if (t_lastError != 0) {
+            t_lastError = 0;
+            return false;
+        }
+        // A window manager may answer the change; give it a moment to settle on the window.
+        const auto deadline = Clock::now() + kFocusWait;
+        while (!HasFocusWithin(client, root)) {
+            if (Clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(kKeyReleasePoll);
+        }
+        return true;
+    }
+
+    // The child of the root window that holds `window`; 0 when the window is gone.
+    Window TopLevelOf(Window window, Window root) {
+        for (;;) {
+            Window rootReturn = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(typing, window, &rootReturn, &parent, &children, &count)) {
+                t_lastError = 0;
+                return 0;
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            if (parent == root || parent == 0) {
+                return window;
+            }
+            window = parent;
+        }
+    }
+
+    bool HasWmState(Window window) {
+        if (wmState == None) {
+            wmState = XInternAtom(typing, "WM_STATE", False);
+        }
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(typing, window, wmState, 0, 0, False, AnyPropertyType,
+                                              &type, &format, &items, &after, &data);
+        if (data != nullptr) {
+            XFree(data);
+        }
+        t_lastError = 0;
+        return status == Success && type != None;
+    }
+
+    // The window marked with WM_STATE at or below `window`, breadth first; 0 when none.
+    Window FindClient(Window window, int depth) {
+        if (HasWmState(window)) {
+            return window;
+        }
+        std::vector<Window> level{window};
+        for (int d = 0; d < depth && !level.empty(); ++d) {
+            std::vector<Window> next;
+            for (const Window w : level) {
+                Window rootReturn = 0;
+                Window parent = 0;
+                Window* children = nullptr;
+                unsigned count = 0;
+                if (!XQueryTree(typing, w, &rootReturn, &parent, &children, &count)) {
+                    t_lastError = 0;
+                    continue;
+                }
+                for (unsigned i = 0; i < count; ++i) {
+                    if (HasWmState(children[i])) {
+                        const Window found = children[i];
+                        XFree(children);
+                        return found;
+                    }
+                    next.push_back(children[i]);
+                }
+                if (children != nullptr) {
+                    XFree(children);
+                }
+            }
+            level = std::move(next);
+        }
+        return 0;
+    }
+
+    // True when the focus is on `window` or on one of its descendants.
+    bool HasFocusWithin(Window window, Window root) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(typing, &focus, &revert);
+        while (focus != 0 && focus != PointerRoot && focus != root) {
+            if (focus == window) {
+                return true;
+            }
+            Window rootReturn = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(typing, focus, &rootReturn, &parent, &children, &count)) {
+                t_lastError = 0;
+                return false;
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            focus = parent;
+        }
+        return false;
     }
 
     // While a key of the hotkey is down, typed keys would combine with its modifiers (and the
@@ -426,18 +584,40 @@ struct X11HotkeyPlatform::Impl {
         }
     }
 
+    // Gives key codes their keysyms (both levels; NoSymbol clears them), one request per run
+    // of consecutive codes: every request makes every client reload its key map.
+    void MapKeys(std::vector<std::pair<KeyCode, KeySym>> changes) {
+        std::sort(changes.begin(), changes.end());
+        for (std::size_t first = 0; first < changes.size();) {
+            std::size_t last = first;
+            while (last + 1 < changes.size() &&
+                   changes[last + 1].first == changes[last].first + 1) {
+                ++last;
+            }
+            std::vector<KeySym> syms;
+            for (std::size_t i = first; i <= last; ++i) {
+                syms.push_back(changes[i].second);
+                syms.push_back(changes[i].second);
+            }
+            XChangeKeyboardMapping(typing, changes[first].first, 2, syms.data(),
+                                   static_cast<int>(last - first + 1));
+            first = last + 1;
+        }
+        XSync(typing, False);
+    }
+
     // Puts back the spare key codes typing mapped, unless the keyboard has given them to real
     // keys since (a layout switch).
     void ClearSpareKeys() {
         KeyboardMap map;
         if (map.Read(typing)) {
+            std::vector<std::pair<KeyCode, KeySym>> clear;
             for (const auto& [code, keysym] : spareInUse) {
                 if (map.Sym(code, 0) == keysym) {
-                    KeySym none = NoSymbol;
-                    XChangeKeyboardMapping(typing, code, 1, &none, 1);
+                    clear.emplace_back(code, NoSymbol);
                 }
             }
-            XSync(typing, False);
+            MapKeys(std::move(clear));
         }
         spareInUse.clear();
     }
@@ -473,34 +653,23 @@ struct X11HotkeyPlatform::Impl {
         return 0;
     }
 
-    // Maps an unused key code to the keysym, the way xdotool types characters the keyboard
-    // lacks. 0 when the keyboard has no unused key code.
-    KeyCode SpareKeyFor(KeyboardMap& map, KeySym keysym) {
-        KeyCode code = 0;
-        if (spareInUse.size() < kMaxSpareKeys) {
-            // The highest first: new devices take the low unused codes.
-            for (int c = map.maxCode; c >= map.minCode && code == 0; --c) {
-                if (map.Unused(c)) {
-                    code = static_cast<KeyCode>(c);
-                }
+    // The key codes typing may give characters the keyboard lacks, in the order to take them:
+    // unused ones, the highest first (new devices take the low unused codes), then those it
+    // holds already, the oldest first (keys typed with them may still be unread).
+    std::vector<KeyCode> SparePool(const KeyboardMap& map) {
+        std::vector<KeyCode> pool;
+        for (int c = map.maxCode; c >= map.minCode; --c) {
+            if (pool.size() + spareInUse.size() >= kMaxSpareKeys) {
+                break;
+            }
+            if (map.Unused(c)) {
+                pool.push_back(static_cast<KeyCode>(c));
             }
         }
-        if (code == 0 && !spareInUse.empty()) {
-            // Take the least recently mapped one, once clients have read its events.
-            code = spareInUse.front().first;
-            spareInUse.erase(spareInUse.begin());
-            XSync(typing, False);
-            std::this_thread::sleep_for(kRemapSettle);
+        for (const auto& entry : spareInUse) {
+            pool.push_back(entry.first);
         }
-        if (code == 0) {
-            return 0;
-        }
-        KeySym both[2] = {keysym, keysym};
-        XChangeKeyboardMapping(typing, code, 2, both, 1);
-        XSync(typing, False);
-        map.Set(code, keysym);
-        spareInUse.emplace_back(code, keysym);
-        return code;
+        return pool;
     }
 
     void Tap(KeyCode code, bool shift, KeyCode shiftCode) {
@@ -515,6 +684,12 @@ struct X11HotkeyPlatform::Impl {
         XFlush(typing);
     }
 
+    // Types the keysyms in order. Characters the keyboard lacks get spare key codes. A client
+    // looks a key's character up in the key map it holds when it reads the key, so a code is
+    // never given another character while keys typed with it may be unread: the text goes in
+    // chunks that need each spare once at most, the spares of a chunk are mapped in one go
+    // before it is typed, and clients get time to catch up before the next chunk maps them
+    // anew.
     void Type(std::string_view text) {
         EnsureErrorHandler();
         KeyboardMap map;
@@ -533,26 +708,66 @@ struct X11HotkeyPlatform::Impl {
                       &y, &state);
         const bool capsLock = (state & LockMask) != 0;
 
+        std::vector<KeySym> keysyms;
         const std::u32string chars = CodePoints(text);
         for (std::size_t i = 0; i < chars.size(); ++i) {
             if (chars[i] == U'\r' && i + 1 < chars.size() && chars[i + 1] == U'\n') {
                 continue; // CR LF is one line break
             }
             const KeySym keysym = KeysymForCharacter(chars[i]);
-            if (keysym == NoSymbol) {
-                continue;
-            }
-            bool shift = false;
-            KeyCode code = FindKey(map, keysym, capsLock, shift);
-            if (code == 0) {
-                code = SpareKeyFor(map, keysym);
-                shift = false;
-            }
-            if (code != 0) {
-                Tap(code, shift && shiftCode != 0, shiftCode);
+            if (keysym != NoSymbol) {
+                keysyms.push_back(keysym);
             }
         }
-        XSync(typing, False);
+
+        struct Stroke {
+            KeyCode code;
+            bool shift;
+        };
+        std::size_t next = 0;
+        while (next < keysyms.size() && !stopping) {
+            // Plan the chunk on a copy of the map that already holds its new spares.
+            KeyboardMap planned = map;
+            std::vector<KeyCode> pool = SparePool(map);
+            std::set<KeyCode> pinned; // codes the chunk types with: they keep their character
+            std::vector<std::pair<KeyCode, KeySym>> changes;
+            std::vector<Stroke> strokes;
+            for (; next < keysyms.size(); ++next) {
+                bool shift = false;
+                KeyCode code = FindKey(planned, keysyms[next], capsLock, shift);
+                if (code == 0) {
+                    const auto free = std::find_if(pool.begin(), pool.end(),
+                                                   [&](KeyCode c) { return !pinned.contains(c); });
+                    if (free == pool.end()) {
+                        break; // the spares are spent: the rest is the next chunk's
+                    }
+                    code = *free;
+                    shift = false;
+                    planned.Set(code, keysyms[next]);
+                    changes.emplace_back(code, keysyms[next]);
+                }
+                pinned.insert(code);
+                strokes.push_back({code, shift});
+            }
+            if (strokes.empty()) {
+                // Not one spare: the keyboard has no unused key code for this character.
+                ++next;
+                continue;
+            }
+            for (const auto& [code, keysym] : changes) {
+                std::erase_if(spareInUse, [&](const auto& entry) { return entry.first == code; });
+                spareInUse.emplace_back(code, keysym);
+            }
+            MapKeys(changes);
+            map = planned;
+            for (const Stroke& stroke : strokes) {
+                Tap(stroke.code, stroke.shift && shiftCode != 0, shiftCode);
+            }
+            XSync(typing, False);
+            if (next < keysyms.size()) {
+                std::this_thread::sleep_for(kChunkSettle);
+            }
+        }
     }
 };
 
@@ -635,14 +850,14 @@ void X11HotkeyPlatform::UnregisterGlobalHotkey(int id) {
     impl_->RunOnEventThread<bool>([this, id] { return impl_->Unregister(id); }, false);
 }
 
-void X11HotkeyPlatform::TypeText(WindowHandle /*window*/, std::string_view utf8) {
+void X11HotkeyPlatform::TypeText(WindowHandle window, std::string_view utf8) {
     Impl& d = *impl_;
     if (!d.haveXTest || utf8.empty()) {
         return;
     }
     {
         std::lock_guard lock(d.typingMutex);
-        d.pendingTexts.emplace_back(utf8);
+        d.pendingTexts.emplace_back(window, std::string(utf8));
     }
     d.typingWake.notify_one();
 }

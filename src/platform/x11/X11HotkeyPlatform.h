@@ -26,11 +26,13 @@ public:
     int RegisterGlobalHotkey(int modifiers, int keyCode) override;
     void UnregisterGlobalHotkey(int id) override;
 
-    // X sends synthetic keys to the window with the keyboard focus, which is the window under
-    // the pointer whenever the user works in it; the handle only names the intended target.
     // Typing happens on a thread of this object: it waits (up to a few seconds) until the
     // user has let go of every key, so the modifiers of the hotkey just pressed do not change
-    // the characters, and drops the text when keys stay held.
+    // the characters, and drops the text when keys stay held. X sends typed keys to the window
+    // with the keyboard focus, so the focus goes to the window's client window first; the text
+    // is dropped when that window is gone, is the bare desktop or cannot take the focus.
+    // Characters the keyboard lacks are typed with unused key codes mapped to them for the
+    // while, and given back once typing has been idle for a moment.
     void TypeText(WindowHandle window, std::string_view utf8) override;
 
     // The innermost mapped window under the pointer (the root window over the bare desktop).

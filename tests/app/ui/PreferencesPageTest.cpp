@@ -149,7 +149,7 @@ TEST(PreferencesButtons, TheWindowButtonsOpenTheirWindowsAndOnlyTheHotkeysWait) 
         const char* name;
         const char* caption;
         bool enabled;
-    } buttons[] = {{"快捷键设置", "快捷键", false},
+    } buttons[] = {{"快捷键设置", "快捷键", true},
                    {"ASS设置", "ASS", true},
                    {"赞助", "赞助", true},
                    {"更多", "更多", true}};
