@@ -39,22 +39,6 @@ std::string ChosenName(const SourceState& state, const SaveSettings& settings) {
     return state.currentDraftName;
 }
 
-// The words of the first row a save would write with invalid times: the list's rows, or for
-// ASS every track (the shown one as the list holds it). Empty when every row is fine.
-std::string InvalidRowsOf(SubtitleFormat format, const SourceState& state,
-                          const SubtitleList& list) {
-    if (format != SubtitleFormat::Ass) {
-        const auto row = FirstInvalidRow(list.Rows());
-        return row ? InvalidRowWords({state.currentTrack, *row}, 1) : std::string();
-    }
-    TrackStore store = state.store;
-    if (state.currentTrack != 0) {
-        store.Set(state.currentTrack, list.RenderSnapshot());
-    }
-    const auto invalid = FirstInvalidRow(store);
-    return invalid ? InvalidRowWords(*invalid, store.Count()) : std::string();
-}
-
 // Reports a save refused for invalid times; true when it was.
 bool RefuseInvalidTimes(SubtitleFormat format, const SourceState& state, const SubtitleList& list,
                         std::string_view fileName, ReportSink& reports) {
@@ -73,6 +57,20 @@ bool WriteSubtitleFile(SubtitleFormat format, std::string_view path, SourceState
 }
 
 } // namespace
+
+std::string InvalidRowsOf(SubtitleFormat format, const SourceState& state,
+                          const SubtitleList& list) {
+    if (format != SubtitleFormat::Ass) {
+        const auto row = FirstInvalidRow(list.Rows());
+        return row ? InvalidRowWords({state.currentTrack, *row}, 1) : std::string();
+    }
+    TrackStore store = state.store;
+    if (state.currentTrack != 0) {
+        store.Set(state.currentTrack, list.RenderSnapshot());
+    }
+    const auto invalid = FirstInvalidRow(store);
+    return invalid ? InvalidRowWords(*invalid, store.Count()) : std::string();
+}
 
 std::string RenderForSave(SubtitleFormat format, SourceState& state, const SubtitleList& list,
                           const RenderSettings& settings) {

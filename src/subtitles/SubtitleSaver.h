@@ -31,6 +31,12 @@ struct SaveSettings {
 std::string RenderForSave(SubtitleFormat format, SourceState& state, const SubtitleList& list,
                           const RenderSettings& settings);
 
+// The words naming the first row a save would write with invalid times ("第N行时间无效", see
+// InvalidRowWords): the list's rows, or for ASS every track (the shown one as the list holds
+// it). Empty when every row is fine.
+std::string InvalidRowsOf(SubtitleFormat format, const SourceState& state,
+                          const SubtitleList& list);
+
 // The bytes of a subtitle file: UTF-8, with the byte order mark EF BB BF in front for SRT.
 std::string EncodeSubtitleFile(SubtitleFormat format, std::string_view text);
 
