@@ -124,6 +124,12 @@ int RunExport(const std::vector<std::string>& argv) {
     if (list.RowCount() == 0) {
         return kExitOk;
     }
+    // Rows whose times a file cannot hold are never written, as a save writes none.
+    if (const std::string invalid = InvalidRowsOf(*format, state, list); !invalid.empty()) {
+        reporter.Report(state.sourcePrefix + state.currentDraftName + "  保存失败(" + invalid +
+                        ")！");
+        return kExitFailure;
+    }
     RenderSettings settings;
     settings.keepLineBreaks = args.Has("--keep-breaks");
     const std::string file =

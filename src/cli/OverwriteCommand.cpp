@@ -58,7 +58,8 @@ const CommandRegistration kRegistration({
     "overwrite",
     "overwrite DRAFT_FILE --srt A.srt [--srt B.srt ...] [--backup-dir DIR]",
     "Writes the SRT files (one text track each, in order) into a draft's timeline document, "
-    "leaving its previous state as draft_content.json in DIR (default: the program folder).",
+    "keeping its previous state in its backup history in DIR (default: the program folder; see "
+    "restore --list).",
     RunOverwrite,
 });
 

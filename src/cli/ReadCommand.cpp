@@ -40,7 +40,13 @@ int RunRead(const std::vector<std::string>& argv) {
     SourceState state;
     state.currentDraftName = BaseNameWithoutExtension(path);
     SubtitleList list;
-    const TrackRange range = ReadSubtitles(SourceKind::File, path, state, list, reporter);
+    ReadOutcome outcome = ReadOutcome::NoTracks;
+    ReadHooks hooks;
+    hooks.readEnded = [&outcome](ReadOutcome ended) { outcome = ended; };
+    const TrackRange range = ReadSubtitles(SourceKind::File, path, state, list, reporter, hooks);
+    if (ReadFailed(outcome)) {
+        return kExitFailure; // the report names the cause
+    }
     if (range.current == 0) {
         return kExitOk;
     }

@@ -1,4 +1,5 @@
 #include <iostream>
+#include <mutex>
 
 #include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
@@ -21,54 +22,83 @@ std::string DraftId(const std::string& path) {
     return doc.GetText("id");
 }
 
+// Prints the states of the draft's history, newest first, numbered as --to counts them.
+void PrintHistory(const std::vector<BackupState>& states) {
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        std::cout << (i + 1) << '\t' << states[i].size << " bytes"
+                  << (states[i].firstOfRun ? "\tbefore the first overwrite of a run" : "") << '\t'
+                  << states[i].path << '\n';
+    }
+}
+
 int RunRestore(const std::vector<std::string>& argv) {
-    CliArgs args(argv, {"--backup-dir"}, {});
+    CliArgs args(argv, {"--backup-dir", "--to"}, {"--list"});
+    const auto to = args.IntValue("--to");
     if (!args.ok()) {
         return UsageError("restore", args.error());
     }
     if (args.positional().size() != 1) {
         return UsageError("restore", "restore takes exactly one DRAFT_FILE");
     }
+    if (to && args.Has("--list")) {
+        return UsageError("restore", "--list and --to exclude each other");
+    }
+    if (to && *to < 1) {
+        return UsageError("restore", "--to takes a state number from 1 (the newest)");
+    }
     const std::string& draft = args.positional()[0];
     const std::string backupFolder = args.Value("--backup-dir").value_or(ProgramFolder());
-    const std::string backup = BackupPath(backupFolder);
-    if (!IsFile(backup)) {
-        std::cerr << "vorlane-cli: no backup in " << backupFolder << "\n";
+    std::lock_guard slot(BackupSlotLock());
+    const std::vector<BackupState> states = ListBackups(backupFolder, draft);
+    if (args.Has("--list")) {
+        PrintHistory(states);
+        std::cout.flush();
+        return std::cout ? kExitOk : kExitFailure;
+    }
+    const std::size_t steps = to ? static_cast<std::size_t>(*to) : 1;
+    if (states.empty()) {
+        std::cerr << "vorlane-cli: no backup of " << draft << " in " << backupFolder << "\n";
         return kExitFailure;
     }
-    // The command line has no memory of which draft the backup came from. A backup whose
-    // draft id differs from the target's belongs to another draft: copying it would replace
-    // this draft's timeline with that one's.
-    const std::string backupId = DraftId(backup);
+    if (steps > states.size()) {
+        std::cerr << "vorlane-cli: the history of " << draft << " holds " << states.size()
+                  << " states, not " << steps << "\n";
+        return kExitFailure;
+    }
+    // A history belongs to a document's path; a different draft may have taken that path
+    // since. A state whose draft id differs from the target's belongs to that other draft:
+    // copying it would replace this draft's timeline with that one's.
+    const std::string backupId = DraftId(states[steps - 1].path);
     const std::string draftId = DraftId(draft);
     if (!backupId.empty() && !draftId.empty() && backupId != draftId) {
-        std::cerr << "vorlane-cli: the backup in " << backupFolder
+        std::cerr << "vorlane-cli: backup " << steps << " of " << draft
                   << " belongs to another draft (id " << backupId << ")\n";
         return kExitFailure;
     }
 
     CliReporter reporter;
-    RestoreRecord record;
-    record.Set(BaseName(ParentPath(draft)), draft);
-    switch (RestoreDraft(record, backupFolder, reporter)) {
+    const RestoreRecord::Target target{BaseName(ParentPath(draft)), draft};
+    switch (RestoreDraftTo(target, steps, backupFolder, reporter)) {
     case RestoreOutcome::Restored:
         return kExitOk;
     case RestoreOutcome::NoBackup:
-        std::cerr << "vorlane-cli: no backup in " << backupFolder << "\n";
+        std::cerr << "vorlane-cli: no backup of " << draft << " in " << backupFolder << "\n";
         return kExitFailure;
     case RestoreOutcome::CopyFailed:
         break;
     }
-    std::cerr << "vorlane-cli: cannot restore " << draft << "; the backup stays in " << backupFolder
-              << "\n";
+    std::cerr << "vorlane-cli: cannot restore " << draft << "; its backups stay in "
+              << BackupHistoryFolder(backupFolder, draft) << "\n";
     return kExitFailure;
 }
 
 const CommandRegistration kRegistration({
     "restore",
-    "restore DRAFT_FILE [--backup-dir DIR]",
-    "Puts the backup left by the last overwrite (draft_content.json in DIR, default: the "
-    "program folder) back over DRAFT_FILE and deletes it.",
+    "restore DRAFT_FILE [--backup-dir DIR] [--list | --to N]",
+    "Steps DRAFT_FILE back to its state before the last overwrite, from its backup history in "
+    "DIR (default: the program folder); each restore steps one further back. --list prints the "
+    "states, newest first; --to N puts state N back and takes it and the newer ones out of the "
+    "history.",
     RunRestore,
 });
 

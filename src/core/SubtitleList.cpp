@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/GbkText.h"
+#include "core/SnapshotLine.h"
 #include "core/TextCut.h"
 
 namespace vorlane {
@@ -164,30 +165,19 @@ void SubtitleList::RemoveObserver(SubtitleListObserver* observer) {
 std::vector<SubtitleRow> RowsFromSnapshot(std::string_view snapshot) {
     std::vector<SubtitleRow> rows;
     for (const auto line : CutText(snapshot, "\r\n")) {
-        const auto fields = CutText(line, "||");
+        const SnapshotFields fields = ParseSnapshotLine(line);
         SubtitleRow row;
-        if (!fields.empty()) {
-            row.start = std::string(fields[0]);
-        }
-        if (fields.size() > 1) {
-            row.end = std::string(fields[1]);
-        }
-        if (fields.size() > 2) {
-            row.text = std::string(fields[2]);
-            row.count = std::to_string(VisibleCharCount(row.text));
-        } else {
-            row.count = "0";
-        }
+        row.start = std::string(fields.start);
+        row.end = std::string(fields.end);
+        row.text = std::string(fields.text);
+        row.count = std::to_string(VisibleCharCount(row.text));
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
 std::string SnapshotLine(const SubtitleRow& row) {
-    std::string line;
-    line.reserve(row.start.size() + row.end.size() + row.text.size() + 4);
-    line.append(row.start).append("||").append(row.end).append("||").append(row.text);
-    return line;
+    return FormatSnapshotLine(row.start, row.end, row.text);
 }
 
 std::string SnapshotFromRows(const std::vector<SubtitleRow>& rows) {
@@ -201,11 +191,7 @@ std::string SnapshotFromRows(const std::vector<SubtitleRow>& rows) {
         if (i > 0) {
             out.append("\r\n");
         }
-        out.append(rows[i].start)
-            .append("||")
-            .append(rows[i].end)
-            .append("||")
-            .append(rows[i].text);
+        AppendSnapshotLine(out, rows[i].start, rows[i].end, rows[i].text);
     }
     return out;
 }

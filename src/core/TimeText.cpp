@@ -3,7 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/SnapshotLine.h"
+#include "core/SubtitleList.h"
 #include "core/TextCut.h"
+#include "core/TrackStore.h"
 
 namespace vorlane {
 namespace {
@@ -141,6 +144,88 @@ std::int64_t ParseTimeText(std::string_view text) {
     const auto s = static_cast<std::uint64_t>(LeadingInteger(pieces[2]));
     const auto f = static_cast<std::uint64_t>(LeadingInteger(pieces[3]));
     return static_cast<std::int64_t>((h * 3600 + m * 60 + s) * 1000000 + f * 1000);
+}
+
+namespace {
+
+// Reads `count` ASCII digits (at least one when `count` is 0, as many as there are) at `at`.
+bool ReadDigits(std::string_view text, std::size_t& at, std::size_t count, std::int64_t& value) {
+    const std::size_t from = at;
+    value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' &&
+           (count == 0 || at - from < count)) {
+        if (value < 1'000'000'000) { // hours beyond this are no time any draft holds
+            value = value * 10 + (text[at] - '0');
+        }
+        ++at;
+    }
+    return count == 0 ? at > from : at - from == count;
+}
+
+bool ReadSeparator(std::string_view text, std::size_t& at, char separator) {
+    if (at < text.size() && text[at] == separator) {
+        ++at;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsValidTimeText(std::string_view text) {
+    std::size_t at = 0;
+    std::int64_t hours = 0;
+    std::int64_t minutes = 0;
+    std::int64_t seconds = 0;
+    std::int64_t millis = 0;
+    return ReadDigits(text, at, 0, hours) && hours < 1'000'000 && ReadSeparator(text, at, ':') &&
+           ReadDigits(text, at, 2, minutes) && minutes < 60 && ReadSeparator(text, at, ':') &&
+           ReadDigits(text, at, 2, seconds) && seconds < 60 && ReadSeparator(text, at, ',') &&
+           ReadDigits(text, at, 3, millis) && at == text.size();
+}
+
+bool IsValidTimeSpan(std::string_view start, std::string_view end) {
+    return IsValidTimeText(start) && IsValidTimeText(end) &&
+           ParseTimeText(end) >= ParseTimeText(start);
+}
+
+std::optional<std::size_t> FirstInvalidRow(std::string_view snapshot) {
+    std::size_t row = 0;
+    for (const auto line : CutText(snapshot, "\r\n")) {
+        const SnapshotFields fields = ParseSnapshotLine(line);
+        if (!fields.complete || !IsValidTimeSpan(fields.start, fields.end)) {
+            return row;
+        }
+        ++row;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> FirstInvalidRow(const std::vector<SubtitleRow>& rows) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (!IsValidTimeSpan(rows[row].start, rows[row].end)) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<InvalidRow> FirstInvalidRow(const TrackStore& store) {
+    for (int track = 1; track <= store.Count(); ++track) {
+        if (const auto row = FirstInvalidRow(store.Get(track))) {
+            return InvalidRow{track, *row};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string InvalidRowWords(const InvalidRow& where, int trackCount) {
+    std::string words;
+    if (trackCount > 1) {
+        words.append("第").append(std::to_string(where.track)).append("轨");
+    }
+    words.append("第").append(std::to_string(where.row + 1)).append("行时间无效");
+    return words;
 }
 
 } // namespace vorlane

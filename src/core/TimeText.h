@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorlane {
 
@@ -23,5 +26,32 @@ std::int64_t LeadingInteger(std::string_view text);
 // Reads a leading decimal number (sign, digits, optional fraction) as a double; 0 when none.
 // Used for interval boxes that may hold fractions such as "1.25".
 double LeadingNumber(std::string_view text);
+
+// True for a time text a subtitle file or a draft can take as it stands: ASCII digits in the
+// form H:MM:SS,mmm (one or more hour digits, two for minutes and seconds, both below 60, three
+// for milliseconds), nothing before or after.
+bool IsValidTimeText(std::string_view text);
+
+// True when both times are valid and the end does not come before the start.
+bool IsValidTimeSpan(std::string_view start, std::string_view end);
+
+struct SubtitleRow;
+class TrackStore;
+
+// The first row (from 0) whose times are not a valid span; a snapshot line without both
+// separators counts as such a row. Nothing when every row is fine.
+std::optional<std::size_t> FirstInvalidRow(std::string_view snapshot);
+std::optional<std::size_t> FirstInvalidRow(const std::vector<SubtitleRow>& rows);
+
+// The first invalid row of a whole store: its track (from 1) and row (from 0).
+struct InvalidRow {
+    int track = 0;
+    std::size_t row = 0;
+};
+std::optional<InvalidRow> FirstInvalidRow(const TrackStore& store);
+
+// The words naming an invalid row in a failure report, as users count: "第N行时间无效", with
+// "第T轨" in front when the source has several tracks.
+std::string InvalidRowWords(const InvalidRow& where, int trackCount);
 
 } // namespace vorlane

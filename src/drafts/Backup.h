@@ -1,16 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/ReportSink.h"
 
 namespace vorlane {
 
-// The draft the last overwrite wrote to: where a restore puts the backup back. Held in
-// memory only, empty at start; the overwrite worker sets it and the window's restore clears
-// it, so it guards itself.
+// The draft the last overwrite wrote to: where the window's restore puts a backup back. Held in
+// memory only, empty at start; the overwrite worker sets it and the window's restore clears it
+// once the draft has no backup left, so it guards itself.
 class RestoreRecord {
 public:
     struct Target {
@@ -28,39 +31,106 @@ private:
     Target target_;
 };
 
-// The one backup slot: "draft_content.json" in the backup folder (the program folder in the
-// app). Each overwrite replaces it with its target's state just before the write.
-std::string BackupPath(std::string_view backupFolder);
+// The backup history of one draft: the states its timeline document had before each
+// overwrite, in a folder of its own under "backups" in the backup folder (the program folder
+// in the app), kept across runs. Each state is a file "<number>.json", numbers growing with
+// every backup; the state the draft had before the first overwrite of a run is marked
+// "<number>-first.json". After each backup the history keeps the ten newest states and the
+// newest marked one, and then, while the history is larger than its byte limit, drops the
+// oldest of those but never the newest state nor the marked one.
+struct BackupLimits {
+    std::size_t keepNewest = 10;
+    std::uint64_t maxBytes = std::uint64_t{2} << 30; // 2 GiB
+};
 
-// Every overwrite, restore and drop of the backup slot holds this lock, so the slot and the
-// record always describe the same draft and no two writes of a draft run side by side.
+// One state of a history.
+struct BackupState {
+    std::string path;         // its file
+    std::uint64_t number = 0; // its place in the history
+    std::uint64_t size = 0;   // bytes
+    bool firstOfRun = false;  // the draft before the first overwrite of a run
+};
+
+// The folder of a draft's history: "backups" and a name derived from the document's path.
+std::string BackupHistoryFolder(std::string_view backupFolder, std::string_view draftPath);
+
+// The states of a draft's history, newest first; none when it has no history.
+std::vector<BackupState> ListBackups(std::string_view backupFolder, std::string_view draftPath);
+
+// The newest state's file, or nothing.
+std::optional<std::string> LatestBackup(std::string_view backupFolder, std::string_view draftPath);
+
+// Every overwrite and restore holds this lock, so a history and the record always describe the
+// same draft and no two writes of a draft run side by side.
 std::mutex& BackupSlotLock();
 
-// Writes the bytes into the backup slot and reads them back: true only when the slot now holds
-// exactly these bytes. A write that fails leaves the slot as it was; one that reads back wrong
-// empties the slot. The caller holds BackupSlotLock.
-bool WriteVerifiedBackup(std::string_view backupFolder, std::string_view bytes);
+// A new state of a draft's history, staged before the draft is known to be rewritable and
+// committed once it is; dropped (deleted) unless committed.
+//
+// The stage is the draft's own file under a second name where the file system allows: an
+// overwrite puts a new file in the draft's place and never writes into the old one, so the old
+// one lives on unchanged as the backup, and 100 MB are not copied. It still has to hold the
+// bytes that were parsed (the draft may have been replaced since); otherwise, or where no
+// second name can be made, those bytes are written. The caller holds BackupSlotLock.
+class StagedBackup {
+public:
+    StagedBackup(std::string_view backupFolder, std::string_view draftPath, std::string_view bytes,
+                 BackupLimits limits = {});
+    ~StagedBackup();
+    StagedBackup(const StagedBackup&) = delete;
+    StagedBackup& operator=(const StagedBackup&) = delete;
+
+    // Makes the verified bytes the newest state in one step and trims the history. False when
+    // the bytes could not be staged and verified or the step failed: the history is as it was.
+    bool Commit();
+
+private:
+    std::string backupFolder_;
+    std::string draftPath_;
+    std::string folder_;
+    std::string stage_;
+    BackupLimits limits_;
+    std::vector<std::string> madeFolders_; // made for this stage, outermost first
+    bool written_ = false;
+    bool committed_ = false;
+};
+
+// Writes the bytes as the newest state of the draft's history and reads them back: true only
+// when the history now holds exactly these bytes. The caller holds BackupSlotLock.
+bool WriteVerifiedBackup(std::string_view backupFolder, std::string_view draftPath,
+                         std::string_view bytes, BackupLimits limits = {});
 
 // Writes the bytes over a file (atomically) and reads them back: true only when the file now
 // holds exactly these bytes.
 bool WriteVerified(std::string_view path, std::string_view bytes);
 
+// True when the file holds exactly these bytes, read back a piece at a time (no second copy of
+// a 100 MB draft in memory).
+bool FileHolds(const std::string& path, std::string_view bytes);
+
 // How a restore ended.
 enum class RestoreOutcome {
-    Restored,   // the record's draft holds the backup again; backup deleted, record cleared
+    Restored,   // the draft holds the chosen state again; that state and newer ones left the
+                // history (the record is cleared once no state is left)
     NoBackup,   // nothing to restore
-    CopyFailed, // no record, or the copy could not be made and verified; the backup stays
+    CopyFailed, // no record, or the copy could not be made and verified; the history stays
 };
 
 inline constexpr std::string_view kRestoredReport = "  恢复成功(仅写入)！";
 
-// The button 恢复: copies the backup over the draft of the record (atomically, verified),
-// then deletes the backup, reports `sourcePrefix`, the record's name and "  恢复成功(仅写入)！"
-// and clears the record. Reports nothing when there is nothing to restore or the copy fails.
+// The button 恢复: steps the record's draft back one state: copies the newest state of its
+// history over it (atomically, verified), then takes that state out of the history, so the
+// next restore goes one further back; reports `sourcePrefix`, the record's name and
+// "  恢复成功(仅写入)！". The record stays while states are left. Reports nothing when there is
+// nothing to restore or the copy fails.
 RestoreOutcome RestoreDraft(RestoreRecord& record, std::string_view backupFolder,
                             ReportSink& reports, std::string_view sourcePrefix = "草稿：");
 
-// Deletes the backup when it exists (the window closing); reports nothing.
-void DropBackup(std::string_view backupFolder);
+// Puts state `steps` (1 the newest, as ListBackups counts) back over the draft and takes it and
+// every newer state out of the history: `steps` restores in one. The caller names the draft;
+// the outcome and the report are those of RestoreDraft.
+RestoreOutcome RestoreDraftTo(const RestoreRecord::Target& target, std::size_t steps,
+                              std::string_view backupFolder, ReportSink& reports,
+                              std::string_view sourcePrefix = "草稿：");
 
 } // namespace vorlane

@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 
 #include "core/GbkText.h"
+#include "core/SnapshotLine.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "drafts/DraftScanner.h"
@@ -147,14 +148,76 @@ std::string ContentCleaner::Clean(std::string_view content) {
 
 namespace {
 
+// What a document's text looks like before it is parsed (the scan overwrites it).
+enum class TextShape {
+    Blank,     // nothing but white space
+    Json,      // opens an object or an array: JSON, whole or broken off
+    Encrypted, // one base64 block, as JianYing 6+ writes its encrypted documents
+    Other,     // anything else: random bytes, some other file
+};
+
+bool IsBase64Char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+}
+
+// Base64 only (line breaks allowed, "=" padding only at the end), a whole number of 4-character
+// groups, and long enough to be more than a word.
+bool LooksEncrypted(std::string_view text) {
+    std::size_t chars = 0;
+    std::size_t padding = 0;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            continue;
+        }
+        if (c == '=') {
+            ++padding;
+        } else if (padding > 0 || !IsBase64Char(c)) {
+            return false;
+        }
+        ++chars;
+    }
+    return chars >= 16 && padding <= 2 && chars % 4 == 0;
+}
+
+TextShape ShapeOf(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return TextShape::Blank;
+    }
+    if (text[first] == '{' || text[first] == '[') {
+        return TextShape::Json;
+    }
+    return LooksEncrypted(text) ? TextShape::Encrypted : TextShape::Other;
+}
+
+DraftReadResult Failed(ReadOutcome outcome, std::string_view report, const std::string& messageHead,
+                       ReportSink& reports) {
+    DraftReadResult result;
+    result.outcome = outcome;
+    reports.Report(messageHead + std::string(report));
+    return result;
+}
+
 // The tracks of a scanned document, with the reports of the read.
-DraftReadResult TracksOfScan(const ScannedDraft& draft, bool empty, bool looksLikeObject,
+DraftReadResult TracksOfScan(const ScannedDraft& draft, TextShape shape,
                              const std::string& messageHead, ReportSink& reports) {
     DraftReadResult result;
-    if (!draft.parsed && !empty && !looksLikeObject) {
-        result.outcome = ReadOutcome::Encrypted;
-        reports.Report(messageHead + "  草稿已加密，无法读取（剪映6.0及以上版本）");
-        return result;
+    if (shape == TextShape::Blank) {
+        return Failed(ReadOutcome::Unreadable, kReadEmpty, messageHead, reports);
+    }
+    if (!draft.parsed) {
+        switch (shape) {
+        case TextShape::Encrypted:
+            return Failed(ReadOutcome::Encrypted, kReadEncrypted, messageHead, reports);
+        case TextShape::Json:
+            return Failed(ReadOutcome::Damaged, kReadDamaged, messageHead, reports);
+        default:
+            return Failed(ReadOutcome::NotADraft, kReadNotADraft, messageHead, reports);
+        }
+    }
+    if (!draft.hasTracks) {
+        return Failed(ReadOutcome::NotADraft, kReadNotADraft, messageHead, reports);
     }
 
     std::vector<const ScannedTrack*> textTracks;
@@ -165,7 +228,7 @@ DraftReadResult TracksOfScan(const ScannedDraft& draft, bool empty, bool looksLi
     }
     if (textTracks.empty()) {
         result.outcome = ReadOutcome::NoTracks;
-        reports.Report(messageHead + "  无字幕工程");
+        reports.Report(messageHead + std::string(kReadNoSubtitles));
         return result;
     }
 
@@ -209,8 +272,8 @@ DraftReadResult TracksOfScan(const ScannedDraft& draft, bool empty, bool looksLi
                                                  ? std::string_view(draft.texts[material].content)
                                                  : std::string_view();
 
-            snapshot.append(FormatTimeText(start)).append("||").append(FormatTimeText(end));
-            snapshot.append("||").append(cleaner.Clean(content));
+            AppendSnapshotLine(snapshot, FormatTimeText(start), FormatTimeText(end),
+                               cleaner.Clean(content));
             const std::string step = std::to_string(j) + "/ " + std::to_string(count) + "]";
             if (j < count) {
                 snapshot.append("\r\n");
@@ -226,21 +289,16 @@ DraftReadResult TracksOfScan(const ScannedDraft& draft, bool empty, bool looksLi
     return result;
 }
 
-bool IsBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
 } // namespace
 
 DraftReadResult ExtractTracks(std::string documentText, const std::string& messageHead,
                               ReportSink& reports) {
-    const bool looksLikeObject = StartsWithChar(documentText, '{');
-    const bool empty = IsBlank(documentText);
+    const TextShape shape = ShapeOf(documentText);
     // One streaming pass gathers the tracks and text materials; the document tree is never
     // built, so a 100 MB draft costs little more than reading it.
     const ScannedDraft draft = ScanDraft(documentText);
     std::string().swap(documentText);
-    return TracksOfScan(draft, empty, looksLikeObject, messageHead, reports);
+    return TracksOfScan(draft, shape, messageHead, reports);
 }
 
 DraftReadResult ReadDraftFile(const std::string& path, const std::string& messageHead,
@@ -250,7 +308,7 @@ DraftReadResult ReadDraftFile(const std::string& path, const std::string& messag
     for (const bool anyDepth : {false, true}) {
         auto buffer = FileBuffer::Read(path);
         if (!buffer) {
-            break;
+            return Failed(ReadOutcome::Unreadable, kReadMissing, messageHead, reports);
         }
         const std::string_view bytes = buffer->view();
         const bool clean = IsCleanUtf8(bytes);
@@ -261,12 +319,11 @@ DraftReadResult ReadDraftFile(const std::string& path, const std::string& messag
             return ExtractTracks(std::move(text), messageHead, reports);
         }
         // The usual draft is scanned in the buffer it was read into.
-        const bool empty = IsBlank(bytes);
-        const bool looksLikeObject = StartsWithChar(bytes, '{');
+        const TextShape shape = ShapeOf(bytes);
         const ScannedDraft draft = ScanDraft(buffer->data(), buffer->size(), clean, anyDepth);
         if (!draft.tooDeep) {
             buffer.reset();
-            return TracksOfScan(draft, empty, looksLikeObject, messageHead, reports);
+            return TracksOfScan(draft, shape, messageHead, reports);
         }
     }
     return ExtractTracks({}, messageHead, reports);
@@ -296,6 +353,9 @@ TrackRange ReadSubtitles(SourceKind kind, const std::string& path, SourceState& 
         hooks.beginRead();
     }
     DraftReadResult result = ReadDraftFile(path, head, reports);
+    if (hooks.readEnded) {
+        hooks.readEnded(result.outcome);
+    }
     if (result.outcome == ReadOutcome::Tracks && hooks.applyRulesAfterRead) {
         hooks.applyRulesAfterRead(result.store);
     }

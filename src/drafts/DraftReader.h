@@ -16,11 +16,20 @@ namespace vorlane {
 enum class ReadOutcome {
     Tracks,     // at least one text track
     NoTracks,   // a readable timeline document without a text track
-    Encrypted,  // JianYing 6+ encrypts the document: its text is not JSON and not an object
+    Encrypted,  // JianYing 6+ encrypts the document: one base64 block instead of JSON
     Damaged,    // JSON that breaks off or is broken (a draft caught mid-save, a cut copy)
     NotADraft,  // readable, but not a timeline document (other JSON, random bytes)
     Unreadable, // missing, empty, or the file cannot be opened
 };
+
+// The report of each outcome but Tracks, after the source prefix and name. An unreadable file
+// is named as missing (or unopenable) or as empty.
+inline constexpr std::string_view kReadNoSubtitles = "  无字幕工程";
+inline constexpr std::string_view kReadEncrypted = "  草稿已加密，无法读取（剪映6.0及以上版本）";
+inline constexpr std::string_view kReadDamaged = "  草稿已损坏，无法读取（内容不完整或格式错误）";
+inline constexpr std::string_view kReadNotADraft = "  不是剪映草稿，无法读取";
+inline constexpr std::string_view kReadMissing = "  文件不存在或无法打开";
+inline constexpr std::string_view kReadEmpty = "  文件为空，无法读取";
 
 // True for the outcomes of a read that failed: the list shown before it must stay.
 inline bool ReadFailed(ReadOutcome outcome) {
@@ -85,6 +94,7 @@ struct ReadHooks {
     std::function<void(TrackStore&)> applyRulesAfterRead; // batch rules on the fresh snapshots
     std::function<void(const TrackRange&)> tracksShown;   // selector limits, label
     std::function<void()> afterLoad;                      // auto-save after the first read
+    std::function<void(ReadOutcome)> readEnded;           // how the extraction ended
 };
 
 // The whole read of one source on the calling thread: sets the prefix, reports "读取中",

@@ -2,7 +2,9 @@
 
 #include <rapidjson/reader.h>
 
+#include <functional>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -288,14 +290,12 @@ public:
     // With a depth limit the parser is the recursive one, and a text nesting deeper stops the
     // parse and makes TooDeep() true; without, the iterative one.
     Rewriter(const char* text, const rapidjson::StringStream& stream, std::size_t slots,
-             DraftRewriter::Parts& parts, std::string& out, DraftRewriter::Sink* sink,
-             std::optional<int> depthLimit)
-        : text_(text), stream_(stream), slots_(slots), parts_(parts), out_(out), writer_(out),
-          sink_(sink), depthLimit_(depthLimit) {}
+             const std::vector<char>& droppedTexts, DraftRewriter::Parts& parts, std::string& out,
+             DraftRewriter::Sink* sink, std::optional<int> depthLimit)
+        : text_(text), stream_(stream), slots_(slots), droppedTexts_(droppedTexts), parts_(parts),
+          out_(out), writer_(out), sink_(sink), depthLimit_(depthLimit) {}
 
     bool TooDeep() const { return tooDeep_; }
-    // The sink took old text materials that then had to be left out.
-    bool NeedsWholeText() const { return needsWhole_; }
     // The sink took some of the text.
     bool HandedOn() const { return handedOn_; }
 
@@ -306,8 +306,6 @@ public:
             return;
         }
         handedOn_ = true;
-        // Old text materials whose places are noted may still have to be taken out again.
-        tookPendingTexts_ = tookPendingTexts_ || (texts_.pending && !texts_.begins.empty());
     }
 
     bool OnKey(std::string_view name) {
@@ -401,7 +399,6 @@ private:
         switch (frame.kind) {
         case Kind::Root:
             if ((frame.seen & kTracks) == 0) {
-                TracksCounted(0, 0);
                 if (slots_ > 0) {
                     writer_.Key("tracks");
                     writer_.Separate();
@@ -429,16 +426,11 @@ private:
             if (frame.elements == 0) {
                 WriteTextsHead(false);
             }
-            texts_.end = out_.size();
             break;
         case Kind::Tracks:
             for (std::size_t slot = textTracks_; slot < slots_; ++slot) {
                 writer_.Separate();
                 parts_.AddedTrack(slot, frame.elements + slot - textTracks_, out_);
-            }
-            TracksCounted(textTracks_, droppedTexts_);
-            if (needsWhole_) {
-                return false;
             }
             break;
         case Kind::Track:
@@ -485,15 +477,6 @@ private:
         std::string heldSegments;     // a "segments" that is no array, serialised
     };
 
-    // The old text materials as written, for leaving the first ones out once the number of
-    // dropped ones is known (it comes with the tracks, usually after the materials).
-    struct TextsWritten {
-        bool pending = false;            // written in full, nothing dropped yet
-        bool newEntries = false;         // new materials stand before the old ones
-        std::vector<std::size_t> begins; // where each old one begins (at its ",", if any)
-        std::size_t end = 0;             // where the last one ends
-    };
-
     // Decides what becomes of the value starting now (type: a container; none: a scalar),
     // writing what replaces it where it is replaced.
     Route Begin(std::optional<Type> type, const Scalar& scalar) {
@@ -513,7 +496,6 @@ private:
                     opened_ = Kind::Tracks;
                     return Route::Write;
                 }
-                TracksCounted(0, 0);
                 if (slots_ > 0) {
                     writer_.Separate(); // tracks are added to a fresh array in its place
                     WriteAddedTracksArray();
@@ -536,7 +518,6 @@ private:
             if (member == kTexts) {
                 if (type == Type::Array) {
                     opened_ = Kind::Texts;
-                    texts_.pending = !dropped_.has_value();
                     return Route::Write;
                 }
                 writer_.Separate();
@@ -550,13 +531,7 @@ private:
             if (index == 0) {
                 return StartCapture(firstText_, Purpose::FirstText);
             }
-            if (dropped_ && index < *dropped_) {
-                return Route::Skip;
-            }
-            if (texts_.pending) {
-                texts_.begins.push_back(out_.size());
-            }
-            return Route::Write;
+            return Dropped(index) ? Route::Skip : Route::Write;
         case Kind::Tracks:
             if (type == Type::Object) {
                 track_ = TrackState();
@@ -620,13 +595,9 @@ private:
     void WriteTextsHead(bool hasFirst) {
         if (parts_.NewTexts(hasFirst ? firstText_ : std::string_view(), out_)) {
             writer_.MarkFilled();
-            texts_.newEntries = true;
         }
-        if (!hasFirst || (dropped_ && *dropped_ > 0)) {
+        if (!hasFirst || Dropped(0)) {
             return;
-        }
-        if (texts_.pending) {
-            texts_.begins.push_back(out_.size());
         }
         writer_.Separate();
         out_ += firstText_;
@@ -649,29 +620,9 @@ private:
         out_ += ']';
     }
 
-    // The tracks are known: so is the number of old text materials to leave out. Those
-    // written already are taken out again.
-    void TracksCounted(std::size_t textTracks, std::size_t droppedTexts) {
-        const std::size_t dropped = textTracks > slots_ ? droppedTexts : 0;
-        dropped_ = dropped;
-        if (!texts_.pending) {
-            return;
-        }
-        texts_.pending = false;
-        const std::vector<std::size_t>& begins = texts_.begins;
-        if (dropped == 0 || begins.empty()) {
-            return;
-        }
-        if (tookPendingTexts_) {
-            needsWhole_ = true; // the sink has some of them already
-            return;
-        }
-        // From the first old one to the one kept first (and its "," when nothing is before
-        // it), or to the end of the last.
-        const std::size_t from = begins.front();
-        const std::size_t to =
-            dropped < begins.size() ? begins[dropped] + (texts_.newEntries ? 0 : 1) : texts_.end;
-        out_.erase(from, to - from);
+    // True for an old text material the scan found referenced nowhere.
+    bool Dropped(std::size_t index) const {
+        return index < droppedTexts_.size() && droppedTexts_[index] != 0;
     }
 
     // The end of a track: a text track in a slot gets its new segments, any other keeps its own.
@@ -686,9 +637,6 @@ private:
         const bool replaced = text && textTracks_ < slots_;
         const std::size_t slot = text ? textTracks_++ : 0;
         const std::size_t count = track_.segmentsArray ? track_.segmentCount : 0;
-        if (replaced) {
-            droppedTexts_ += count;
-        }
         if (!track_.hasSegments) {
             if (replaced) {
                 writer_.Key("segments");
@@ -723,6 +671,7 @@ private:
     const char* text_;
     const rapidjson::StringStream& stream_;
     const std::size_t slots_;
+    const std::vector<char>& droppedTexts_; // per old text material: left out
     bool rootObject_ = false;
     DraftRewriter::Parts& parts_;
     std::string& out_;
@@ -734,20 +683,244 @@ private:
     int skipped_ = 0; // open containers of a value left out
     std::string firstAnimation_;
     std::string firstText_;
-    TextsWritten texts_;
-    std::optional<std::size_t> dropped_; // old text materials left out, once known
     TrackState track_;
-    std::size_t textTracks_ = 0;   // met so far
-    std::size_t droppedTexts_ = 0; // segments of the replaced ones
+    std::size_t textTracks_ = 0; // met so far
     DraftRewriter::Sink* sink_;
-    bool holdOutput_ = false;       // a track's output after its "segments" may still move
-    bool handedOn_ = false;         // the sink took some of the text
-    bool tookPendingTexts_ = false; // it took old text materials that may have to go
-    bool needsWhole_ = false;       // and they had to
+    bool holdOutput_ = false; // a track's output after its "segments" may still move
+    bool handedOn_ = false;   // the sink took some of the text
     std::optional<int> depthLimit_;
     int depth_ = 0;
     bool tooDeep_ = false;
 };
+
+// The first pass of a rewrite: which old text materials nothing will refer to any more. A text
+// material (an element of materials.texts) is left out when it is an object whose "id" is a
+// string that occurs nowhere else in the document, as a string or a name, apart from the "id"
+// of text materials themselves and anything inside the "segments" of the tracks that get new
+// ones. Occurrences are compared by a 64-bit hash of their bytes: a collision can only keep a
+// material, never drop one still in use.
+class ReferenceScan : public EventRouter<ReferenceScan> {
+public:
+    ReferenceScan(std::size_t slots, std::optional<int> depthLimit)
+        : slots_(slots), depthLimit_(depthLimit) {}
+
+    bool TooDeep() const { return tooDeep_; }
+
+    // Per old text material, in order: 1 when it is to be left out.
+    std::vector<char> DroppedTexts() const {
+        std::vector<char> dropped(textIds_.size(), 0);
+        for (std::size_t i = 0; i < textIds_.size(); ++i) {
+            dropped[i] = textIds_[i] && !referenced_.contains(*textIds_[i]) ? 1 : 0;
+        }
+        return dropped;
+    }
+
+    bool OnKey(std::string_view name) {
+        Note(name);
+        if (typeCapture_) {
+            typeCapture_->Key(name);
+            return true;
+        }
+        Frame& frame = stack_.back();
+        member_ = FirstMember(frame.kind, name, frame.seen);
+        idMember_ = frame.kind == Kind::Other && stack_.size() >= 2 &&
+                    stack_[stack_.size() - 2].kind == Kind::Texts && !frame.idSeen && name == "id";
+        if (idMember_) {
+            frame.idSeen = true;
+        }
+        return true;
+    }
+
+    bool OnScalar(const Scalar& scalar) {
+        const bool string = scalar.kind == Scalar::Kind::String;
+        if (typeCapture_) {
+            if (string) {
+                Note(scalar.text);
+            }
+            typeCapture_->Write(scalar);
+            return true;
+        }
+        const Member member = std::exchange(member_, kNoMember);
+        const bool idMember = std::exchange(idMember_, false);
+        bool ofSegments = false; // a "segments" that is no container
+        if (!stack_.empty()) {
+            Frame& parent = stack_.back();
+            ++parent.elements;
+            if (parent.kind == Kind::Track && member == kType) {
+                track_.typeText = string && scalar.text == "text";
+            }
+            ofSegments = parent.kind == Kind::Track && member == kSegments;
+            if (parent.kind == Kind::Texts) {
+                textIds_.emplace_back(); // an element that is no object has no id
+            }
+        }
+        if (!string) {
+            return true;
+        }
+        if (idMember) {
+            textIds_.back() = Hash(scalar.text); // the material's own id
+        } else if (ofSegments) {
+            track_.segmentHashes.push_back(Hash(scalar.text));
+        } else {
+            Note(scalar.text);
+        }
+        return true;
+    }
+
+    bool OnOpen(Type type) {
+        if (depthLimit_ && ++depth_ > *depthLimit_) {
+            tooDeep_ = true;
+            return false;
+        }
+        if (typeCapture_) {
+            typeCapture_->Start(Opening(type));
+            ++typeDepth_;
+            return true;
+        }
+        const Member member = std::exchange(member_, kNoMember);
+        idMember_ = false;
+        Kind kind = Kind::Other;
+        if (stack_.empty()) {
+            kind = type == Type::Object ? Kind::Root : Kind::Other;
+        } else {
+            Frame& parent = stack_.back();
+            ++parent.elements;
+            switch (parent.kind) {
+            case Kind::Root:
+                kind = member == kTracks && type == Type::Array       ? Kind::Tracks
+                       : member == kMaterials && type == Type::Object ? Kind::Materials
+                                                                      : Kind::Other;
+                break;
+            case Kind::Materials:
+                kind = member == kTexts && type == Type::Array ? Kind::Texts : Kind::Other;
+                break;
+            case Kind::Texts:
+                textIds_.emplace_back(); // an element; only an object can have an id
+                break;
+            case Kind::Tracks:
+                if (type == Type::Object) {
+                    kind = Kind::Track;
+                    track_ = TrackScan();
+                }
+                break;
+            case Kind::Track:
+                if (member == kType && type == Type::Array) {
+                    typeCapture_.emplace(track_.typeJson);
+                    typeCapture_->Start('[');
+                    typeDepth_ = 1;
+                    return true;
+                }
+                if (member == kSegments) {
+                    segmentsDepth_ = stack_.size(); // what follows belongs to the segments
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        stack_.push_back({kind});
+        return true;
+    }
+
+    bool OnClose(Type type) {
+        --depth_;
+        if (typeCapture_) {
+            typeCapture_->End(Closing(type));
+            if (--typeDepth_ == 0) {
+                typeCapture_.reset();
+            }
+            return true;
+        }
+        const Frame frame = stack_.back();
+        stack_.pop_back();
+        if (segmentsDepth_ != 0 && stack_.size() == segmentsDepth_) {
+            segmentsDepth_ = 0;
+        }
+        if (frame.kind == Kind::Track) {
+            EndTrack();
+        }
+        return true;
+    }
+
+private:
+    struct Frame {
+        Kind kind;
+        unsigned seen = 0;
+        std::size_t elements = 0;
+        bool idSeen = false; // a text material's first "id" was met
+    };
+
+    struct TrackScan {
+        bool typeText = false;
+        std::string typeJson;                   // its "type" when that is an array
+        std::vector<std::size_t> segmentHashes; // what its "segments" hold
+    };
+
+    static std::size_t Hash(std::string_view text) { return std::hash<std::string_view>()(text); }
+
+    // An occurrence: inside a track's segments it counts only if the track keeps them.
+    void Note(std::string_view text) {
+        if (segmentsDepth_ != 0) {
+            track_.segmentHashes.push_back(Hash(text));
+        } else {
+            referenced_.insert(Hash(text));
+        }
+    }
+
+    // The same decision as the rewrite's: the first text tracks, one per slot, lose their
+    // segments; the others keep them, and what those hold stays referenced.
+    void EndTrack() {
+        bool text = track_.typeText;
+        if (!track_.typeJson.empty()) {
+            JsonDoc type;
+            type.Parse(track_.typeJson);
+            text = type.GetText("") == "text";
+        }
+        const bool replaced = text && textTracks_ < slots_;
+        if (text) {
+            ++textTracks_;
+        }
+        if (!replaced) {
+            referenced_.insert(track_.segmentHashes.begin(), track_.segmentHashes.end());
+        }
+        track_ = TrackScan();
+    }
+
+    std::size_t slots_;
+    std::optional<int> depthLimit_;
+    int depth_ = 0;
+    bool tooDeep_ = false;
+    std::vector<Frame> stack_;
+    Member member_ = kNoMember;
+    bool idMember_ = false;
+    std::size_t segmentsDepth_ = 0; // stack size inside a track's "segments", 0 outside
+    TrackScan track_;
+    std::size_t textTracks_ = 0;
+    std::optional<EventWriter> typeCapture_;
+    int typeDepth_ = 0;
+    std::vector<std::optional<std::size_t>> textIds_;
+    std::unordered_set<std::size_t> referenced_;
+};
+
+// Runs the scan over the text: recursively where the nesting allows, else iteratively. Empty
+// when the text does not parse (the rewrite then finds that out itself).
+std::vector<char> ScanDroppedTexts(const char* text, std::size_t slots) {
+    {
+        rapidjson::StringStream stream(text);
+        ReferenceScan scan(slots, kRecursiveDepth);
+        rapidjson::Reader reader;
+        const bool parsed =
+            !reader.Parse<kParseFlags & ~rapidjson::kParseIterativeFlag>(stream, scan).IsError();
+        if (!scan.TooDeep()) {
+            return parsed ? scan.DroppedTexts() : std::vector<char>();
+        }
+    }
+    rapidjson::StringStream stream(text);
+    ReferenceScan scan(slots, std::nullopt);
+    rapidjson::Reader reader;
+    const bool parsed = !reader.Parse<kParseFlags>(stream, scan).IsError();
+    return parsed ? scan.DroppedTexts() : std::vector<char>();
+}
 
 } // namespace
 
@@ -761,16 +934,14 @@ DraftRewriter::Result DraftRewriter::Rewrite(const char* text, std::size_t size,
         ~BreatheHook() { parts.breathe_ = nullptr; }
     } hook{parts};
     const std::size_t start = out.size();
+    const std::vector<char> droppedTexts = ScanDroppedTexts(text, slots);
     const auto outcome = [&](const Rewriter& rewriter, bool parsed, std::size_t read) {
-        if (rewriter.NeedsWholeText()) {
-            return Result::NeedsWholeText;
-        }
         return parsed && read == size && rewriter.RootObject() ? Result::Rewritten
                                                                : Result::NotJson;
     };
     {
         rapidjson::StringStream stream(text);
-        Rewriter rewriter(text, stream, slots, parts, out, sink, kRecursiveDepth);
+        Rewriter rewriter(text, stream, slots, droppedTexts, parts, out, sink, kRecursiveDepth);
         parts.breathe_ = [&rewriter] { rewriter.Breathe(); };
         rapidjson::Reader reader;
         const bool parsed =
@@ -785,7 +956,7 @@ DraftRewriter::Result DraftRewriter::Rewrite(const char* text, std::size_t size,
     }
     out.resize(start);
     rapidjson::StringStream stream(text);
-    Rewriter rewriter(text, stream, slots, parts, out, sink, std::nullopt);
+    Rewriter rewriter(text, stream, slots, droppedTexts, parts, out, sink, std::nullopt);
     parts.breathe_ = [&rewriter] { rewriter.Breathe(); };
     rapidjson::Reader reader;
     const bool parsed = !reader.Parse<kParseFlags>(stream, rewriter).IsError();

@@ -14,7 +14,7 @@ namespace vorlane {
 // when there are more slots than text tracks. Paths are resolved as the accessor resolves them
 // (the first member of a name counts), and a member the parts go into but the object lacks is
 // added at the end of that object, as the accessor adds a member it stores. Never builds the
-// document tree: the cost is one parse, the output and the first entries.
+// document tree: the cost is a scan of the text, one parse, the output and the first entries.
 class DraftRewriter {
 public:
     // The replacements, each appended to `out` as JSON text when the rewrite reaches its place.
@@ -57,8 +57,8 @@ public:
     enum class Result {
         Rewritten,
         NotJson,
-        // Old text materials must be left out that the sink has taken already: rewrite again
-        // without a sink.
+        // The text nests too deeply for the fast parse, which the sink had started to take:
+        // rewrite again without a sink.
         NeedsWholeText,
     };
 
@@ -66,8 +66,10 @@ public:
     // it never holds 0xFF, the document's backslash marker), followed by a zero byte and
     // padding as a FileBuffer is; it is left as it is. The first `slots` text tracks (tracks
     // whose "type" reads "text") get new segments, slot by slot; when there are fewer, tracks
-    // are added for the other slots. When there are more, as many old text materials as the
-    // replaced tracks had segments are left out from the head of materials.texts. NotJson when
+    // are added for the other slots. An old text material is left out when nothing in the
+    // document refers to it any more: it is an object whose "id" string occurs nowhere else as a
+    // string or a name, apart from the "id" of text materials and what the replaced "segments"
+    // held; every other one stays, in order (a first scan of the text finds them). NotJson when
     // the text is not JSON with an object root as the accessor parses it (any nesting; a zero
     // byte, a byte order mark, numbers beyond the double range refused); `out` then holds an
     // unusable part, and parts may have been asked for. With a sink, the text goes to the sink

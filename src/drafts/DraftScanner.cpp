@@ -235,6 +235,7 @@ public:
         }
         switch (slot) {
         case Slot::Tracks:
+            out_.hasTracks = true;
             stack_.emplace_back(Frame::Tracks);
             return true;
         case Slot::Segments:

@@ -28,8 +28,9 @@ struct ScannedText {
 };
 
 struct ScannedDraft {
-    bool parsed = false;  // the whole text is JSON
-    bool tooDeep = false; // a quick scan met deeper nesting than it takes: nothing is known
+    bool parsed = false;    // the whole text is JSON
+    bool tooDeep = false;   // a quick scan met deeper nesting than it takes: nothing is known
+    bool hasTracks = false; // the root object's "tracks" is an array, as a timeline's is
     std::vector<ScannedTrack> tracks;
     std::vector<ScannedText> texts;
 };

@@ -10,6 +10,7 @@
 #include "core/GbkText.h"
 #include "core/JsonDoc.h"
 #include "core/JsonReader.h"
+#include "core/SnapshotLine.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "drafts/DraftRewriter.h"
@@ -39,7 +40,7 @@ constexpr std::string_view kIdAlphabet =
 // One line of a snapshot, with the ids it gets: two for every line, valid or not, and the
 // segment's for a valid one.
 struct Line {
-    bool valid = false; // cut at "||" into exactly start, end and text
+    bool valid = false; // holds start, end and a text (which may hold "||" too)
     std::int64_t start = 0;
     std::int64_t end = 0;
     std::string text; // real line breaks in place of the marker
@@ -113,12 +114,13 @@ Tracks CutLines(const TrackStore& store, std::size_t& totalLines) {
         std::vector<Line>& lines = tracks.emplace_back();
         for (const auto row : CutText(snapshot, "\r\n")) {
             Line& line = lines.emplace_back();
-            const auto fields = CutText(row, "||");
-            if (fields.size() == 3) {
+            const SnapshotFields fields = ParseSnapshotLine(row);
+            // A row without text gives no segment, as it gives no subtitle in any file.
+            if (fields.complete && !fields.text.empty()) {
                 line.valid = true;
-                line.start = ParseTimeText(fields[0]);
-                line.end = ParseTimeText(fields[1]);
-                line.text = ReplaceAll(fields[2], kLineBreakMarker, "\n");
+                line.start = ParseTimeText(fields.start);
+                line.end = ParseTimeText(fields.end);
+                line.text = ReplaceAll(fields.text, kLineBreakMarker, "\n");
             }
             line.animationId = NewMaterialId();
             line.textId = NewMaterialId();
@@ -276,82 +278,6 @@ private:
     std::vector<std::string> addedTrackIds_;
 };
 
-// The draft's bytes staged beside the backup slot and read back, before the draft is known to
-// be rewritable: its text is parsed once, while the slot (and with it what a restore puts back)
-// changes only for a draft that is then written. Deleted unless committed.
-//
-// The stage is the draft's own file under a second name where the file system allows: the
-// overwrite puts a new file in the draft's place and never writes into the old one, so the old
-// one lives on unchanged as the backup, and 100 MB are not copied. It still has to hold the
-// bytes that were parsed (the draft may have been replaced since); otherwise, or where no
-// second name can be made, those bytes are written.
-class StagedBackup {
-public:
-    StagedBackup(std::string_view backupFolder, std::string_view draftPath, std::string_view bytes)
-        : slot_(BackupPath(backupFolder)), path_(slot_ + ".new") {
-        if (!IsFolder(backupFolder)) {
-            return;
-        }
-        DeleteFileAt(path_); // left by a run that stopped halfway
-        if (LinkFile(draftPath, path_)) {
-            written_ = Holds(path_, bytes);
-            if (written_) {
-                return;
-            }
-            DeleteFileAt(path_);
-        }
-        written_ = WriteFileAtomic(path_, bytes) && Holds(path_, bytes);
-    }
-    ~StagedBackup() {
-        if (!committed_) {
-            DeleteFileAt(path_);
-        }
-    }
-    StagedBackup(const StagedBackup&) = delete;
-    StagedBackup& operator=(const StagedBackup&) = delete;
-
-    // Puts the verified bytes into the slot in one step, replacing the earlier backup.
-    bool Commit() {
-        committed_ =
-            written_ && std::rename(NativePath(path_).c_str(), NativePath(slot_).c_str()) == 0;
-        if (committed_) {
-            // Renaming one name of a file onto another of the same file changes nothing: the
-            // slot held this draft's file already (its last write failed), and the stage goes.
-            DeleteFileAt(path_);
-        }
-        return committed_;
-    }
-
-private:
-    // True when the file holds exactly these bytes, read back a piece at a time: no second
-    // copy of a 100 MB draft in memory.
-    static bool Holds(const std::string& path, std::string_view bytes) {
-        std::FILE* file = std::fopen(NativePath(path).c_str(), "rb");
-        if (file == nullptr) {
-            return false;
-        }
-        std::vector<char> piece(std::size_t{1} << 20);
-        std::size_t at = 0;
-        bool same = true;
-        while (same) {
-            const std::size_t n = std::fread(piece.data(), 1, piece.size(), file);
-            if (n == 0) {
-                break;
-            }
-            same = n <= bytes.size() - at && std::memcmp(piece.data(), bytes.data() + at, n) == 0;
-            at += n;
-        }
-        same = same && std::ferror(file) == 0 && at == bytes.size();
-        std::fclose(file);
-        return same;
-    }
-
-    std::string slot_;
-    std::string path_;
-    bool written_ = false;
-    bool committed_ = false;
-};
-
 // The rewritten draft handed to its temporary file in pieces of about this size as it is made:
 // never held whole, and written from memory that stays in the processor's caches.
 constexpr std::size_t kPieceSize = std::size_t{4} << 20;
@@ -460,11 +386,24 @@ OverwriteButtonAction CheckOverwriteButton(int listRows, int selectedIndex, std:
     return OverwriteButtonAction::Start;
 }
 
+std::string InvalidTimesReport(const TrackStore& store) {
+    const auto invalid = FirstInvalidRow(store);
+    if (!invalid) {
+        return {};
+    }
+    return "  覆写失败(" + InvalidRowWords(*invalid, store.Count()) + ")！";
+}
+
 OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path,
                                 const TrackStore& store, std::string_view backupFolder,
                                 ReportSink& reports, RestoreRecord& record,
                                 std::string_view sourcePrefix) {
     const std::string head = std::string(sourcePrefix) + name;
+    // A negative or unparseable duration would reach the draft: nothing is written then.
+    if (const std::string invalid = InvalidTimesReport(store); !invalid.empty()) {
+        reports.Report(head + invalid);
+        return OverwriteOutcome::InvalidTimes;
+    }
     std::lock_guard slot(BackupSlotLock());
 
     auto buffer = FileBuffer::Read(path);
@@ -508,8 +447,8 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     DraftRewriter::Result result = DraftRewriter::Rewrite(
         text.data(), text.size(), tracks.size(), parts, rewritten, streaming ? &sink : nullptr);
     if (result == DraftRewriter::Result::NeedsWholeText) {
-        // Rare: old text materials written already must go (the draft has more text tracks
-        // than the list), so the rewrite starts again and is kept whole until written.
+        // Rare: a draft nesting too deeply for the fast parse, found after the file had taken
+        // some of it, so the rewrite starts again and is kept whole until written.
         rewritten.clear();
         rewritten.reserve(wholeSize);
         streaming = file.Open(path);
@@ -526,7 +465,7 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
         reports.Report(head + std::string(kOverwriteFailed));
         return OverwriteOutcome::BackupFailed;
     }
-    // Only now does the backup hold this draft, so only now may a restore aim at it.
+    // Only now does the history hold this draft's state, so only now may a restore aim at it.
     record.Set(name, path);
     ReportProgress(head, totalLines, reports);
 

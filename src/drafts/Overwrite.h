@@ -12,16 +12,21 @@ namespace vorlane {
 
 // How an overwrite ended. Only Written changes the draft.
 enum class OverwriteOutcome {
-    Written,      // the draft holds the new tracks; the backup holds its state before
+    Written,      // the draft holds the new tracks; its history holds its state before
     Unparsable,   // empty, encrypted or broken document: nothing touched
     BackupFailed, // the backup could not be written and verified: nothing touched
     WriteFailed,  // the draft could not be read or replaced: it is as it was
+    InvalidTimes, // a row's times do not parse or end before they start: nothing touched
 };
 
 inline constexpr std::string_view kOverwriteWritten = "  覆写成功(仅写入)！";
 inline constexpr std::string_view kOverwriteFailed = "  覆写失败！";
 inline constexpr std::string_view kOverwriteUnparsable = "  覆写失败(草稿无法解析)！";
 inline constexpr std::string_view kOverwriteLocked = "  覆写失败(请先退出创作模式)！";
+
+// The report of an overwrite refused for the first row with invalid times: "  覆写失败(" the
+// row (and its track when there are several) "时间无效)！". Empty when every row is fine.
+std::string InvalidTimesReport(const TrackStore& store);
 
 // Writes every track snapshot of the store into the draft's timeline document at `path`:
 // the first text tracks get one segment per valid line (start||end||text), text tracks are
@@ -31,9 +36,11 @@ inline constexpr std::string_view kOverwriteLocked = "  覆写失败(请先退�
 // object with "text" and "styles") get that form with the line's text and the first style
 // covering it; markup and plain ones get the text itself.
 //
-// Safety: a document that cannot be read or parsed is never written; the draft is replaced
-// atomically and only after its bytes sit verified in the backup slot of `backupFolder`, at
-// which point the record names it. Overwrites (and restores) run one at a time: a second call
+// Safety: a store holding a row whose times do not parse, or end before they start, is never
+// written (reported by its row: InvalidTimes); a document that cannot be read or parsed is
+// never written; the draft is replaced atomically and only after its bytes sit verified as the
+// newest state of its backup history in `backupFolder` (see StagedBackup), at which point the
+// record names it. Overwrites (and restores) run one at a time: a second call
 // waits for the first to end.
 //
 // Reports go to `reports`, each starting with `sourcePrefix` and `name`: three progress steps

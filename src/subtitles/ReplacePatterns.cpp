@@ -1,5 +1,6 @@
 #include "subtitles/ReplacePatterns.h"
 
+#include "core/SnapshotLine.h"
 #include "drafts/RegexText.h"
 
 #include <algorithm>
@@ -272,7 +273,6 @@ std::string ApplyToSnapshotTexts(std::string_view snapshot, const PatternList& p
         return std::string(snapshot);
     }
     constexpr std::string_view kRowBreak = "\r\n";
-    constexpr std::string_view kFieldSeparator = "||";
 
     // Each line is kept as its byte range and the length of its head (start "||" end "||");
     // npos marks a line without a text field, which no pattern touches.
@@ -288,12 +288,10 @@ std::string ApplyToSnapshotTexts(std::string_view snapshot, const PatternList& p
         const bool last = lineEnd == std::string_view::npos;
         const std::string_view line =
             snapshot.substr(lineStart, last ? std::string_view::npos : lineEnd - lineStart);
-        const std::size_t first = line.find(kFieldSeparator);
-        std::size_t head = first == std::string_view::npos
-                               ? first
-                               : line.find(kFieldSeparator, first + kFieldSeparator.size());
+        const SnapshotFields fields = ParseSnapshotLine(line);
+        const std::size_t head =
+            fields.complete ? line.size() - fields.text.size() : std::string_view::npos;
         if (head != std::string_view::npos) {
-            head += kFieldSeparator.size();
             DecodeUtf8(line.substr(head), texts.points);
             texts.starts.push_back(texts.points.size());
         }

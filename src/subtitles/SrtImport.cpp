@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/GbkText.h"
+#include "core/SnapshotLine.h"
 #include "core/TextCut.h"
 #include "support/Encoding.h"
 
@@ -62,10 +63,9 @@ TrackSnapshot ParseSrt(std::string_view fileBytes) {
         } else if (line.find("-->") != std::string_view::npos) {
             endRow();
             const auto times = CutText(line, "-->");
-            snapshot.append(TrimSpaces(times.empty() ? std::string_view() : times[0]));
-            snapshot.append("||");
-            snapshot.append(TrimSpaces(times.size() < 2 ? std::string_view() : times[1]));
-            snapshot.append("||");
+            // The row's head, start and end with their separators; its text lines follow.
+            AppendSnapshotLine(snapshot, TrimSpaces(times.empty() ? std::string_view() : times[0]),
+                               TrimSpaces(times.size() < 2 ? std::string_view() : times[1]), {});
             inCue = true;
             firstTextLine = true;
         } else if (inCue) {

@@ -4,6 +4,7 @@
 #include "core/GbkText.h"
 #include "core/JsonDoc.h"
 #include "core/TextCut.h"
+#include "core/TimeText.h"
 #include "subtitles/SubtitleWriters.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
@@ -38,6 +39,17 @@ std::string ChosenName(const SourceState& state, const SaveSettings& settings) {
     return state.currentDraftName;
 }
 
+// Reports a save refused for invalid times; true when it was.
+bool RefuseInvalidTimes(SubtitleFormat format, const SourceState& state, const SubtitleList& list,
+                        std::string_view fileName, ReportSink& reports) {
+    const std::string invalid = InvalidRowsOf(format, state, list);
+    if (invalid.empty()) {
+        return false;
+    }
+    reports.Report(state.sourcePrefix + std::string(fileName) + "  保存失败(" + invalid + ")！");
+    return true;
+}
+
 bool WriteSubtitleFile(SubtitleFormat format, std::string_view path, SourceState& state,
                        const SubtitleList& list, const RenderSettings& settings) {
     const std::string text = RenderForSave(format, state, list, settings);
@@ -45,6 +57,20 @@ bool WriteSubtitleFile(SubtitleFormat format, std::string_view path, SourceState
 }
 
 } // namespace
+
+std::string InvalidRowsOf(SubtitleFormat format, const SourceState& state,
+                          const SubtitleList& list) {
+    if (format != SubtitleFormat::Ass) {
+        const auto row = FirstInvalidRow(list.Rows());
+        return row ? InvalidRowWords({state.currentTrack, *row}, 1) : std::string();
+    }
+    TrackStore store = state.store;
+    if (state.currentTrack != 0) {
+        store.Set(state.currentTrack, list.RenderSnapshot());
+    }
+    const auto invalid = FirstInvalidRow(store);
+    return invalid ? InvalidRowWords(*invalid, store.Count()) : std::string();
+}
 
 std::string RenderForSave(SubtitleFormat format, SourceState& state, const SubtitleList& list,
                           const RenderSettings& settings) {
@@ -167,6 +193,9 @@ SaveResult SaveSubtitles(SubtitleFormat format, SourceState& state, const Subtit
     }
     result.fileName = SaveFileName(format, state, settings);
     result.path = settings.saveFolder + result.fileName;
+    if (RefuseInvalidTimes(format, state, list, result.fileName, reports)) {
+        return result;
+    }
     result.written = WriteSubtitleFile(format, result.path, state, list, settings.render);
     if (result.written) {
         const std::string now = settings.autoSaveMode == 2 ? DateTimeTextNow() : std::string();
@@ -193,6 +222,9 @@ bool SaveSubtitlesAs(SubtitleFormat format, std::string_view chosenPath, SourceS
         return false;
     }
     const SaveAsProposal proposal = ProposeSaveAs(format, state, settings);
+    if (RefuseInvalidTimes(format, state, list, BaseName(chosenPath), reports)) {
+        return false;
+    }
     if (!WriteSubtitleFile(format, chosenPath, state, list, settings.render)) {
         return false;
     }

@@ -31,6 +31,12 @@ struct SaveSettings {
 std::string RenderForSave(SubtitleFormat format, SourceState& state, const SubtitleList& list,
                           const RenderSettings& settings);
 
+// The words naming the first row a save would write with invalid times ("第N行时间无效", see
+// InvalidRowWords): the list's rows, or for ASS every track (the shown one as the list holds
+// it). Empty when every row is fine.
+std::string InvalidRowsOf(SubtitleFormat format, const SourceState& state,
+                          const SubtitleList& list);
+
 // The bytes of a subtitle file: UTF-8, with the byte order mark EF BB BF in front for SRT.
 std::string EncodeSubtitleFile(SubtitleFormat format, std::string_view text);
 
@@ -65,7 +71,8 @@ struct SaveResult {
 
 // Saves the list into the save folder (the file is replaced atomically) and reports the
 // outcome. Nothing happens, and nothing is reported, when the list has no rows or the write
-// fails.
+// fails. A row whose times are invalid (see IsValidTimeSpan; for ASS in any track) is never
+// written: nothing is, and "  保存失败(第N行时间无效)！" is reported after the file name.
 SaveResult SaveSubtitles(SubtitleFormat format, SourceState& state, const SubtitleList& list,
                          const SaveSettings& settings, ReportSink& reports);
 
@@ -81,7 +88,8 @@ SaveAsProposal ProposeSaveAs(SubtitleFormat format, const SourceState& state,
                              const SaveSettings& settings);
 
 // Writes the list to the path the user chose and reports "另存为 " with the proposed file name
-// and "  成功！". False, with no report, when the list has no rows or the write fails.
+// and "  成功！". False, with no report, when the list has no rows or the write fails; false,
+// reported as a save does, when a row holds invalid times.
 bool SaveSubtitlesAs(SubtitleFormat format, std::string_view chosenPath, SourceState& state,
                      const SubtitleList& list, const SaveSettings& settings, ReportSink& reports);
 

@@ -116,6 +116,20 @@ TEST(CliExport, SrtFileIsImportedAsTheOnlyTrack) {
     }
 }
 
+TEST(CliExport, RowsWithInvalidTimesWriteNothing) {
+    test::TempDir dir;
+    const std::string srt = dir / "bad.srt";
+    test::WriteAll(srt, "1\n00:00:01,000 --> 00:00:02,000\nfine\n\n"
+                        "2\n00:00:05,000 --> 00:00:04,000\nbackwards\n");
+    std::string out, err;
+    EXPECT_EQ(test::RunCli("export " + ShellQuote(srt) + " --format srt --out " +
+                               ShellQuote(dir / "bad out.srt"),
+                           &out, &err),
+              1);
+    EXPECT_FALSE(IsFile(dir / "bad out.srt"));
+    EXPECT_NE(err.find("文件：bad  保存失败(第2行时间无效)！"), std::string::npos) << err;
+}
+
 TEST(CliExport, RulesOfAConfigClassApplyToEveryTrackBeforeRendering) {
     test::TempDir dir;
     const std::string draft = dir / "rules.json";

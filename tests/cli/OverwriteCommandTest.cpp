@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "core/TextCut.h"
 #include "draftgen/DraftGenerator.h"
+#include "drafts/Backup.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,8 @@ void ExpectRoundTrip(const std::string& original) {
     std::string out, err;
     ASSERT_EQ(RunCli(f.Overwrite(), &out, &err), 0) << err;
     EXPECT_EQ(err, "草稿：My Draft  覆写成功(仅写入)！\n");
-    EXPECT_EQ(test::ReadAll(f.backups + "/draft_content.json"), original);
+    ASSERT_TRUE(LatestBackup(f.backups, f.draft));
+    EXPECT_EQ(test::ReadAll(*LatestBackup(f.backups, f.draft)), original);
 
     ASSERT_EQ(RunCli("read --all " + ShellQuote(f.draft), &out), 0);
     const auto lines = CutTextCopy(out, "\n");
@@ -59,7 +61,7 @@ void ExpectRoundTrip(const std::string& original) {
     ASSERT_EQ(RunCli(f.Restore(), &out, &err), 0) << err;
     EXPECT_EQ(err, "草稿：My Draft  恢复成功(仅写入)！\n");
     EXPECT_EQ(test::ReadAll(f.draft), original);
-    EXPECT_FALSE(std::filesystem::exists(f.backups + "/draft_content.json"));
+    EXPECT_TRUE(ListBackups(f.backups, f.draft).empty());
     EXPECT_EQ(RunCli(f.Restore(), &out, &err), 1);
     EXPECT_NE(err.find("no backup"), std::string::npos);
 }
@@ -92,14 +94,14 @@ TEST(CliOverwrite, RefusesLockedEncryptedAndUnreadableTargets) {
         EXPECT_EQ(RunCli(f.Overwrite(), nullptr, &err), 1);
         EXPECT_EQ(err, "草稿：My Draft  覆写失败(请先退出创作模式)！\n");
         EXPECT_EQ(test::ReadAll(f.draft), original);
-        EXPECT_FALSE(std::filesystem::exists(f.backups + "/draft_content.json"));
+        EXPECT_TRUE(ListBackups(f.backups, f.draft).empty());
     }
     {
         CliFixture f("h4g8XOe61B0b");
         EXPECT_EQ(RunCli(f.Overwrite(), nullptr, &err), 1);
         EXPECT_EQ(err, "草稿：My Draft  覆写失败(草稿无法解析)！\n");
         EXPECT_EQ(test::ReadAll(f.draft), "h4g8XOe61B0b");
-        EXPECT_FALSE(std::filesystem::exists(f.backups + "/draft_content.json"));
+        EXPECT_TRUE(ListBackups(f.backups, f.draft).empty());
     }
     {
         CliFixture f(original);
@@ -122,16 +124,55 @@ TEST(CliRestore, NeverCopiesAnotherDraftsBackup) {
     CliFixture first(gen::GenerateDraftJson(shape));
     shape.seed = 2;
     const std::string other = gen::GenerateDraftJson(shape);
-    test::WriteAll(first.dir / "Other/draft_content.json", other);
+    const std::string otherPath = first.dir / "Other/draft_content.json";
+    test::WriteAll(otherPath, other);
     std::string err;
     ASSERT_EQ(RunCli(first.Overwrite(), nullptr, &err), 0) << err;
-    EXPECT_EQ(RunCli("restore " + ShellQuote(first.dir / "Other/draft_content.json") +
-                         " --backup-dir " + ShellQuote(first.backups),
-                     nullptr, &err),
-              1);
+    // Another draft has no history of its own.
+    EXPECT_EQ(
+        RunCli("restore " + ShellQuote(otherPath) + " --backup-dir " + ShellQuote(first.backups),
+               nullptr, &err),
+        1);
+    EXPECT_NE(err.find("no backup"), std::string::npos);
+    EXPECT_EQ(test::ReadAll(otherPath), other);
+    // Another draft has taken the first one's place since its overwrite.
+    test::WriteAll(first.draft, other);
+    EXPECT_EQ(RunCli(first.Restore(), nullptr, &err), 1);
     EXPECT_NE(err.find("belongs to another draft"), std::string::npos);
-    EXPECT_EQ(test::ReadAll(first.dir / "Other/draft_content.json"), other);
-    EXPECT_TRUE(std::filesystem::exists(first.backups + "/draft_content.json"));
+    EXPECT_EQ(test::ReadAll(first.draft), other);
+    EXPECT_EQ(ListBackups(first.backups, first.draft).size(), 1u);
+}
+
+// Every overwrite (each its own run here) adds a state; --list shows them newest first and
+// --to goes back several at once.
+TEST(CliRestore, ListsTheHistoryAndGoesBackToAnyState) {
+    const std::string original = gen::GenerateDraftJson(gen::DraftSpec{});
+    CliFixture f(original);
+    std::string out, err;
+    std::vector<std::string> states = {original};
+    for (int i = 0; i < 3; ++i) {
+        test::WriteAll(f.srtB,
+                       "1\n00:01:00,000 --> 00:01:02,000\npass " + std::to_string(i) + "\n");
+        ASSERT_EQ(RunCli(f.Overwrite(), &out, &err), 0) << err;
+        states.push_back(test::ReadAll(f.draft));
+    }
+    ASSERT_EQ(RunCli(f.Restore() + " --list", &out, &err), 0) << err;
+    const auto lines = CutTextCopy(out, "\n");
+    ASSERT_EQ(lines.size(), 3u) << out;
+    EXPECT_TRUE(lines[0].starts_with("1\t" + std::to_string(states[2].size()) + " bytes"))
+        << lines[0];
+    EXPECT_TRUE(lines[2].starts_with("3\t" + std::to_string(original.size()) + " bytes"))
+        << lines[2];
+
+    EXPECT_EQ(RunCli(f.Restore() + " --to 4", nullptr, &err), 1);
+    EXPECT_EQ(test::ReadAll(f.draft), states[3]);
+    EXPECT_EQ(RunCli(f.Restore() + " --to 0", nullptr, &err), 2);
+    ASSERT_EQ(RunCli(f.Restore() + " --to 2", nullptr, &err), 0) << err;
+    EXPECT_EQ(err, "草稿：My Draft  恢复成功(仅写入)！\n");
+    EXPECT_EQ(test::ReadAll(f.draft), states[1]);
+    ASSERT_EQ(RunCli(f.Restore(), nullptr, &err), 0) << err;
+    EXPECT_EQ(test::ReadAll(f.draft), original);
+    EXPECT_TRUE(ListBackups(f.backups, f.draft).empty());
 }
 
 } // namespace

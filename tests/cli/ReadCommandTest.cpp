@@ -39,13 +39,22 @@ TEST(CliRead, PrintsOneTrackOrAllOfThem) {
 TEST(CliRead, ExitCodesTellFailuresAndUsageApart) {
     test::TempDir dir;
     test::WriteAll(dir / "empty.json", "");
-    test::WriteAll(dir / "secret.json", "h4g8XOe61B0b");
+    test::WriteAll(dir / "secret.json", "h4g8XOe61B0b0IMRMLzcc3jJ8IBRca+gm4ja8tX5");
+    test::WriteAll(dir / "no subtitles.json", R"({"tracks":[]})");
+    test::WriteAll(dir / "cut.json", R"({"tracks":[{"type":"te)");
     std::string out, err;
-    EXPECT_EQ(test::RunCli("read " + ShellQuote(dir / "empty.json"), &out, &err), 0);
+    // A draft without subtitles is read; a file that is no readable draft is a failure that
+    // names its cause.
+    EXPECT_EQ(test::RunCli("read " + ShellQuote(dir / "no subtitles.json"), &out, &err), 0);
     EXPECT_EQ(out, "");
     EXPECT_NE(err.find("无字幕工程"), std::string::npos);
-    EXPECT_EQ(test::RunCli("read " + ShellQuote(dir / "secret.json"), &out, &err), 0);
+    EXPECT_EQ(test::RunCli("read " + ShellQuote(dir / "empty.json"), &out, &err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("文件为空"), std::string::npos);
+    EXPECT_EQ(test::RunCli("read " + ShellQuote(dir / "secret.json"), &out, &err), 1);
     EXPECT_NE(err.find("草稿已加密"), std::string::npos);
+    EXPECT_EQ(test::RunCli("read " + ShellQuote(dir / "cut.json"), &out, &err), 1);
+    EXPECT_NE(err.find("草稿已损坏"), std::string::npos);
     EXPECT_EQ(test::RunCli("read " + ShellQuote(dir / "missing.json"), &out, &err), 1);
     EXPECT_NE(err.find("cannot read"), std::string::npos);
     EXPECT_EQ(test::RunCli("read " + ShellQuote(dir.path()), &out, &err), 1);

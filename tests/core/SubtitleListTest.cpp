@@ -1,5 +1,6 @@
 #include "core/SubtitleList.h"
 #include "core/GbkText.h"
+#include "core/SnapshotLine.h"
 #include "core/TextCut.h"
 #include "core/TrackStore.h"
 
@@ -78,9 +79,49 @@ TEST(SubtitleList, LoadTrackEdgeCases) {
 
     list.LoadTrack("00:00:01,000||00:00:02,000||a||b\r\n");
     ASSERT_EQ(list.RowCount(), 1);
-    EXPECT_EQ(list.Cell(0, kColumnText), "a");
+    EXPECT_EQ(list.Cell(0, kColumnText), "a||b");
     EXPECT_EQ(list.Cell(0, kColumnHidden), "");
     EXPECT_EQ(list.Cell(5, kColumnText), "");
+}
+
+// Only the first two separators cut a line: whatever the text holds comes back as it was.
+TEST(SnapshotLine, TextKeepsItsSeparators) {
+    struct Case {
+        const char* line;
+        const char* start;
+        const char* end;
+        const char* text;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"00:00:01,000||00:00:02,000||A||B 甲||乙", "00:00:01,000", "00:00:02,000", "A||B 甲||乙",
+         true},
+        {"1||2||||开头", "1", "2", "||开头", true},
+        {"1||2||结尾||", "1", "2", "结尾||", true},
+        {"1||2|||x", "1", "2", "|x", true},
+        {"1||2||", "1", "2", "", true},
+        {"1||2", "1", "2", "", false},
+        {"1", "1", "", "", false},
+        {"", "", "", "", false},
+    };
+    for (const auto& c : cases) {
+        const SnapshotFields fields = ParseSnapshotLine(c.line);
+        EXPECT_EQ(fields.start, c.start) << c.line;
+        EXPECT_EQ(fields.end, c.end) << c.line;
+        EXPECT_EQ(fields.text, c.text) << c.line;
+        EXPECT_EQ(fields.complete, c.complete) << c.line;
+        if (c.complete) {
+            EXPECT_EQ(FormatSnapshotLine(fields.start, fields.end, fields.text), c.line);
+        }
+    }
+
+    SubtitleList list;
+    list.AppendRow(SubtitleRow::Make("00:00:01,000", "00:00:02,000", "A||B 甲||乙"));
+    list.AppendRow(SubtitleRow::Make("00:00:03,000", "00:00:04,000", "||开头"));
+    SubtitleList copy;
+    copy.LoadTrack(list.RenderSnapshot());
+    EXPECT_EQ(copy.Rows(), list.Rows());
+    EXPECT_EQ(copy.Cell(1, kColumnText), "||开头");
 }
 
 struct RecordingObserver : SubtitleListObserver {

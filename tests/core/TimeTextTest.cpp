@@ -1,4 +1,5 @@
 #include "core/TimeText.h"
+#include "core/TrackStore.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,75 @@ TEST(LeadingNumber, ReadsFractionsForIntervals) {
     EXPECT_DOUBLE_EQ(LeadingNumber("abc"), 0.0);
     EXPECT_DOUBLE_EQ(LeadingNumber(""), 0.0);
     EXPECT_EQ(LeadingInteger("-12x"), -12);
+}
+
+} // namespace
+} // namespace vorlane
+
+namespace vorlane {
+namespace {
+
+TEST(IsValidTimeText, TakesOnlyTheFormFilesAndDraftsCanHold) {
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"00:00:01,000", true},
+        {"01:02:03,456", true},
+        {"100:00:00,000", true},
+        {"0:59:59,999", true},
+        {"abc", false},
+        {"", false},
+        {"99:99:99,999", false},
+        {"00:60:00,000", false},
+        {"00:00:60,000", false},
+        {"00:00:01,5", false},
+        {"00:00:01.500", false},
+        {"00:00:01,0000", false},
+        {"00:0:01,000", false},
+        {" 00:00:01,000", false},
+        {"00:00:01,000 ", false},
+        {"-1:00:00,000", false},
+        {"００:００:０１,０００", false}, // full-width digits would reach the file as they are
+        {"00:00:01:000", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidTimeText(c.text), c.valid) << c.text;
+    }
+}
+
+TEST(FirstInvalidRow, FindsTheFirstRowThatCannotBeWritten) {
+    EXPECT_TRUE(IsValidTimeSpan("00:00:01,000", "00:00:01,000"));
+    EXPECT_FALSE(IsValidTimeSpan("00:00:02,000", "00:00:01,999"));
+
+    struct Case {
+        const char* name;
+        const char* snapshot;
+        std::optional<std::size_t> row;
+    };
+    const Case cases[] = {
+        {"all fine", "00:00:01,000||00:00:02,000||a\r\n00:00:02,000||00:00:03,000||||b", {}},
+        {"empty track", "", {}},
+        {"garbage start", "00:00:01,000||00:00:02,000||a\r\nabc||00:00:03,000||b", 1},
+        {"out of range", "99:99:99,999||00:00:02,000||a", 0},
+        {"end before start", "00:00:01,000||00:00:02,000||a\r\n00:00:05,000||00:00:04,000||b", 1},
+        {"no separators", "00:00:01,000||00:00:02,000||a\r\nstray line", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FirstInvalidRow(c.snapshot), c.row) << c.name;
+    }
+
+    TrackStore store;
+    store.Insert(1, "00:00:01,000||00:00:02,000||a");
+    EXPECT_FALSE(FirstInvalidRow(store));
+    store.Insert(2, "00:00:01,000||00:00:02,000||a\r\n00:00:03,000||00:00:02,000||b");
+    const auto invalid = FirstInvalidRow(store);
+    ASSERT_TRUE(invalid);
+    EXPECT_EQ(invalid->track, 2);
+    EXPECT_EQ(invalid->row, 1u);
+    EXPECT_EQ(InvalidRowWords(*invalid, 2), "第2轨第2行时间无效");
+    EXPECT_EQ(InvalidRowWords({1, 0}, 1), "第1行时间无效");
 }
 
 } // namespace

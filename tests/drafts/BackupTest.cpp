@@ -45,6 +45,12 @@ protected:
                   OverwriteOutcome::Written);
     }
 
+    // The newest state of a draft's history, empty when it has none.
+    std::string Latest(const Draft& draft) const {
+        const auto latest = LatestBackup(backups_, draft.path);
+        return latest ? test::ReadAll(*latest) : std::string();
+    }
+
     test::TempDir dir_;
     std::string backups_ = dir_ / "program";
     Draft a_{"A", dir_ / "A/draft_content.json", {}};
@@ -53,52 +59,90 @@ protected:
     RestoreRecord record_;
 };
 
-TEST_F(BackupTest, RestorePutsBackTheDraftAsItWasBeforeTheLastOverwrite) {
-    Overwrite(a_, "one");
+TEST_F(BackupTest, RestoreStepsBackOneOverwriteAtATime) {
+    std::vector<std::string> states = {a_.original};
+    for (const char* text : {"one", "two", "three"}) {
+        Overwrite(a_, text);
+        states.push_back(test::ReadAll(a_.path));
+    }
     EXPECT_EQ(record_.Get().path, a_.path);
-    EXPECT_EQ(RestoreDraft(record_, backups_, sink_), RestoreOutcome::Restored);
-    EXPECT_EQ(test::ReadAll(a_.path), a_.original);
-    EXPECT_FALSE(IsFile(BackupPath(backups_)));
+    ASSERT_EQ(ListBackups(backups_, a_.path).size(), 3u);
+    for (int back = 2; back >= 0; --back) {
+        EXPECT_EQ(RestoreDraft(record_, backups_, sink_), RestoreOutcome::Restored) << back;
+        EXPECT_EQ(test::ReadAll(a_.path), states[static_cast<std::size_t>(back)]) << back;
+        EXPECT_EQ(sink_.outcomes.back(), "草稿：A  恢复成功(仅写入)！");
+    }
+    // Back at the original the history is used up: nothing more, and nothing said.
     EXPECT_TRUE(record_.Empty());
-    EXPECT_EQ(sink_.outcomes.back(), "草稿：A  恢复成功(仅写入)！");
-
-    // The backup is consumed: a second restore finds nothing and says nothing.
     const std::size_t reports = sink_.outcomes.size();
     EXPECT_EQ(RestoreDraft(record_, backups_, sink_), RestoreOutcome::NoBackup);
     EXPECT_EQ(sink_.outcomes.size(), reports);
+
+    // A restore is undone the same way: the next overwrite keeps what it put back.
+    Overwrite(a_, "four");
+    EXPECT_EQ(RestoreDraft(record_, backups_, sink_), RestoreOutcome::Restored);
+    EXPECT_EQ(test::ReadAll(a_.path), a_.original);
 }
 
-TEST_F(BackupTest, OneSlotHoldsTheStateBeforeTheLastOverwriteOnly) {
-    // A, A: the restore returns A to its state before the second overwrite.
+TEST_F(BackupTest, EachDraftHasAHistoryOfItsOwn) {
     Overwrite(a_, "one");
-    const std::string afterFirst = test::ReadAll(a_.path);
-    Overwrite(a_, "two");
-    EXPECT_EQ(RestoreDraft(record_, backups_, sink_), RestoreOutcome::Restored);
-    EXPECT_EQ(test::ReadAll(a_.path), afterFirst);
-
-    // A, B: B is restored; A keeps its overwritten state.
-    Overwrite(a_, "three");
     const std::string aOverwritten = test::ReadAll(a_.path);
-    Overwrite(b_, "four");
+    Overwrite(b_, "two");
     EXPECT_EQ(RestoreDraft(record_, backups_, sink_), RestoreOutcome::Restored);
     EXPECT_EQ(test::ReadAll(b_.path), b_.original);
     EXPECT_EQ(test::ReadAll(a_.path), aOverwritten);
+    EXPECT_EQ(ListBackups(backups_, a_.path).size(), 1u);
+    EXPECT_NE(BackupHistoryFolder(backups_, a_.path), BackupHistoryFolder(backups_, b_.path));
+}
+
+// However many overwrites follow, the draft as it was before the first of this run survives
+// beside the ten newest states.
+TEST_F(BackupTest, TheHistoryKeepsTheTenNewestAndTheFirstOfTheRun) {
+    for (int i = 1; i <= 14; ++i) {
+        Overwrite(a_, "pass " + std::to_string(i));
+    }
+    const std::vector<BackupState> states = ListBackups(backups_, a_.path);
+    ASSERT_EQ(states.size(), 11u);
+    EXPECT_EQ(states.front().number, 14u);
+    EXPECT_EQ(states[9].number, 5u);
+    EXPECT_TRUE(states.back().firstOfRun);
+    EXPECT_EQ(test::ReadAll(states.back().path), a_.original);
+    for (int i = 0; i < 11; ++i) {
+        ASSERT_EQ(RestoreDraft(record_, backups_, sink_), RestoreOutcome::Restored) << i;
+    }
+    EXPECT_EQ(test::ReadAll(a_.path), a_.original);
+}
+
+TEST(BackupHistory, StaysWithinItsByteLimitButKeepsTheNewestAndTheFirst) {
+    test::TempDir dir;
+    const std::string backups = dir / "program";
+    std::filesystem::create_directories(backups);
+    const std::string draft = dir / "D/draft_content.json";
+    const BackupLimits limits{10, 250};
+    std::lock_guard slot(BackupSlotLock());
+    for (int i = 0; i < 6; ++i) {
+        // 100 bytes each: only two fit, and the first and newest always stay.
+        ASSERT_TRUE(WriteVerifiedBackup(backups, draft, std::string(100, 'a' + i), limits));
+    }
+    const std::vector<BackupState> states = ListBackups(backups, draft);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(test::ReadAll(states[0].path), std::string(100, 'f'));
+    EXPECT_EQ(test::ReadAll(states[1].path), std::string(100, 'a'));
+    EXPECT_TRUE(states[1].firstOfRun);
 }
 
 TEST_F(BackupTest, NothingHappensWithoutARecordOrWhenTheCopyFails) {
     RecordingSink quiet;
-    // Right after start: no backup.
-    EXPECT_EQ(RestoreDraft(record_, backups_, quiet), RestoreOutcome::NoBackup);
-    // A backup left by a run that did not close normally belongs to no draft.
-    test::WriteAll(BackupPath(backups_), "{\"stale\":1}");
-    EXPECT_EQ(RestoreDraft(record_, backups_, quiet), RestoreOutcome::CopyFailed);
-    EXPECT_TRUE(IsFile(BackupPath(backups_)));
-
-    // The draft's folder is gone: the copy fails and the backup stays for another try.
+    // Right after start: no record, so no draft to restore, whatever histories there are.
     Overwrite(a_, "one");
+    RestoreRecord none;
+    EXPECT_EQ(RestoreDraft(none, backups_, quiet), RestoreOutcome::NoBackup);
+    EXPECT_EQ(ListBackups(backups_, a_.path).size(), 1u);
+
+    // The draft's folder is gone: the copy fails and the history stays for another try.
     std::filesystem::rename(dir_ / "A", dir_ / "A moved");
     EXPECT_EQ(RestoreDraft(record_, backups_, quiet), RestoreOutcome::CopyFailed);
-    EXPECT_EQ(test::ReadAll(BackupPath(backups_)), a_.original);
+    EXPECT_EQ(test::ReadAll(*LatestBackup(backups_, a_.path)), a_.original);
     EXPECT_FALSE(record_.Empty());
     std::filesystem::rename(dir_ / "A moved", dir_ / "A");
     EXPECT_EQ(RestoreDraft(record_, backups_, quiet), RestoreOutcome::Restored);
@@ -113,7 +157,7 @@ TEST_F(BackupTest, TheBackupStaysTheStateThatWasOverwritten) {
         SCOPED_TRACE("draft written in place after the overwrite");
         Overwrite(a_, "one");
         test::WriteAll(a_.path, "{\"changed\":1}"); // truncates and writes the same file
-        EXPECT_EQ(test::ReadAll(BackupPath(backups_)), a_.original);
+        EXPECT_EQ(Latest(a_), a_.original);
     }
     {
         SCOPED_TRACE("draft reached through a symbolic link");
@@ -123,27 +167,28 @@ TEST_F(BackupTest, TheBackupStaysTheStateThatWasOverwritten) {
         std::filesystem::create_symlink(real, a_.path);
         Overwrite(a_, "two");
         EXPECT_NE(test::ReadAll(a_.path), a_.original);
-        EXPECT_FALSE(std::filesystem::is_symlink(BackupPath(backups_)));
-        EXPECT_EQ(test::ReadAll(BackupPath(backups_)), a_.original);
+        EXPECT_FALSE(std::filesystem::is_symlink(*LatestBackup(backups_, a_.path)));
+        EXPECT_EQ(Latest(a_), a_.original);
         EXPECT_EQ(RestoreDraft(record_, backups_, sink_), RestoreOutcome::Restored);
         EXPECT_EQ(test::ReadAll(a_.path), a_.original);
     }
     {
         SCOPED_TRACE("a stage left by a run that stopped halfway");
-        test::WriteAll(BackupPath(backups_) + ".new", "{\"stale\":1}");
+        const std::string stage = BackupHistoryFolder(backups_, b_.path) + "/stage.new";
+        test::WriteAll(stage, "{\"stale\":1}");
         Overwrite(b_, "three");
-        EXPECT_EQ(test::ReadAll(BackupPath(backups_)), b_.original);
-        EXPECT_FALSE(IsFile(BackupPath(backups_) + ".new"));
+        EXPECT_EQ(Latest(b_), b_.original);
+        EXPECT_FALSE(IsFile(stage));
     }
     {
-        SCOPED_TRACE("the last write failed: slot and draft are one file");
-        // A backup slot that already is the draft's file, as a failed write leaves it.
+        SCOPED_TRACE("the last write failed: the newest state and the draft are one file");
         test::WriteAll(b_.path, b_.original);
-        std::filesystem::remove(BackupPath(backups_));
-        std::filesystem::create_hard_link(b_.path, BackupPath(backups_));
+        const std::string newest = *LatestBackup(backups_, b_.path);
+        std::filesystem::remove(newest);
+        std::filesystem::create_hard_link(b_.path, newest);
         Overwrite(b_, "four");
-        EXPECT_EQ(test::ReadAll(BackupPath(backups_)), b_.original);
-        EXPECT_FALSE(IsFile(BackupPath(backups_) + ".new"));
+        EXPECT_EQ(Latest(b_), b_.original);
+        EXPECT_EQ(test::ReadAll(newest), b_.original);
     }
 }
 
@@ -166,19 +211,10 @@ TEST(BackupOnAnotherVolume, IsACopyOfTheDraft) {
     RecordingSink sink;
     RestoreRecord record;
     EXPECT_EQ(OverwriteDraft("D", draft, store, backups, sink, record), OverwriteOutcome::Written);
-    EXPECT_EQ(test::ReadAll(BackupPath(backups)), original);
+    EXPECT_EQ(test::ReadAll(*LatestBackup(backups, draft)), original);
     EXPECT_EQ(RestoreDraft(record, backups, sink), RestoreOutcome::Restored);
     EXPECT_EQ(test::ReadAll(draft), original);
     std::filesystem::remove_all(backups);
-}
-
-TEST_F(BackupTest, ClosingDropsTheBackup) {
-    DropBackup(backups_); // none yet: nothing happens
-    Overwrite(a_, "one");
-    ASSERT_TRUE(IsFile(BackupPath(backups_)));
-    DropBackup(backups_);
-    EXPECT_FALSE(IsFile(BackupPath(backups_)));
-    EXPECT_EQ(BackupPath(backups_), backups_ + "/draft_content.json");
 }
 
 } // namespace

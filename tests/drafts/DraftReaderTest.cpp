@@ -157,29 +157,52 @@ TEST(ReadSubtitles, SegmentsTakeTheMaterialTheirIdNames) {
     EXPECT_EQ(lines[3], "00:00:00,003||00:00:00,004||"); // position 3 has no material
 }
 
-TEST(ReadSubtitles, DocumentsWithoutTextTracksEndWithAClearReport) {
+TEST(ReadSubtitles, EveryFailedReadNamesItsCause) {
     struct Case {
         const char* name;
         std::string text;
         ReadOutcome outcome;
         const char* report;
     };
+    const std::string generated = gen::GenerateDraftJson(gen::DraftSpec{});
     const Case cases[] = {
-        {"empty", "", ReadOutcome::NoTracks, "草稿：d  无字幕工程"},
-        {"broken object", "{\"tracks\":[", ReadOutcome::NoTracks, "草稿：d  无字幕工程"},
-        {"no tracks member", "{}", ReadOutcome::NoTracks, "草稿：d  无字幕工程"},
+        {"empty", "", ReadOutcome::Unreadable, "草稿：d  文件为空，无法读取"},
+        {"blank", " \r\n", ReadOutcome::Unreadable, "草稿：d  文件为空，无法读取"},
+        {"broken object", "{\"tracks\":[", ReadOutcome::Damaged,
+         "草稿：d  草稿已损坏，无法读取（内容不完整或格式错误）"},
+        {"draft cut in half", generated.substr(0, generated.size() / 2), ReadOutcome::Damaged,
+         "草稿：d  草稿已损坏，无法读取（内容不完整或格式错误）"},
+        {"no tracks member", "{}", ReadOutcome::NotADraft, "草稿：d  不是剪映草稿，无法读取"},
+        {"tracks not an array", R"({"tracks":{}})", ReadOutcome::NotADraft,
+         "草稿：d  不是剪映草稿，无法读取"},
+        {"an array", "[1,2]", ReadOutcome::NotADraft, "草稿：d  不是剪映草稿，无法读取"},
+        {"random bytes", std::string("\x8f\x02\xd1Zq\x00\x7f\xee\x10k", 10), ReadOutcome::NotADraft,
+         "草稿：d  不是剪映草稿，无法读取"},
+        {"a word", "hello", ReadOutcome::NotADraft, "草稿：d  不是剪映草稿，无法读取"},
         {"only video", R"({"tracks":[{"type":"video","segments":[]}]})", ReadOutcome::NoTracks,
          "草稿：d  无字幕工程"},
+        {"no tracks at all", R"({"tracks":[]})", ReadOutcome::NoTracks, "草稿：d  无字幕工程"},
         {"encrypted", "h4g8XOe61B0bAAAAabcdef==", ReadOutcome::Encrypted,
          "草稿：d  草稿已加密，无法读取（剪映6.0及以上版本）"},
     };
+    test::TempDir dir;
     for (const auto& c : cases) {
         RecordingSink sink;
         const DraftReadResult result = ExtractTracks(c.text, "草稿：d", sink);
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
         EXPECT_EQ(result.store.Count(), 0) << c.name;
         EXPECT_EQ(sink.outcomes, std::vector<std::string>{c.report}) << c.name;
+        // The same from a file.
+        const std::string path = dir / "draft_content.json";
+        test::WriteAll(path, c.text);
+        RecordingSink fromFile;
+        EXPECT_EQ(ReadDraftFile(path, "草稿：d", fromFile).outcome, c.outcome) << c.name;
+        EXPECT_EQ(fromFile.outcomes, std::vector<std::string>{c.report}) << c.name;
     }
+    RecordingSink missing;
+    EXPECT_EQ(ReadDraftFile(dir / "none.json", "草稿：d", missing).outcome,
+              ReadOutcome::Unreadable);
+    EXPECT_EQ(missing.outcomes, std::vector<std::string>{"草稿：d  文件不存在或无法打开"});
 
     SourceState state;
     state.currentTrack = 3;
@@ -291,8 +314,8 @@ TEST(ReadSubtitles, RealDraftsOfSeveralVersions) {
     };
     const NoTracks others[] = {
         {"encrypted-unknown-version.draft_content.json", ReadOutcome::Encrypted},
-        {"jianying-2021-empty.root_draft_meta_info.json", ReadOutcome::NoTracks},
-        {"capcut-1.5.0-win.draft_meta_info.json", ReadOutcome::NoTracks},
+        {"jianying-2021-empty.root_draft_meta_info.json", ReadOutcome::NotADraft},
+        {"capcut-1.5.0-win.draft_meta_info.json", ReadOutcome::NotADraft},
     };
     for (const auto& o : others) {
         RecordingSink sink;

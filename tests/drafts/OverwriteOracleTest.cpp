@@ -61,7 +61,7 @@ struct Result {
 };
 
 // What a backup folder is before the overwrite.
-enum class BackupFolder { Ready, Missing, SlotTakenByAFolder };
+enum class BackupFolder { Ready, Missing, HistoryTakenByAFile };
 
 Result RunOverwrite(Overwriter overwrite, std::string_view document, const TrackStore& store,
                     BackupFolder folder = BackupFolder::Ready) {
@@ -72,8 +72,8 @@ Result RunOverwrite(Overwriter overwrite, std::string_view document, const Track
     if (folder != BackupFolder::Missing) {
         std::filesystem::create_directories(backups);
     }
-    if (folder == BackupFolder::SlotTakenByAFolder) {
-        std::filesystem::create_directories(BackupPath(backups));
+    if (folder == BackupFolder::HistoryTakenByAFile) {
+        test::WriteAll(BackupHistoryFolder(backups, path), "x");
     }
     FixedIds ids(20240601);
     test::RecordingReportSink sink;
@@ -81,9 +81,14 @@ Result RunOverwrite(Overwriter overwrite, std::string_view document, const Track
     Result result;
     result.outcome = overwrite("草稿", path, store, backups, sink, record, "文件：");
     result.draft = ReadFileBytes(path);
-    result.backup = ReadFileBytes(BackupPath(backups));
+    if (const auto latest = LatestBackup(backups, path)) {
+        result.backup = ReadFileBytes(*latest);
+    }
+    // The history's folder is named after the draft's path, which differs from run to run.
+    const std::string history = BackupHistoryFolder(backups, path).substr(backups.size() + 1);
     for (const auto& [name, bytes] : test::ReadTree(backups)) {
-        result.backupFolder.push_back(name);
+        result.backupFolder.push_back(
+            name.starts_with(history) ? "<history>" + name.substr(history.size()) : name);
     }
     for (const auto& [name, bytes] : test::ReadTree(dir / "草稿")) {
         result.draftFolder.push_back(name);
@@ -153,17 +158,22 @@ TrackSnapshot Lines(int n, const std::string& prefix) {
 // valid.
 constexpr char kZeroByteLine[] = "00:00:14,000||00:00:15,000||zero \0 byte, then \xC3";
 
-// Texts the document must escape or keep as they are, and lines the overwrite skips.
+// Texts the document must escape or keep as they are.
 const TrackSnapshot kAwkwardLines =
     "00:00:01,500||00:00:03,000||两行（hh）字幕\r\n"
     "00:00:04,000||00:00:05,000||C:\\new \"q\" \\\\ ␀ \t tab\r\n"
-    "00:00:06,000||00:00:07,000||\r\n"          // empty text: two fields
-    "00:00:08,000||00:00:09,000||a||b\r\n"      // "||" in the text: four fields
-    "garbage\r\n"                               // one field
-    "00:00:10,000||00:00:09,000||backwards\r\n" // negative duration
-    "bad time||00:00:11,000||😀 \xE2\x80\xA8 \x7F \x01 </font>\r\n"
+    "00:00:06,000||00:00:07,000||\r\n"       // empty text
+    "00:00:08,000||00:00:09,000||a||b\r\n"   // "||" in the text, kept
+    "00:00:09,000||00:00:09,500||||开头\r\n" // and at its start
+    "00:00:10,000||00:00:11,000||😀 \xE2\x80\xA8 \x7F \x01 </font>\r\n"
     "00:00:12,000||00:00:13,000||not UTF-8: \xC3 \xFF\r\n" +
     std::string(kZeroByteLine, sizeof kZeroByteLine - 1);
+
+// Lines no draft may get: the overwrite refuses the whole store.
+const TrackSnapshot kInvalidTimes = "00:00:01,000||00:00:02,000||fine\r\n"
+                                    "garbage\r\n"
+                                    "00:00:10,000||00:00:09,000||backwards\r\n"
+                                    "bad time||00:00:11,000||x";
 
 struct NamedStore {
     const char* name;
@@ -177,6 +187,7 @@ std::vector<NamedStore> Stores() {
         {"three tracks, one empty", StoreOf({Lines(2, "A"), "", Lines(3, "C")})},
         {"no track", StoreOf({})},
         {"one track without a valid line", StoreOf({"garbage\r\n00:00:01,000||x"})},
+        {"invalid times", StoreOf({Lines(2, "A"), kInvalidTimes})},
     };
 }
 
@@ -280,6 +291,16 @@ TEST(OverwriteOracle, DraftsMissingPartsOrHoldingThemInOtherForms) {
          Edited([&](JsonDoc& d) { d.SetValue(text + ".segments[0].target_timerange", "{}"); })},
         {"first material without content or id",
          Edited([](JsonDoc& d) { d.SetValue("materials.texts[0]", R"({"type":"subtitle"})"); })},
+        {"text materials named elsewhere", Edited([](JsonDoc& d) {
+             // By another kind of material, by another text material, and (for no one) by
+             // a material's own second "id".
+             d.SetValue("materials['text_templates']",
+                        R"([{"id":"t","resources":[{"text_material_id":")" +
+                            d.GetText("materials.texts[3].id") + R"("}]}])");
+             d.SetText("materials.texts[2].note", d.GetText("materials.texts[1].id"));
+             d.SetValue("materials.texts[4]", R"({"id":"twice","content":"x","id":"twice"})");
+             d.SetValue("materials.texts[5]", R"({"id":5,"content":"x"})");
+         })},
         {"modern content with no style", Edited([](JsonDoc& d) {
              d.SetText("materials.texts[0].content", R"({"styles":[],"text":"x"})");
          })},
@@ -373,8 +394,8 @@ TEST(OverwriteOracle, ABackupThatCannotBeMadeLeavesEverythingAsItWas) {
     for (const std::string& draft : {Generated(gen::ContentStyle::Mixed, false, 1, 3),
                                      std::string(R"({"tracks":[{"type":"text","segm)")}) {
         ExpectSameAsReference(draft, store, "backup folder missing", BackupFolder::Missing);
-        ExpectSameAsReference(draft, store, "backup slot taken by a folder",
-                              BackupFolder::SlotTakenByAFolder);
+        ExpectSameAsReference(draft, store, "backup history taken by a file",
+                              BackupFolder::HistoryTakenByAFile);
     }
 }
 

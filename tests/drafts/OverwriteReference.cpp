@@ -4,6 +4,7 @@
 // that the streaming overwrite writes exactly the same bytes.
 #include "OverwriteReference.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "core/GbkText.h"
 #include "core/JsonDoc.h"
+#include "core/SnapshotLine.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "drafts/JsonTemplate.h"
@@ -34,7 +36,7 @@ constexpr std::string_view kSegmentTemplate =
 
 // One line of a snapshot, with the two ids every line gets whether it is valid or not.
 struct Line {
-    bool valid = false; // cut at "||" into exactly start, end and text
+    bool valid = false; // holds start, end and a text (which may hold "||" too)
     std::int64_t start = 0;
     std::int64_t end = 0;
     std::string text; // real line breaks in place of the marker
@@ -130,12 +132,13 @@ std::vector<std::vector<Line>> CutLines(const TrackStore& store, std::size_t& to
         std::vector<Line>& lines = tracks.emplace_back();
         for (const auto row : CutText(snapshot, "\r\n")) {
             Line& line = lines.emplace_back();
-            const auto fields = CutText(row, "||");
-            if (fields.size() == 3) {
+            const SnapshotFields fields = ParseSnapshotLine(row);
+            // A row without text gives no segment, as it gives no subtitle in any file.
+            if (fields.complete && !fields.text.empty()) {
                 line.valid = true;
-                line.start = ParseTimeText(fields[0]);
-                line.end = ParseTimeText(fields[1]);
-                line.text = ReplaceAll(fields[2], kLineBreakMarker, "\n");
+                line.start = ParseTimeText(fields.start);
+                line.end = ParseTimeText(fields.end);
+                line.text = ReplaceAll(fields.text, kLineBreakMarker, "\n");
             }
             line.animationId = NewMaterialId();
             line.textId = NewMaterialId();
@@ -257,9 +260,9 @@ std::vector<std::string> ContentLiterals(const std::vector<std::vector<Line>>& t
     return JsonStringLiterals(contents);
 }
 
-// One text material per valid line, then the old materials from `dropped` on.
+// One text material per valid line, then the old materials not dropped.
 std::string TextMaterialArray(const JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
-                              std::size_t dropped, OverwriteProgress& progress) {
+                              const std::vector<bool>& dropped, OverwriteProgress& progress) {
     const std::string templateJson = FirstEntryOr(doc, kTexts, kTextMaterialTemplate);
     JsonDoc probe;
     probe.Parse(templateJson);
@@ -277,8 +280,10 @@ std::string TextMaterialArray(const JsonDoc& doc, const std::vector<std::vector<
         });
     }
     const int oldCount = doc.GetCount(kTexts);
-    for (int k = static_cast<int>(dropped); k < oldCount; ++k) {
-        AppendElement(array, doc.GetText(Index(kTexts, k), true));
+    for (int k = 0; k < oldCount; ++k) {
+        if (!dropped[static_cast<std::size_t>(k)]) {
+            AppendElement(array, doc.GetText(Index(kTexts, k), true));
+        }
     }
     array.push_back(']');
     return array;
@@ -301,6 +306,32 @@ std::string SegmentArray(const std::string& templateJson, const std::vector<Line
     return array;
 }
 
+// Which old text materials no longer have anything referring to them: their "id" string, as a
+// JSON literal, appears nowhere in the document once the replaced tracks' segments and the
+// text materials' own ids are taken out.
+std::vector<bool> UnreferencedTexts(const JsonDoc& doc, const std::vector<TextTrack>& replaced) {
+    JsonDoc rest;
+    rest.Parse(doc.Serialize());
+    for (const TextTrack& track : replaced) {
+        rest.SetValue(Index("tracks", track.index, ".segments"), "[]");
+    }
+    const int count = doc.GetCount(kTexts);
+    for (int k = 0; k < count; ++k) {
+        if (doc.IsString(Index(kTexts, k, ".id"))) {
+            rest.Remove(Index(kTexts, k, ".id"));
+        }
+    }
+    const std::string text = rest.Serialize();
+    std::vector<bool> dropped(static_cast<std::size_t>(count), false);
+    for (int k = 0; k < count; ++k) {
+        const std::string id = Index(kTexts, k, ".id");
+        dropped[static_cast<std::size_t>(k)] =
+            doc.IsObject(Index(kTexts, k)) && doc.IsString(id) &&
+            text.find(doc.GetText(id, true)) == std::string::npos;
+    }
+    return dropped;
+}
+
 // The new text of the draft: its first text tracks hold one segment per valid line, the
 // materials behind them are rebuilt, and everything else is as it was.
 std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
@@ -314,10 +345,12 @@ std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& 
     }
 
     // More snapshots than text tracks: new tracks at the end, each flagged with its own place.
-    // Fewer: the materials of the text tracks that get new segments are dropped, those of the
-    // tracks left alone stay.
+    // The materials only the replaced segments referred to are dropped; all others stay.
     const std::size_t snapshots = tracks.size();
-    std::size_t dropped = 0;
+    const std::vector<TextTrack> replaced(
+        textTracks.begin(),
+        textTracks.begin() + static_cast<std::ptrdiff_t>(std::min(snapshots, textTracks.size())));
+    const std::vector<bool> dropped = UnreferencedTexts(doc, replaced);
     if (textTracks.size() < snapshots) {
         while (textTracks.size() < snapshots) {
             doc.Append("tracks", kTrackTemplate);
@@ -325,10 +358,6 @@ std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& 
             doc.SetNumber(Index("tracks", k - 1, ".flag"), k - 1);
             doc.SetText(Index("tracks", k - 1, ".id"), NewMaterialId());
             textTracks.push_back({k - 1, 0});
-        }
-    } else if (textTracks.size() > snapshots) {
-        for (std::size_t i = 0; i < snapshots; ++i) {
-            dropped += static_cast<std::size_t>(textTracks[i].segments);
         }
     }
 
@@ -355,6 +384,10 @@ OverwriteOutcome ReferenceOverwriteDraft(const std::string& name, const std::str
                                          ReportSink& reports, RestoreRecord& record,
                                          std::string_view sourcePrefix) {
     const std::string head = std::string(sourcePrefix) + name;
+    if (const std::string invalid = InvalidTimesReport(store); !invalid.empty()) {
+        reports.Report(head + invalid);
+        return OverwriteOutcome::InvalidTimes;
+    }
     std::lock_guard slot(BackupSlotLock());
 
     const auto bytes = ReadFileBytes(path);
@@ -369,7 +402,7 @@ OverwriteOutcome ReferenceOverwriteDraft(const std::string& name, const std::str
         reports.Report(head + std::string(kOverwriteUnparsable));
         return OverwriteOutcome::Unparsable;
     }
-    if (!WriteVerifiedBackup(backupFolder, *bytes)) {
+    if (!WriteVerifiedBackup(backupFolder, path, *bytes)) {
         reports.Report(head + std::string(kOverwriteFailed));
         return OverwriteOutcome::BackupFailed;
     }

@@ -60,6 +60,11 @@ struct DraftFixture {
     OverwriteOutcome Overwrite(const TrackStore& store, ReportSink& sink, RestoreRecord& record) {
         return OverwriteDraft("d", document, store, backups, sink, record);
     }
+    // The newest state of the document's backup history; empty when there is none.
+    std::string Backup(const std::string& of = {}) const {
+        const auto latest = LatestBackup(backups, of.empty() ? document : of);
+        return latest ? test::ReadAll(*latest) : std::string();
+    }
 };
 
 std::string TextDraft(int textTracks, int segments) {
@@ -91,11 +96,11 @@ TEST(OverwriteDraft, RebuildsTracksAndMaterialsForEqualShorterAndLongerTrackList
         int oldTextsKept;
     };
     const Case cases[] = {
-        // Equal lists: nothing is dropped, the old materials follow the new ones.
-        {"equal", 1, 10, {12}, {12}, 10},
-        // The draft has fewer text tracks: one is added, nothing dropped.
-        {"shorter", 1, 3, {2, 4}, {2, 4}, 3},
-        // The draft has more: the first track's 4 materials are dropped, the rest stay.
+        // Equal lists: the old materials only the replaced segments used are dropped.
+        {"equal", 1, 10, {12}, {12}, 0},
+        // The draft has fewer text tracks: one is added; the old materials go the same way.
+        {"shorter", 1, 3, {2, 4}, {2, 4}, 0},
+        // The draft has more: the first track's 4 materials are dropped, the kept tracks' stay.
         {"longer", 3, 4, {2}, {2, 4, 4}, 8},
     };
     for (const auto& c : cases) {
@@ -193,7 +198,7 @@ TEST(OverwriteDraft, AddsTracksFlaggedWithTheirOwnPlaceToADraftWithoutText) {
     EXPECT_EQ(after.GetText("tracks[3]", true).substr(0, 9), R"({"flag":3)");
 }
 
-TEST(OverwriteDraft, WritesTimesLineBreaksAndSkipsInvalidLines) {
+TEST(OverwriteDraft, WritesTimesLineBreaksAndSkipsEmptyLines) {
     DraftFixture draft(TextDraft(1, 2));
     const TrackSnapshot snapshot = "00:00:01,500||00:00:03,000||第一行（hh）第二行\r\n"
                                    "00:00:04,000||00:00:05,000||\r\n"           // empty text
@@ -208,12 +213,13 @@ TEST(OverwriteDraft, WritesTimesLineBreaksAndSkipsInvalidLines) {
         ASSERT_LT(++track, after.GetCount("tracks"));
     }
     const std::string segments = "tracks[" + std::to_string(track) + "].segments";
-    ASSERT_EQ(after.GetCount(segments), 2);
+    ASSERT_EQ(after.GetCount(segments), 3);
     EXPECT_EQ(after.GetText(segments + "[0]['target_timerange'].start"), "1500000");
     EXPECT_EQ(after.GetText(segments + "[0]['target_timerange'].duration"), "1500000");
-    EXPECT_EQ(after.GetText(segments + "[1]['target_timerange'].duration"), "1250000");
+    EXPECT_EQ(after.GetText(segments + "[2]['target_timerange'].duration"), "1250000");
     EXPECT_EQ(after.GetText("materials.texts[0].content"), "第一行\n第二行");
-    EXPECT_EQ(after.GetText("materials.texts[1].content"), "C:\\new \"q\"");
+    EXPECT_EQ(after.GetText("materials.texts[1].content"), "a||b");
+    EXPECT_EQ(after.GetText("materials.texts[2].content"), "C:\\new \"q\"");
 
     // Three progress steps per line, valid or not, counted in eighths of a line.
     const std::vector<std::string> expected = {
@@ -286,7 +292,7 @@ TEST(OverwriteDraft, NeverTouchesADraftItCannotParse) {
         EXPECT_EQ(draft.Overwrite(StoreOf({Lines(2)}), sink, record), OverwriteOutcome::Unparsable)
             << c.name;
         EXPECT_EQ(test::ReadAll(draft.document), c.bytes) << c.name;
-        EXPECT_FALSE(IsFile(BackupPath(draft.backups))) << c.name;
+        EXPECT_TRUE(ListBackups(draft.backups, draft.document).empty()) << c.name;
         EXPECT_EQ(record.Get().path, "/earlier/draft_content.json") << c.name;
         EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写失败(草稿无法解析)！"}))
             << c.name;
@@ -333,9 +339,9 @@ TEST(OverwriteDraft, AFailedBackupOrWriteLeavesTheDraftAsItWas) {
         EXPECT_TRUE(record.Empty());
     }
     {
-        SCOPED_TRACE("backup slot taken by a folder");
+        SCOPED_TRACE("backup history's folder taken by a file");
         DraftFixture draft(original);
-        std::filesystem::create_directories(BackupPath(draft.backups));
+        test::WriteAll(BackupHistoryFolder(draft.backups, draft.document), "x");
         RecordingSink sink;
         RestoreRecord record;
         EXPECT_EQ(draft.Overwrite(StoreOf({Lines(2)}), sink, record),
@@ -357,7 +363,7 @@ TEST(OverwriteDraft, AFailedBackupOrWriteLeavesTheDraftAsItWas) {
         EXPECT_EQ(test::ReadAll(longName), original);
         EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写失败！"}));
         // The backup holds the draft as it is, so a restore cannot do harm.
-        EXPECT_EQ(test::ReadAll(BackupPath(draft.backups)), original);
+        EXPECT_EQ(draft.Backup(longName), original);
         EXPECT_EQ(record.Get().path, longName);
     }
 }
@@ -381,7 +387,7 @@ TEST(OverwriteDraft, UnwritableFoldersLeaveTheDraftAsItWas) {
         EXPECT_EQ(test::ReadAll(draft.document), original);
         EXPECT_EQ(sink.outcomes.back(), "草稿：d  覆写失败！");
         // The backup holds the draft as it is, so a restore cannot do harm.
-        EXPECT_EQ(test::ReadAll(BackupPath(draft.backups)), original);
+        EXPECT_EQ(draft.Backup(), original);
     }
     {
         SCOPED_TRACE("backup folder not writable");
@@ -433,7 +439,8 @@ TEST(OverwriteDraft, TwoOverwritesNeverRunSideBySide) {
     // Whichever ran last is in the draft; the backup holds the state the other one left.
     RecordingSink quiet;
     const TrackSnapshot now = ReadDraftFile(draft.document, "", quiet).store.Get(1);
-    const TrackSnapshot backedUp = ReadDraftFile(BackupPath(draft.backups), "", quiet).store.Get(1);
+    const TrackSnapshot backedUp =
+        ReadDraftFile(*LatestBackup(draft.backups, draft.document), "", quiet).store.Get(1);
     EXPECT_TRUE((now == a.Get(1) && backedUp == b.Get(1)) ||
                 (now == b.Get(1) && backedUp == a.Get(1)));
 }
@@ -572,9 +579,136 @@ TEST(OverwriteDraft, RoundTripsEveryReadableRealDraft) {
         newMaterial.SetText("content", "");
         newMaterial.SetText("id", "");
         EXPECT_EQ(newMaterial.Serialize(), oldMaterial.Serialize());
-        EXPECT_EQ(test::ReadAll(BackupPath(draft.backups)), original);
+        EXPECT_EQ(draft.Backup(), original);
     }
     EXPECT_GE(readable, 5);
+}
+
+TEST(OverwriteDraft, TextsHoldingSeparatorsComeBackByteForByte) {
+    DraftFixture draft(TextDraft(2, 3));
+    const TrackStore store = StoreOf({"00:00:01,000||00:00:02,000||A||B 甲||乙\r\n"
+                                      "00:00:02,000||00:00:03,000||||开头\r\n"
+                                      "00:00:03,000||00:00:04,000||结尾||",
+                                      "00:00:00,000||00:00:01,000||x||y||z"});
+    RecordingSink sink;
+    RestoreRecord record;
+    ASSERT_EQ(draft.Overwrite(store, sink, record), OverwriteOutcome::Written);
+    NullReportSink quiet;
+    const DraftReadResult read = ReadDraftFile(draft.document, "", quiet);
+    ASSERT_EQ(read.outcome, ReadOutcome::Tracks);
+    EXPECT_EQ(read.store, store);
+    EXPECT_EQ(TextSegmentCounts(draft.Parsed()), (std::vector<int>{3, 1}));
+}
+
+TEST(OverwriteDraft, RefusesRowsWithInvalidTimesAndTouchesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<TrackSnapshot> tracks;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"garbage", {Lines(2) + "\r\nabc||00:00:09,000||x"}, "草稿：d  覆写失败(第3行时间无效)！"},
+        {"out of range", {"99:99:99,999||99:99:99,999||x"}, "草稿：d  覆写失败(第1行时间无效)！"},
+        {"end before start",
+         {Lines(1), Lines(1) + "\r\n00:00:05,000||00:00:04,000||x"},
+         "草稿：d  覆写失败(第2轨第2行时间无效)！"},
+        {"no separators", {Lines(1) + "\r\nstray"}, "草稿：d  覆写失败(第2行时间无效)！"},
+    };
+    const std::string original = TextDraft(2, 3);
+    for (const auto& c : cases) {
+        DraftFixture draft(original);
+        RecordingSink sink;
+        RestoreRecord record;
+        EXPECT_EQ(draft.Overwrite(StoreOf(c.tracks), sink, record), OverwriteOutcome::InvalidTimes)
+            << c.name;
+        EXPECT_EQ(test::ReadAll(draft.document), original) << c.name;
+        EXPECT_TRUE(ListBackups(draft.backups, draft.document).empty()) << c.name;
+        EXPECT_TRUE(record.Empty()) << c.name;
+        EXPECT_EQ(sink.outcomes, std::vector<std::string>{c.report}) << c.name;
+        EXPECT_TRUE(sink.progress.empty()) << c.name;
+    }
+}
+
+// The ids every segment of the document refers to as its material.
+std::set<std::string> SegmentMaterialIds(const JsonDoc& doc) {
+    std::set<std::string> ids;
+    for (int t = 0; t < doc.GetCount("tracks"); ++t) {
+        const std::string segments = "tracks[" + std::to_string(t) + "].segments";
+        for (int k = 0; k < doc.GetCount(segments); ++k) {
+            ids.insert(doc.GetText(segments + "[" + std::to_string(k) + "]['material_id']"));
+        }
+    }
+    return ids;
+}
+
+// Overwriting a draft with its own subtitles again and again leaves it the size it was after
+// the first time: the old text materials go once nothing refers to them.
+TEST(OverwriteDraft, RepeatedOverwritesKeepTheDraftsSize) {
+    gen::DraftSpec shape;
+    shape.textTracks = 2;
+    shape.segmentsPerTrack = 40;
+    shape.fullStyles = true;
+    DraftFixture draft(gen::GenerateDraftJson(shape));
+    NullReportSink quiet;
+    const TrackStore store = ReadDraftFile(draft.document, "", quiet).store;
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < 5; ++i) {
+        RestoreRecord record;
+        ASSERT_EQ(draft.Overwrite(store, quiet, record), OverwriteOutcome::Written) << i;
+        sizes.push_back(test::ReadAll(draft.document).size());
+        const JsonDoc doc = draft.Parsed();
+        int segments = 0;
+        for (const int count : TextSegmentCounts(doc)) {
+            segments += count;
+        }
+        ASSERT_EQ(doc.GetCount("materials.texts"), segments) << i;
+        // Every text material left is one a segment uses.
+        const std::set<std::string> used = SegmentMaterialIds(doc);
+        for (int k = 0; k < doc.GetCount("materials.texts"); ++k) {
+            EXPECT_TRUE(used.contains(doc.GetText("materials.texts[" + std::to_string(k) + "].id")))
+                << i << " " << k;
+        }
+    }
+    for (const std::size_t size : sizes) {
+        EXPECT_LE(size > sizes[0] ? size - sizes[0] : sizes[0] - size, sizes[0] / 100);
+    }
+    // Rows without text give no segment; every other row reads back the same.
+    TrackStore written = store;
+    for (std::string& snapshot : written.All()) {
+        std::vector<std::string> kept;
+        for (const auto line : CutText(snapshot, "\r\n")) {
+            if (!line.ends_with("||")) {
+                kept.emplace_back(line);
+            }
+        }
+        snapshot = JoinTexts(kept, "\r\n");
+    }
+    EXPECT_EQ(ReadDraftFile(draft.document, "", quiet).store, written);
+}
+
+// An old text material something else still names (another material, a track kept as it
+// was) stays where it was; only the ones nothing names go.
+TEST(OverwriteDraft, KeepsTextMaterialsStillReferredTo) {
+    const std::string document =
+        R"({"materials":{"material_animations":[],"texts":[)"
+        R"({"content":"a","id":"T1"},{"content":"b","id":"T2"},{"content":"c","id":"T3"},)"
+        R"({"content":"d","id":"T4"},"not an object",{"content":"e"}],)"
+        R"("text_templates":[{"id":"X","text_info_resources":[{"text_material_id":"T2"}]}]},)"
+        R"("tracks":[{"segments":[{"material_id":"T1"},{"material_id":"T2"}],"type":"text"},)"
+        R"({"segments":[{"material_id":"T3"}],"type":"text"}]})";
+    DraftFixture draft(document);
+    RecordingSink sink;
+    RestoreRecord record;
+    ASSERT_EQ(draft.Overwrite(StoreOf({Lines(1)}), sink, record), OverwriteOutcome::Written);
+    const JsonDoc doc = draft.Parsed();
+    // One new material, then T2 (named by a template), T3 (its track is kept), the string and
+    // the material without an id; T1 and T4 are named nowhere.
+    ASSERT_EQ(doc.GetCount("materials.texts"), 5);
+    EXPECT_EQ(doc.GetText("materials.texts[1].id"), "T2");
+    EXPECT_EQ(doc.GetText("materials.texts[2].id"), "T3");
+    EXPECT_EQ(doc.GetText("materials.texts[3]"), "not an object");
+    EXPECT_EQ(doc.GetText("materials.texts[4].content"), "e");
+    EXPECT_EQ(doc.GetText("tracks[1].segments[0]['material_id']"), "T3");
 }
 
 } // namespace

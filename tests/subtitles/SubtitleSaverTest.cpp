@@ -242,5 +242,78 @@ TEST(SrtRoundTrip, SavedWithoutKeepOptionComesBackAsTheSameRows) {
                                SubtitleRow::Make("01:00:00,000", "100:00:00,999", "  spaced  ")}));
 }
 
+// A row whose times do not parse or end before they start never reaches a file, in any format.
+TEST(SaveSubtitles, RefusesRowsWithInvalidTimes) {
+    test::TempDir dir;
+    SourceState state;
+    state.currentDraftName = "x";
+    state.sourcePrefix = "文件：";
+    state.store.Insert(1, {});
+    state.currentTrack = 1;
+    SaveSettings settings;
+    settings.saveFolder = dir.path() + "/";
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* end;
+    };
+    const Case rows[] = {
+        {"garbage", "abc", "00:00:04,000"},
+        {"out of range", "99:99:99,999", "99:99:99,999"},
+        {"end before start", "00:00:05,000", "00:00:04,000"},
+    };
+    const SubtitleFormat formats[] = {SubtitleFormat::Srt,       SubtitleFormat::Ass,
+                                      SubtitleFormat::Bcc,       SubtitleFormat::Lrc,
+                                      SubtitleFormat::PlainText, SubtitleFormat::TimedText};
+    for (const auto& row : rows) {
+        SubtitleList list;
+        list.Reset({SubtitleRow::Make("00:00:01,000", "00:00:02,000", "fine"),
+                    SubtitleRow::Make(row.start, row.end, "bad")});
+        for (const SubtitleFormat format : formats) {
+            test::RecordingSink sink;
+            const SaveResult result = SaveSubtitles(format, state, list, settings, sink);
+            EXPECT_FALSE(result.written) << row.name;
+            EXPECT_FALSE(IsFile(result.path)) << row.name << " " << result.path;
+            EXPECT_EQ(sink.outcomes, std::vector<std::string>{"文件：" + result.fileName +
+                                                              "  保存失败(第2行时间无效)！"})
+                << row.name;
+            EXPECT_FALSE(SaveSubtitlesAs(format, dir / "chosen.srt", state, list, settings, sink));
+            EXPECT_FALSE(IsFile(dir / "chosen.srt"));
+        }
+    }
+
+    // ASS writes every track: a bad row in a track not shown refuses it too, named with its
+    // track; the other formats write the shown list only.
+    state.store.Insert(2, "00:00:01,000||00:00:00,500||bad");
+    SubtitleList fine;
+    fine.Reset({SubtitleRow::Make("00:00:01,000", "00:00:02,000", "fine")});
+    test::RecordingSink sink;
+    EXPECT_FALSE(SaveSubtitles(SubtitleFormat::Ass, state, fine, settings, sink).written);
+    EXPECT_EQ(sink.outcomes,
+              std::vector<std::string>{"文件：x.ass  保存失败(第2轨第1行时间无效)！"});
+    EXPECT_TRUE(SaveSubtitles(SubtitleFormat::Srt, state, fine, settings, sink).written);
+}
+
+// A text holding "||" reaches every format whole, and an SRT brings it back.
+TEST(RenderForSave, TextsKeepTheirSeparatorsInEveryFormat) {
+    SourceState state;
+    state.store.Insert(1, {});
+    state.currentTrack = 1;
+    SubtitleList list;
+    list.LoadTrack("00:00:01,000||00:00:02,000||A||B 甲||乙\r\n00:00:03,000||00:00:04,000||||开头");
+    ASSERT_EQ(list.RowCount(), 2);
+    const SubtitleFormat formats[] = {SubtitleFormat::Srt,       SubtitleFormat::Ass,
+                                      SubtitleFormat::Bcc,       SubtitleFormat::Lrc,
+                                      SubtitleFormat::PlainText, SubtitleFormat::TimedText};
+    for (const SubtitleFormat format : formats) {
+        const std::string text = RenderForSave(format, state, list, RenderSettings());
+        EXPECT_NE(text.find("A||B 甲||乙"), std::string::npos) << static_cast<int>(format) << text;
+        EXPECT_NE(text.find("||开头"), std::string::npos) << static_cast<int>(format) << text;
+    }
+    const std::string srt = EncodeSubtitleFile(
+        SubtitleFormat::Srt, RenderForSave(SubtitleFormat::Srt, state, list, RenderSettings()));
+    EXPECT_EQ(ParseSrt(srt), list.RenderSnapshot());
+}
+
 } // namespace
 } // namespace vorlane

@@ -410,8 +410,8 @@ void MainWindow::ShutDown() {
     if (!session_->source.currentDraftFile.empty()) {
         savePage_->CloseTimeSave();
     }
+    // The backup history stays: it is kept across runs for the user to step back with.
     overwritePage_->WaitForOverwrite();
-    DropBackup(session_->programFolder());
     session_->runLog().Flush();
 }
 

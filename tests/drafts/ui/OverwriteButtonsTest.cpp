@@ -5,6 +5,7 @@
 
 #include "WindowTestSupport.h"
 #include "app/ui/AppSession.h"
+#include "drafts/Backup.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/OverwritePage.h"
 #include "drafts/ui/ReadController.h"
@@ -43,7 +44,11 @@ protected:
         return test::WaitFor(
             [&] { return test::StatusText(*window_).toStdString() == " " + text; });
     }
-    std::string Backup() const { return fixture_ / "draft_content.json"; }
+    // The newest state of a draft's backup history in the program folder; empty for none.
+    std::string Backup(const std::string& document) {
+        const auto latest = LatestBackup(window_->session().programFolder(), document);
+        return latest ? test::ReadAll(*latest) : std::string();
+    }
 
     test::WindowFixture fixture_;
     std::string root_;
@@ -60,14 +65,14 @@ TEST_F(OverwriteButtons, OverwriteWritesTheListAndRestorePutsTheDraftBackByteFor
     window_->session().list.SetText(0, "覆写进去的字");
     Click("覆写");
     EXPECT_NE(test::ReadAll(document).find("覆写进去的字"), std::string::npos);
-    EXPECT_EQ(test::ReadAll(Backup()), newest_);
+    EXPECT_EQ(Backup(document), newest_);
     EXPECT_TRUE(StatusIs("草稿：" + catalog_[0].name + "  覆写成功(仅写入)！"));
     // The shown track's snapshot now holds the edit; the list itself is not an undo step.
     EXPECT_NE(window_->session().source.store.Get(1).find("覆写进去的字"), std::string::npos);
 
     Click("恢复");
     EXPECT_EQ(test::ReadAll(document), newest_);
-    EXPECT_FALSE(IsFile(Backup()));
+    EXPECT_EQ(Backup(document), "");
     EXPECT_TRUE(StatusIs("草稿：" + catalog_[0].name + "  恢复成功(仅写入)！"));
 
     // A second restore has nothing to put back.
@@ -84,7 +89,7 @@ TEST_F(OverwriteButtons, TheTargetIsTheDraftChosenInTheDropDown) {
     Click("覆写");
     EXPECT_NE(test::ReadAll(catalog_[1].document), older_);
     EXPECT_EQ(test::ReadAll(catalog_[0].document), newest_);
-    EXPECT_EQ(test::ReadAll(Backup()), older_);
+    EXPECT_EQ(Backup(catalog_[1].document), older_);
 }
 
 TEST_F(OverwriteButtons, ALockedDraftOrThePlaceholderIsRefused) {
@@ -93,7 +98,7 @@ TEST_F(OverwriteButtons, ALockedDraftOrThePlaceholderIsRefused) {
     Click("覆写");
     EXPECT_TRUE(StatusIs("草稿：" + catalog_[0].name + "  覆写失败(请先退出创作模式)！"));
     EXPECT_EQ(test::ReadAll(catalog_[0].document), newest_);
-    EXPECT_FALSE(IsFile(Backup()));
+    EXPECT_EQ(Backup(catalog_[0].document), "");
 
     // Index 0 is the placeholder: nothing happens, nothing is said.
     DeleteFileAt(lock);
@@ -102,7 +107,7 @@ TEST_F(OverwriteButtons, ALockedDraftOrThePlaceholderIsRefused) {
     Click("覆写");
     EXPECT_TRUE(StatusIs("之前"));
     EXPECT_EQ(test::ReadAll(catalog_[0].document), newest_);
-    EXPECT_FALSE(IsFile(Backup()));
+    EXPECT_EQ(Backup(catalog_[0].document), "");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 #include "app/ui/AppSession.h"
+#include "drafts/Backup.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
 #include "support/Encoding.h"
@@ -70,8 +71,8 @@ TEST(CloseTimeSave, ModeFiveOverwritesTheDraftBeforeTheWindowIsGone) {
     window.close();
     EXPECT_NE(test::ReadAll(document).find("关闭时写入"), std::string::npos);
     EXPECT_TRUE(fixture.prompter().questions().isEmpty());
-    // The close dropped the backup the overwrite left.
-    EXPECT_FALSE(IsFile(fixture / "draft_content.json"));
+    // The close keeps the draft's state before that overwrite in its backup history.
+    EXPECT_EQ(ListBackups(window.session().programFolder(), document).size(), 1u);
 }
 
 TEST(CloseTimeSave, NothingReadNothingAskedOrSaved) {
