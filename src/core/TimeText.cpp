@@ -77,6 +77,32 @@ std::string FormatTimeText(std::int64_t microseconds) {
     return out;
 }
 
+bool IsValidTimeText(std::string_view text) {
+    const auto digits = [&text](std::size_t from, std::size_t count) {
+        if (from + count > text.size()) {
+            return false;
+        }
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Hours take every digit before the first ":" (at least two; more than six is no time).
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon < 2 || colon > 6 || !digits(0, colon)) {
+        return false;
+    }
+    const std::string_view rest = text.substr(colon);
+    if (rest.size() != 10 || rest[0] != ':' || rest[3] != ':' || rest[6] != ',') {
+        return false;
+    }
+    const std::size_t at = colon;
+    return digits(at + 1, 2) && digits(at + 4, 2) && digits(at + 7, 3) && text[at + 1] < '6' &&
+           text[at + 4] < '6';
+}
+
 std::int64_t LeadingInteger(std::string_view text) {
     std::size_t i = SkipBlanks(text);
     bool negative = false;

@@ -49,8 +49,8 @@ public:
     // The version compiled into the program, cut to five characters.
     static QString VersionText();
 
-    // The status bar's double click at horizontal position x: the maker's page, the release
-    // page, or the run log.
+    // The status bar's double click at horizontal position x: the help part and the version
+    // open the README shipped beside the program, the message part the run log.
     void OpenStatusLink(int x);
 
     AppSession& session() { return *session_; }
@@ -75,6 +75,9 @@ public:
     QPushButton* saveAsMenuButton() const { return saveAsMenuButton_; }
     QPushButton* saveMenuButton() const { return saveMenuButton_; }
     QPushButton* editModeButton() const { return editModeButton_; }
+    // The status bar's "读取新版本": shown while a newer version of a draft waits because the
+    // list holds unsaved edits (F5 does the same).
+    QPushButton* readNewerButton() const { return readNewerButton_; }
 
     // Starts reading a dropped file or a draft; also used by the read timer.
     void ImportDroppedFile(const QString& path);
@@ -112,6 +115,7 @@ private:
     void CreateSecondaryWindows();
     void OnReadStarted();
     void OnReadFinished(const TrackRange& range);
+    void OnReadKept();
     void OnTrackRequested(int track);
 
     std::unique_ptr<AppSession> session_;
@@ -141,6 +145,7 @@ private:
     QLabel* statusMessage_ = nullptr;
     QLabel* statusVersion_ = nullptr;
     QLabel* statusCredit_ = nullptr;
+    QPushButton* readNewerButton_ = nullptr;
 
     std::function<void()> commitOpenEdit_;
     std::function<void()> applyFontSize_;
