@@ -75,6 +75,9 @@ MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
     connect(readNewer, &QShortcut::activated, readPage_, &ReadPage::ReadNewerVersion);
     connect(&session_->windowReporter(), &WindowReporter::statusText, statusMessage_,
             &QLabel::setText);
+    // A long outcome is cut at the window's width; its tooltip shows all of it.
+    connect(&session_->windowReporter(), &WindowReporter::statusText, statusMessage_,
+            &QLabel::setToolTip);
 }
 
 MainWindow::~MainWindow() {

@@ -224,9 +224,8 @@ void ReadPage::HoldNewerVersion(const std::string& document, const std::string& 
     newerDocument_ = document;
     newerName_ = name;
     if (!announced) {
-        window_.session().Report(
-            std::string(SourcePrefixOf(SourceKind::Draft)) + name +
-            "  已在剪映中更改；列表有未保存的修改，未读取。按F5或点“读取新版本”读取");
+        window_.session().Report(std::string(SourcePrefixOf(SourceKind::Draft)) + name +
+                                 "  已在剪映中更改，列表有未保存的修改，未读取(F5读取新版本)");
     }
     emit newerVersionChanged(true);
 }
