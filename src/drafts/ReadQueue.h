@@ -14,8 +14,9 @@ namespace vorlane {
 // One request to read a source: what StartRead hands the worker (its own copies).
 struct ReadRequest {
     SourceKind kind = SourceKind::Draft;
-    std::string path; // the timeline document or the dropped JSON file
-    std::string name; // CurrentDraftName for the messages of this read
+    std::string path;     // the timeline document or the dropped JSON file
+    std::string name;     // CurrentDraftName for the messages of this read
+    bool byTimer = false; // started by the read timer, not asked for by the user
 
     bool operator==(const ReadRequest&) const = default;
 };

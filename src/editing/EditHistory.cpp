@@ -294,6 +294,9 @@ void EditHistory::Push(std::unique_ptr<Step> step) {
     }
     bytes_ += step->bytes;
     steps_.push_back(std::move(step));
+    if (changed_) {
+        changed_();
+    }
     next_ = steps_.size();
     while (steps_.size() > stepLimit_ || (bytes_ > byteLimit_ && steps_.size() > 1)) {
         bytes_ -= steps_.front()->bytes;
@@ -410,6 +413,9 @@ EditHistory::Outcome EditHistory::Undo() {
     Outcome outcome = Apply(*steps_[next_ - 1], false);
     if (outcome.status == Status::Done) {
         --next_;
+        if (changed_) {
+            changed_();
+        }
     } else {
         Clear();
     }
@@ -423,6 +429,9 @@ EditHistory::Outcome EditHistory::Redo() {
     Outcome outcome = Apply(*steps_[next_], true);
     if (outcome.status == Status::Done) {
         ++next_;
+        if (changed_) {
+            changed_();
+        }
     } else {
         Clear();
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ public:
     // Forgets every step (a new read starts a new history).
     void Clear();
 
+    // Called after every step recorded and every undo or redo that changed the rows, so the
+    // owner can tell that the list holds edits not yet written anywhere.
+    void SetChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
+
     struct Step;
 
 private:
@@ -87,6 +92,7 @@ private:
     std::deque<std::unique_ptr<Step>> steps_;
     std::size_t next_ = 0; // steps_[0, next_) can be undone, steps_[next_, end) redone
     std::size_t bytes_ = 0;
+    std::function<void()> changed_;
 };
 
 } // namespace vorlane

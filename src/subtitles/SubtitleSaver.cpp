@@ -221,14 +221,14 @@ bool SaveSubtitlesAs(SubtitleFormat format, std::string_view chosenPath, SourceS
     if (list.RowCount() == 0 || chosenPath.empty()) {
         return false;
     }
-    const SaveAsProposal proposal = ProposeSaveAs(format, state, settings);
     if (RefuseInvalidTimes(format, state, list, BaseName(chosenPath), reports)) {
         return false;
     }
     if (!WriteSubtitleFile(format, chosenPath, state, list, settings.render)) {
         return false;
     }
-    reports.Report(state.sourcePrefix + "另存为 " + proposal.fileName + "  成功！");
+    // The file the user chose in the dialog, which may differ from the proposed name.
+    reports.Report(state.sourcePrefix + "另存为 " + BaseName(chosenPath) + "  成功！");
     return true;
 }
 

@@ -87,7 +87,7 @@ struct SaveAsProposal {
 SaveAsProposal ProposeSaveAs(SubtitleFormat format, const SourceState& state,
                              const SaveSettings& settings);
 
-// Writes the list to the path the user chose and reports "另存为 " with the proposed file name
+// Writes the list to the path the user chose and reports "另存为 " with the chosen file's name
 // and "  成功！". False, with no report, when the list has no rows or the write fails; false,
 // reported as a save does, when a row holds invalid times.
 bool SaveSubtitlesAs(SubtitleFormat format, std::string_view chosenPath, SourceState& state,

@@ -58,6 +58,27 @@ TEST(LeadingNumber, ReadsFractionsForIntervals) {
     EXPECT_EQ(LeadingInteger("-12x"), -12);
 }
 
+TEST(IsValidTimeText, AcceptsOnlyTheStrictForm) {
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"00:00:00,000", true},   {"01:59:59,999", true},
+        {"123:00:01,500", true}, // long drafts pass 99 hours
+        {"abc", false},           {"", false},
+        {"99:99:99,999", false},  {"00:60:00,000", false},
+        {"00:00:60,000", false},  {"00:00:01,5", false},
+        {"00:00:01,5000", false}, {"0:00:01,500", true},
+        {"00:00:01.500", false},  {"00:00:01:500", false},
+        {" 00:00:01,500", false}, {"00:00:01,500 ", false},
+        {"-0:00:01,500", false},  {"０１:０２:０３,４５６", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidTimeText(c.text), c.valid) << c.text;
+    }
+}
+
 } // namespace
 } // namespace vorlane
 

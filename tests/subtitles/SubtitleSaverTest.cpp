@@ -211,10 +211,10 @@ TEST(SaveAs, ProposalAndReport) {
     state.currentDraftName = "草稿";
     test::RecordingSink sink;
     ASSERT_TRUE(
-        SaveSubtitlesAs(SubtitleFormat::Lrc, dir / "chosen.lrc", state, TwoRows(), settings, sink));
-    EXPECT_EQ(test::ReadAll(dir / "chosen.lrc"),
+        SaveSubtitlesAs(SubtitleFormat::Lrc, dir / "我的.lrc", state, TwoRows(), settings, sink));
+    EXPECT_EQ(test::ReadAll(dir / "我的.lrc"),
               "[00:01.00]你好 世界\r\n[00:02.00]\r\n[00:03.00]second\r\n[00:04.00]");
-    EXPECT_EQ(sink.outcomes, std::vector<std::string>{"草稿：另存为 草稿.lrc  成功！"});
+    EXPECT_EQ(sink.outcomes, std::vector<std::string>{"草稿：另存为 我的.lrc  成功！"});
     EXPECT_FALSE(SaveSubtitlesAs(SubtitleFormat::Lrc, dir / "none.lrc", state, SubtitleList(),
                                  settings, sink));
     EXPECT_FALSE(SaveSubtitlesAs(SubtitleFormat::Lrc, dir / "no/such/dir.lrc", state, TwoRows(),

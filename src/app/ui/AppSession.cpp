@@ -13,7 +13,9 @@ AppSession::AppSession(std::string programFolder, QObject* parent)
       configPath_(JoinPath(programFolder_, "config")),
       runLog_(std::make_unique<RunLog>(JoinPath(programFolder_, "run.log"))),
       reporter_(new WindowReporter(runLog_.get(), this)),
-      history_(std::make_unique<EditHistory>(source, list)) {}
+      history_(std::make_unique<EditHistory>(source, list)) {
+    history_->SetChangeListener([this] { MarkEdited(); });
+}
 
 AppSession::~AppSession() {
     runLog_->Flush();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,21 @@ public:
     std::string ReadSetting(std::string_view section, std::string_view key,
                             std::string_view defaultValue) const;
 
+    // The draft whose document the list's rows were last read from, with its name; empty when
+    // they were read from a file. Timed and close-time overwrites write only here, and the
+    // button 覆写 asks before writing anywhere else.
+    std::string listDraftFile;
+    std::string listDraftName;
+
+    // Edits not yet saved or overwritten. Every recorded edit, undo and redo counts one
+    // revision; a save or overwrite marks the revision its copy of the rows was taken at, so an
+    // edit made while it ran still counts as unsaved. A read that replaces the list clears it.
+    bool HasUnsavedEdits() const { return editRevision_ != savedRevision_; }
+    std::uint64_t EditRevision() const { return editRevision_; }
+    void MarkEdited() { ++editRevision_; }
+    void MarkSaved(std::uint64_t revision) { savedRevision_ = revision; }
+    void MarkAllSaved() { savedRevision_ = editRevision_; }
+
     // The source prefix followed by the source's name, which every message about it begins with.
     std::string MessageHead() const { return source.sourcePrefix + source.currentDraftName; }
 
@@ -62,6 +78,8 @@ private:
     std::unique_ptr<RunLog> runLog_;
     WindowReporter* reporter_ = nullptr;
     std::unique_ptr<EditHistory> history_;
+    std::uint64_t editRevision_ = 0;
+    std::uint64_t savedRevision_ = 0;
 };
 
 } // namespace vorlane

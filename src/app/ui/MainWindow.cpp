@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -52,8 +53,8 @@ namespace vorlane {
 namespace {
 
 constexpr int kOverwriteTab = 3;
-const QString kMakerPage = QStringLiteral("https://vorlane.app");
-const QString kReleasePage = QStringLiteral("https://vorlane.app/releases");
+// The help file the build puts beside the program.
+constexpr const char* kHelpFile = "README.md";
 
 } // namespace
 
@@ -82,8 +83,22 @@ MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
     });
     connect(reads_, &ReadController::readStarted, this, &MainWindow::OnReadStarted);
     connect(reads_, &ReadController::readFinished, this, &MainWindow::OnReadFinished);
+    connect(reads_, &ReadController::readKept, this, &MainWindow::OnReadKept);
+    connect(reads_, &ReadController::timerReadHeld, readPage_,
+            [this](const QString& path, const QString& name) {
+                readPage_->HoldNewerVersion(FromQt(path), FromQt(name));
+            });
+    connect(readPage_, &ReadPage::newerVersionChanged, readNewerButton_, &QPushButton::setVisible);
+    connect(readNewerButton_, &QPushButton::clicked, readPage_, &ReadPage::ReadNewerVersion);
+    auto* readNewer = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    readNewer->setObjectName(QStringLiteral("读取新版本键"));
+    readNewer->setContext(Qt::ApplicationShortcut);
+    connect(readNewer, &QShortcut::activated, readPage_, &ReadPage::ReadNewerVersion);
     connect(&session_->windowReporter(), &WindowReporter::statusText, statusMessage_,
             &QLabel::setText);
+    // A long outcome is cut at the window's width; its tooltip shows all of it.
+    connect(&session_->windowReporter(), &WindowReporter::statusText, statusMessage_,
+            &QLabel::setToolTip);
 }
 
 MainWindow::~MainWindow() {
@@ -175,7 +190,6 @@ void MainWindow::BuildWindow() {
 
     setCentralWidget(central);
     BuildStatusBar();
-    setToolTip(QStringLiteral("原Quarrin"));
     resize(625, 515);
     setMinimumSize(625, 515);
 }
@@ -236,10 +250,19 @@ void MainWindow::BuildStatusBar() {
     statusMessage_->setMinimumWidth(100);
     statusVersion_ = new QLabel(QStringLiteral("版本号 Ver"), bar);
     statusVersion_->setFixedWidth(100);
-    statusCredit_ = new QLabel(QStringLiteral("By: VL"), bar);
-    statusCredit_->setToolTip(QStringLiteral("Vorlane"));
+    statusCredit_ = new QLabel(QStringLiteral("帮助"), bar);
+    statusCredit_->setToolTip(
+        QStringLiteral("双击打开说明文件 README.md；双击左侧消息打开运行日志"));
     statusCredit_->setFixedWidth(60);
+    readNewerButton_ = new QPushButton(QStringLiteral("读取新版本(F5)"), bar);
+    readNewerButton_->setObjectName(QStringLiteral("读取新版本"));
+    readNewerButton_->setToolTip(
+        QStringLiteral("草稿已在剪映中更改。读取它会替换列表中尚未保存的修改"));
+    readNewerButton_->setFlat(true);
+    readNewerButton_->setStyleSheet(QStringLiteral("color: #0050c0; text-decoration: underline;"));
+    readNewerButton_->setVisible(false);
     bar->addWidget(statusMessage_, 1);
+    bar->addWidget(readNewerButton_);
     bar->addPermanentWidget(statusVersion_);
     bar->addPermanentWidget(statusCredit_);
     bar->installEventFilter(this);
@@ -422,10 +445,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::OpenStatusLink(int x) {
     const int w = frameGeometry().width();
-    if (x > w - 60) {
-        Prompter::Current().OpenExternal(QUrl(kMakerPage));
-    } else if (x > w - 160) {
-        Prompter::Current().OpenExternal(QUrl(kReleasePage));
+    if (x > w - 160) {
+        const std::string help = JoinPath(session_->programFolder(), kHelpFile);
+        if (!IsFile(help)) {
+            session_->Report(std::string("未找到说明文件：") + help);
+            return;
+        }
+        Prompter::Current().OpenExternal(QUrl::fromLocalFile(ToQt(help)));
     } else {
         session_->runLog().Flush();
         Prompter::Current().OpenExternal(QUrl::fromLocalFile(ToQt(session_->runLogPath())));
@@ -447,11 +473,13 @@ void MainWindow::ImportDroppedFile(const QString& path) {
     CommitOpenEdit();
     // Reads and imports both replace the store: an import waits for a running read.
     reads_->WaitIdle();
-    session_->source.currentDraftName = BaseNameWithoutExtension(file);
+    const std::string name = BaseNameWithoutExtension(file);
     if (action == DropAction::ReadJson) {
-        reads_->StartRead(SourceKind::File, file, session_->source.currentDraftName);
+        // The source's name follows once the read has succeeded.
+        reads_->StartRead(SourceKind::File, file, name);
         return;
     }
+    session_->source.currentDraftName = name;
     const bool addBehind = Prompter::Current().AskYesNo(this, QStringLiteral("是否向后添加"));
     const auto bytes = ReadFileBytes(file);
     auto before = session_->history().CaptureSource();
@@ -483,9 +511,19 @@ void MainWindow::OnReadFinished(const TrackRange& range) {
     }
 }
 
+void MainWindow::OnReadKept() {
+    listView_->setEnabled(true);
+}
+
 void MainWindow::OnTrackRequested(int track) {
     CommitOpenEdit();
-    SwitchTrack(track, session_->source, session_->list, session_->reports());
+    // A switch only shows another track (nothing is written): it says so.
+    NullReportSink quiet;
+    if (SwitchTrack(track, session_->source, session_->list, quiet)) {
+        session_->Report(session_->MessageHead() + "  已切换到字幕轨" +
+                         std::to_string(session_->source.currentTrack) + "，共" +
+                         std::to_string(session_->list.RowCount()) + "行");
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -54,8 +54,8 @@ public:
     // The version compiled into the program, cut to five characters.
     static QString VersionText();
 
-    // The status bar's double click at horizontal position x: the maker's page, the release
-    // page, or the run log.
+    // The status bar's double click at horizontal position x: the help part and the version
+    // open the README shipped beside the program, the message part the run log.
     void OpenStatusLink(int x);
 
     AppSession& session() { return *session_; }
@@ -84,6 +84,9 @@ public:
     QPushButton* saveAsMenuButton() const { return saveAsMenuButton_; }
     QPushButton* saveMenuButton() const { return saveMenuButton_; }
     QPushButton* editModeButton() const { return editModeButton_; }
+    // The status bar's "读取新版本": shown while a newer version of a draft waits because the
+    // list holds unsaved edits (F5 does the same).
+    QPushButton* readNewerButton() const { return readNewerButton_; }
 
     // The secondary windows (created hidden by the start-up; null before it).
     BatchEditWindow* batchWindow() const { return batchWindow_; }
@@ -134,6 +137,7 @@ private:
     void StopHotkeys();
     void OnReadStarted();
     void OnReadFinished(const TrackRange& range);
+    void OnReadKept();
     void OnTrackRequested(int track);
 
     std::unique_ptr<AppSession> session_;
@@ -169,6 +173,7 @@ private:
     QLabel* statusMessage_ = nullptr;
     QLabel* statusVersion_ = nullptr;
     QLabel* statusCredit_ = nullptr;
+    QPushButton* readNewerButton_ = nullptr;
 
     std::function<void()> commitOpenEdit_;
     std::function<void()> applyFontSize_;

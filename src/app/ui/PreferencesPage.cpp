@@ -66,22 +66,18 @@ PreferencesPage::PreferencesPage(MainWindow& window, QWidget* parent)
     singleClick_ =
         MakeOption("左键", "单击编辑", "左键单击编辑", kSingleClickKey, true, clickLabel);
 
-    QList<QPushButton*> laterButtons;
+    QList<QPushButton*> windowButtons;
     auto* hotkeys = new QPushButton(QStringLiteral("快捷键"), this);
     hotkeys->setObjectName(QStringLiteral("快捷键设置"));
     connect(hotkeys, &QPushButton::clicked, this, [this] { window_.ShowHotkeyWindow(); });
-    laterButtons.append(hotkeys);
-    // Their windows come with a later release.
+    windowButtons.append(hotkeys);
     for (const auto& [name, caption] : {std::pair{"ASS设置", "ASS"}, std::pair{"赞助", "赞助"}}) {
         auto* button = new QPushButton(QString::fromUtf8(caption), this);
         button->setObjectName(QString::fromUtf8(name));
-        laterButtons.append(button);
+        windowButtons.append(button);
     }
-    // The hotkey window comes with a later release.
-    laterButtons[0]->setEnabled(false);
-    laterButtons[0]->setToolTip(QStringLiteral("将在后续版本提供"));
-    connect(laterButtons[1], &QPushButton::clicked, this, &PreferencesPage::assSettingsRequested);
-    connect(laterButtons[2], &QPushButton::clicked, this, &PreferencesPage::sponsorRequested);
+    connect(windowButtons[1], &QPushButton::clicked, this, &PreferencesPage::assSettingsRequested);
+    connect(windowButtons[2], &QPushButton::clicked, this, &PreferencesPage::sponsorRequested);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(4);
@@ -106,7 +102,7 @@ PreferencesPage::PreferencesPage(MainWindow& window, QWidget* parent)
         column += 2;
     }
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : laterButtons) {
+    for (QPushButton* button : windowButtons) {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);

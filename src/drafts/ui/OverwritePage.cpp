@@ -10,10 +10,12 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <memory>
 
 #include "app/ui/AppSession.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/Prompter.h"
 #include "app/ui/QtText.h"
 #include "drafts/Backup.h"
 #include "drafts/Overwrite.h"
@@ -134,29 +136,57 @@ void OverwritePage::Overwrite() {
     if (action != OverwriteButtonAction::Start) {
         return;
     }
+    if (!SameDocument(path, session.listDraftFile) &&
+        !Prompter::Current().AskYesNo(this, ToQt(TargetDiffersQuestion(session, name)))) {
+        return;
+    }
+    StartOverwrite(name, path);
+}
+
+std::string OverwritePage::TargetDiffersQuestion(const AppSession& session,
+                                                 const std::string& target) {
+    const std::string from = session.listDraftFile.empty()
+                                 ? "文件“" + session.source.currentDraftName + "”（不是草稿）"
+                                 : "草稿“" + session.listDraftName + "”";
+    return "列表中的字幕读取自" + from + "，所选覆写目标是另一个草稿“" + target +
+           "”。\n确定把列表写入草稿“" + target + "”吗？";
+}
+
+bool OverwritePage::SameDocument(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) {
+        return false;
+    }
+    return std::filesystem::path(a).lexically_normal() ==
+           std::filesystem::path(b).lexically_normal();
+}
+
+void OverwritePage::StartOverwrite(const std::string& name, const std::string& path) {
+    AppSession& session = window_.session();
     SourceState& source = session.source;
     source.store.Set(source.currentTrack, session.list.RenderSnapshot());
     // The worker writes from its own copy: the user may edit, read or switch tracks meanwhile.
-    StartWrite([&session, name, path, store = source.store, prefix = source.sourcePrefix] {
-        OverwriteDraft(name, path, store, session.programFolder(), session.reports(),
-                       session.restoreRecord, prefix);
+    // Once written, the edits up to this copy count as saved; later ones stay unsaved.
+    StartWrite([this, &session, name, path, store = source.store, prefix = source.sourcePrefix,
+                revision = session.EditRevision()] {
+        const OverwriteOutcome outcome =
+            OverwriteDraft(name, path, store, session.programFolder(), session.reports(),
+                           session.restoreRecord, prefix);
+        if (outcome == OverwriteOutcome::Written) {
+            QMetaObject::invokeMethod(
+                this, [&session, revision] { session.MarkSaved(revision); }, Qt::QueuedConnection);
+        }
     });
 }
 
 void OverwritePage::StartTimedOverwrite() {
     AppSession& session = window_.session();
-    SourceState& source = session.source;
     // An empty list has nothing to write; rebuilding the draft from it would only strip its
-    // subtitles' animations.
-    if (session.list.RowCount() == 0 || source.currentDraftFile.empty()) {
+    // subtitles' animations. Only the draft the rows were read from is written: never the
+    // drop-down's other choice, nothing when they came from a file.
+    if (session.list.RowCount() == 0 || session.listDraftFile.empty()) {
         return;
     }
-    source.store.Set(source.currentTrack, session.list.RenderSnapshot());
-    StartWrite([&session, name = source.currentDraftName, path = source.currentDraftFile,
-                store = source.store, prefix = source.sourcePrefix] {
-        OverwriteDraft(name, path, store, session.programFolder(), session.reports(),
-                       session.restoreRecord, prefix);
-    });
+    StartOverwrite(session.listDraftName, session.listDraftFile);
 }
 
 void OverwritePage::Restore() {

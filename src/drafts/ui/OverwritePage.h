@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace vorlane {
 
+class AppSession;
 class MainWindow;
 
 // The fourth tab, "覆写": the overwrite target drop-downs with their refresh triggers, the
@@ -35,7 +36,8 @@ public:
     void Overwrite();
     void Restore();
 
-    // The overwrite of the draft last read (auto-save modes 3 and 5), without the lock test,
+    // The overwrite of the draft the list was read from (auto-save modes 3 and 5), without
+    // the lock test,
     // of the rows as they stand (the close path commits an open edit first, the timer does
     // not). Nothing when the list has no rows or no draft was read.
     void StartTimedOverwrite();
@@ -54,6 +56,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Renders the shown track into the store and writes the store into the draft at `path`.
+    void StartOverwrite(const std::string& name, const std::string& path);
+    static std::string TargetDiffersQuestion(const AppSession& session, const std::string& target);
+    static bool SameDocument(const std::string& a, const std::string& b);
     // Runs `job` on the write worker after every overwrite and restore asked for before it.
     void StartWrite(std::function<void()> job);
     void ShowTargets(const OverwriteTargetList& targets);

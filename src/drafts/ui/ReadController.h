@@ -14,8 +14,9 @@ class AppSession;
 
 // Runs reads of drafts and dropped JSON files on one worker thread, one at a time and in the
 // order they were asked for, and hands every change of the window's state to the window
-// thread in the order the read makes it: the start (list cleared, prefix set), the reports,
-// then the finished tracks.
+// thread in the order the read makes it: the start (list disabled), the reports, then the
+// finished tracks. The list shown is replaced only by a read that succeeded, and a read the
+// timer started never replaces a list holding unsaved edits.
 class ReadController final : public QObject {
     Q_OBJECT
 
@@ -23,9 +24,10 @@ public:
     explicit ReadController(AppSession& session, QObject* parent = nullptr);
     ~ReadController() override;
 
-    // Queues a read and returns at once. The caller has set CurrentDraftName (and, for a
-    // draft, CurrentDraftFile); the request carries its own copies.
-    void StartRead(SourceKind kind, const std::string& path, const std::string& name);
+    // Queues a read and returns at once. The request carries its own copies of the path and
+    // the name; the source's name and document follow only when the read succeeds.
+    void StartRead(SourceKind kind, const std::string& path, const std::string& name,
+                   bool byTimer = false);
 
     // True while a read runs or waits.
     bool Busy() const;
@@ -38,17 +40,30 @@ public:
     // is shown: the batch rules that apply after every read.
     std::function<void(TrackStore&)> applyRulesAfterRead;
 
+    // Reads one document on the worker (the draft reader; tests put in one that fails).
+    using DocumentReader = std::function<DraftReadResult(
+        const std::string& path, const std::string& head, ReportSink& reports)>;
+    void SetDocumentReader(DocumentReader reader);
+
 signals:
-    // The read began: the list is empty and must be disabled.
+    // The read began: the list must be disabled until it ends.
     void readStarted();
-    // The read ended and its first track is shown (range.current 0 when it had none).
+    // The read replaced the list and its first track is shown (range.current 0 when it had
+    // none).
     void readFinished(const vorlane::TrackRange& range);
+    // The read ended without touching the list (it failed, or it was held back): the list,
+    // its tracks and its history are as they were.
+    void readKept();
+    // A read of the timer found a newer version of a draft while the list held unsaved edits;
+    // it was not taken in.
+    void timerReadHeld(const QString& path, const QString& name);
 
 private:
     void RunOnWorker(const ReadRequest& request);
-    void Finish(DraftReadResult result);
+    void Finish(const ReadRequest& request, DraftReadResult result);
 
     AppSession& session_;
+    DocumentReader reader_;
     std::unique_ptr<ReadQueue> queue_;
     int unapplied_ = 0; // reads finished on the worker whose results the window has not taken
 };

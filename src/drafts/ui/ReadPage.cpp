@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 #include "app/IniDocument.h"
 #include "app/Settings.h"
 #include "app/ui/AppSession.h"
@@ -161,6 +163,10 @@ void ReadPage::RestoreReadSettings(const IniDocument& ini) {
 void ReadPage::ApplyReadMode() {
     const ReadMode mode = Mode();
     scheduler_.ApplyMode(mode);
+    // Putting a mode into effect is the user's request for a read: the next one replaces the
+    // list as asked, and nothing waits any more.
+    userAskedRead_ = true;
+    ForgetNewerVersion();
     interval_->setEnabled(mode == ReadMode::LatestModified);
     // The draft table window (read mode 1) joins with the secondary windows; until then the
     // chosen-draft mode reads only dropped files.
@@ -194,15 +200,58 @@ void ReadPage::ApplyTimerPeriod() {
 
 void ReadPage::Tick() {
     const ReadTick tick = scheduler_.Tick(ReadCatalog(DraftRoot(), Switches()));
-    if (!tick.hasDraft) {
+    const AppSession& session = window_.session();
+    if (tick.hasDraft && tick.startRead) {
+        const bool asked = std::exchange(userAskedRead_, false);
+        if (!asked && session.HasUnsavedEdits()) {
+            HoldNewerVersion(tick.document, tick.name);
+            return;
+        }
+        // The source's name and document follow once the read has succeeded.
+        window_.reads().StartRead(SourceKind::Draft, tick.document, tick.name, !asked);
+        ForgetNewerVersion();
         return;
     }
-    SourceState& source = window_.session().source;
-    source.currentDraftName = tick.name;
-    source.currentDraftFile = tick.document;
-    if (tick.startRead) {
-        window_.reads().StartRead(SourceKind::Draft, tick.document, tick.name);
+    // Once the edits are saved, the version that waited is read as the timer would have.
+    if (HasNewerVersion() && !session.HasUnsavedEdits() && !window_.reads().Busy()) {
+        window_.reads().StartRead(SourceKind::Draft, newerDocument_, newerName_, true);
+        ForgetNewerVersion();
     }
+}
+
+void ReadPage::HoldNewerVersion(const std::string& document, const std::string& name) {
+    const bool announced = newerDocument_ == document;
+    newerDocument_ = document;
+    newerName_ = name;
+    if (!announced) {
+        window_.session().Report(std::string(SourcePrefixOf(SourceKind::Draft)) + name +
+                                 "  已在剪映中更改，列表有未保存的修改，未读取(F5读取新版本)");
+    }
+    emit newerVersionChanged(true);
+}
+
+void ReadPage::ReadNewerVersion() {
+    if (!HasNewerVersion()) {
+        return;
+    }
+    window_.CommitOpenEdit();
+    if (window_.session().HasUnsavedEdits() &&
+        !Prompter::Current().AskYesNo(
+            this, ToQt("列表中有未保存的修改，读取草稿“" + newerName_ +
+                       "”的新版本会替换它们（可先保存或覆写）。现在读取吗？"))) {
+        return;
+    }
+    window_.reads().StartRead(SourceKind::Draft, newerDocument_, newerName_);
+    ForgetNewerVersion();
+}
+
+void ReadPage::ForgetNewerVersion() {
+    if (newerDocument_.empty()) {
+        return;
+    }
+    newerDocument_.clear();
+    newerName_.clear();
+    emit newerVersionChanged(false);
 }
 
 void ReadPage::OnLockClicked(bool byCheckBox) {

@@ -38,8 +38,17 @@ public:
     QTimer* timer() const { return timer_; }
 
     // One tick of the poll timer: the newest draft of the catalog is read when its stamp
-    // changed since the last read.
+    // changed since the last read. While the list holds unsaved edits the newer version is
+    // not read but announced; it waits until the user reads it (ReadNewerVersion) or the
+    // edits are saved.
     void Tick();
+
+    // A newer version of a draft that the timer did not read because of unsaved edits.
+    bool HasNewerVersion() const { return !newerDocument_.empty(); }
+    // Announces such a version (also when a read of the timer was held back at its end).
+    void HoldNewerVersion(const std::string& document, const std::string& name);
+    // The user's word: reads the waiting version now (asking first while edits are unsaved).
+    void ReadNewerVersion();
 
     // The lock check box or its label "锁" was clicked (the box already shows the new state).
     void OnLockClicked(bool byCheckBox);
@@ -55,6 +64,7 @@ protected:
 
 private:
     void ApplyTimerPeriod();
+    void ForgetNewerVersion();
 
     MainWindow& window_;
     ReadScheduler scheduler_;
@@ -71,6 +81,13 @@ private:
     QCheckBox* filterEmpty_ = nullptr;
     QTimer* timer_ = nullptr;
     bool warningShowing_ = false;
+    bool userAskedRead_ = false; // the next read of the timer follows a mode change
+    std::string newerDocument_;
+    std::string newerName_;
+
+signals:
+    // A newer version now waits (true) or no longer does (false).
+    void newerVersionChanged(bool waiting);
 };
 
 } // namespace vorlane

@@ -15,6 +15,7 @@
 #include "app/ui/SubtitleTableModel.h"
 #include "core/GbkText.h"
 #include "core/SubtitleList.h"
+#include "core/TimeText.h"
 #include "editing/EditHistory.h"
 #include "editing/RowOperations.h"
 #include "editing/ui/QuickButtons.h"
@@ -167,6 +168,31 @@ void SubtitleView::PlaceEditor() {
     editor_->setGeometry(visualRect(model()->index(editCell_.row, editCell_.column)));
 }
 
+std::string SubtitleView::TimeRefusal(int row, int column, const std::string& text) const {
+    const SubtitleList& list = session_.list;
+    if ((column != kColumnStart && column != kColumnEnd) || !list.IsRow(row) ||
+        text == list.Cell(row, column)) {
+        return {};
+    }
+    const std::string where = "第" + std::to_string(row + 1) + "行";
+    if (!IsValidTimeText(text)) {
+        return where + (column == kColumnStart ? "开始" : "结束") + "时间“" + text +
+               "”无效，未修改：时间应写作 时:分:秒,毫秒（如 00:01:05,300）";
+    }
+    // The other end is compared only when it is itself a time (an imported row may hold any
+    // text there).
+    const std::string& other = list.Cell(row, column == kColumnStart ? kColumnEnd : kColumnStart);
+    if (IsValidTimeText(other)) {
+        const std::int64_t start = ParseTimeText(column == kColumnStart ? text : other);
+        const std::int64_t end = ParseTimeText(column == kColumnStart ? other : text);
+        if (end < start) {
+            return where + "结束时间早于开始时间（" + FormatTimeText(start) + " → " +
+                   FormatTimeText(end) + "），未修改";
+        }
+    }
+    return {};
+}
+
 void SubtitleView::CommitEdit() {
     Commit(FocusAfterCommit::List);
 }
@@ -178,8 +204,14 @@ void SubtitleView::Commit(FocusAfterCommit focus) {
     // Cleared first: hiding the focused editor takes its focus, which commits again.
     editing_ = false;
     // The editor writes into the cell it was opened on, whatever moved the CurrentCell since.
-    CommitCell(session_.list, editCell_.row, editCell_.column, FromQt(editor_->text()),
-               &session_.history());
+    // A time it cannot take is refused: the cell keeps its value and the status bar says why.
+    const std::string text = FromQt(editor_->text());
+    const std::string refusal = TimeRefusal(editCell_.row, editCell_.column, text);
+    if (refusal.empty()) {
+        CommitCell(session_.list, editCell_.row, editCell_.column, text, &session_.history());
+    } else {
+        session_.Report(refusal);
+    }
     if (focus == FocusAfterCommit::List) {
         setFocus(Qt::OtherFocusReason);
     }

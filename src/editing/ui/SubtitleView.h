@@ -3,6 +3,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <string>
 
 #include "editing/CurrentCell.h"
 
@@ -76,6 +77,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Why the editor's text cannot go into a time cell ("" when it can): not a time, or an
+    // end before the start.
+    std::string TimeRefusal(int row, int column, const std::string& text) const;
     enum class FocusAfterCommit { List, Keep };
     void Commit(FocusAfterCommit focus);
     bool EditorEvent(QEvent* event);

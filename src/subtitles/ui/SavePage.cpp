@@ -329,7 +329,12 @@ void SavePage::Save(SubtitleFormat format) {
 
 void SavePage::SaveRows(SubtitleFormat format) {
     AppSession& session = window_.session();
-    SaveSubtitles(format, session.source, session.list, CurrentSaveSettings(), session.reports());
+    const std::uint64_t revision = session.EditRevision();
+    if (SaveSubtitles(format, session.source, session.list, CurrentSaveSettings(),
+                      session.reports())
+            .written) {
+        session.MarkSaved(revision);
+    }
 }
 
 void SavePage::SaveAs(SubtitleFormat format) {
@@ -348,8 +353,11 @@ void SavePage::SaveAs(SubtitleFormat format) {
     if (chosen.isEmpty()) {
         return;
     }
-    SaveSubtitlesAs(format, FromQt(QDir::toNativeSeparators(chosen)), session.source, session.list,
-                    settings, session.reports());
+    const std::uint64_t revision = session.EditRevision();
+    if (SaveSubtitlesAs(format, FromQt(QDir::toNativeSeparators(chosen)), session.source,
+                        session.list, settings, session.reports())) {
+        session.MarkSaved(revision);
+    }
 }
 
 void SavePage::SaveSelected() {

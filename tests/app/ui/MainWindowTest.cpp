@@ -77,7 +77,7 @@ TEST(MainWindowRead, ReadsTheNewestDraftOnTheFirstTickAndSwitchesTracks) {
     EXPECT_EQ(window.session().source.currentTrack, 2);
     EXPECT_TRUE(test::WaitFor([&] {
         return window.statusBar()->findChildren<QLabel*>().front()->text().contains(
-            QStringLiteral("字幕轨2写入成功！"));
+            QStringLiteral("已切换到字幕轨2，共6行"));
     }));
 
     // Only a changed stamp starts another read: a tick without changes reads nothing.

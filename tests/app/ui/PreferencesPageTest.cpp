@@ -141,7 +141,7 @@ TEST(PreferencesOptions, ALeftPressOnTheLabelTogglesTheBoxAndStoresIt) {
     EXPECT_EQ(home.count(), 1);
 }
 
-TEST(PreferencesButtons, TheWindowButtonsOpenTheirWindowsAndOnlyTheHotkeysWait) {
+TEST(PreferencesButtons, TheWindowButtonsAreEnabled) {
     test::WindowFixture fixture;
     test::WriteConfig(fixture.programFolder(), {"[赞助我]", "首次打开=假"});
     MainWindow& window = fixture.Start();

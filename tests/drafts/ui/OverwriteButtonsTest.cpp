@@ -80,16 +80,62 @@ TEST_F(OverwriteButtons, OverwriteWritesTheListAndRestorePutsTheDraftBackByteFor
     EXPECT_EQ(test::ReadAll(document), newest_);
 }
 
-TEST_F(OverwriteButtons, TheTargetIsTheDraftChosenInTheDropDown) {
+TEST_F(OverwriteButtons, AnotherDraftThanTheListsIsWrittenOnlyAfterTheUserSaysYes) {
     auto* names = Control<QComboBox>(window_, "需覆写草稿名");
     names->setFocus();
     QTest::keyClick(names, Qt::Key_Down);
     ASSERT_EQ(names->currentIndex(), 2);
     EXPECT_EQ(Control<QComboBox>(window_, "需覆写草稿路径")->currentIndex(), 2);
+
+    // "No": nothing is written anywhere. The question names both drafts.
+    fixture_.prompter().QueueYesNo(false);
+    Click("覆写");
+    ASSERT_EQ(fixture_.prompter().questions().size(), 1);
+    const QString question = fixture_.prompter().questions().constLast();
+    EXPECT_TRUE(question.contains(QString::fromStdString("“" + catalog_[0].name + "”")));
+    EXPECT_TRUE(question.contains(QString::fromStdString("“" + catalog_[1].name + "”")));
+    EXPECT_EQ(test::ReadAll(catalog_[1].document), older_);
+    EXPECT_EQ(test::ReadAll(catalog_[0].document), newest_);
+    EXPECT_EQ(Backup(catalog_[1].document), "");
+
+    fixture_.prompter().QueueYesNo(true);
     Click("覆写");
     EXPECT_NE(test::ReadAll(catalog_[1].document), older_);
     EXPECT_EQ(test::ReadAll(catalog_[0].document), newest_);
     EXPECT_EQ(Backup(catalog_[1].document), older_);
+    EXPECT_TRUE(fixture_.prompter().unexpected().isEmpty());
+}
+
+TEST_F(OverwriteButtons, TheListsOwnDraftIsWrittenWithoutAQuestion) {
+    window_->session().list.SetText(0, "自己的草稿");
+    Click("覆写");
+    EXPECT_TRUE(fixture_.prompter().questions().isEmpty());
+    EXPECT_NE(test::ReadAll(catalog_[0].document).find("自己的草稿"), std::string::npos);
+}
+
+// The timed and close-time overwrites write the draft the rows were read from, whatever the
+// drop-down shows, and nothing when the rows came from a file.
+TEST_F(OverwriteButtons, TimedOverwritesWriteOnlyTheDraftTheListCameFrom) {
+    Control<QComboBox>(window_, "需覆写草稿名")->setCurrentIndex(2);
+    window_->session().list.SetText(0, "定时写入");
+    page().StartTimedOverwrite();
+    page().WaitForOverwrite();
+    EXPECT_NE(test::ReadAll(catalog_[0].document).find("定时写入"), std::string::npos);
+    EXPECT_EQ(test::ReadAll(catalog_[1].document), older_);
+    EXPECT_TRUE(fixture_.prompter().questions().isEmpty());
+
+    // Rows read from a dropped JSON file belong to no draft.
+    const std::string copy = fixture_ / "复制.json";
+    test::WriteAll(copy, older_);
+    window_->ImportDroppedFile(QString::fromStdString(copy));
+    window_->reads().WaitIdle();
+    ASSERT_EQ(window_->session().source.sourcePrefix, "文件：");
+    const std::string newestNow = test::ReadAll(catalog_[0].document);
+    window_->session().list.SetText(0, "不该写入");
+    page().StartTimedOverwrite();
+    page().WaitForOverwrite();
+    EXPECT_EQ(test::ReadAll(catalog_[0].document), newestNow);
+    EXPECT_EQ(test::ReadAll(catalog_[1].document), older_);
 }
 
 TEST_F(OverwriteButtons, ALockedDraftOrThePlaceholderIsRefused) {

@@ -38,14 +38,51 @@ TEST(InPlaceEditor, ASingleClickOpensOnTheCellWithTheCaretAtTheEndAndEnterCommit
     EXPECT_EQ(f.list().Row(1).text, "世界（hh）啊啊");
     EXPECT_EQ(f.list().Row(1).count, "4");
     EXPECT_EQ(f.session().history().UndoDescription(), "修改");
+}
 
-    // Time cells take the text as typed, unchecked.
-    f.Click(0, kColumnStart);
-    f.editor().selectAll();
-    f.Type(QStringLiteral("abc"));
-    f.Key(Qt::Key_Enter);
-    EXPECT_EQ(f.list().Row(0).start, "abc");
-    EXPECT_EQ(f.session().history().UndoCount(), 2U);
+// A time cell takes only a strict time that keeps the end at or after the start; anything
+// else leaves the cell as it was, records nothing and says why in the status bar.
+TEST(InPlaceEditor, TimeCellsRefuseTextsThatAreNoTimeOrPutTheEndBeforeTheStart) {
+    struct Case {
+        const char* name;
+        int column;
+        const char* typed;
+        const char* stored; // what the cell holds afterwards
+        const char* said;   // part of the status text, "" when accepted
+    };
+    const Case cases[] = {
+        {"letters", kColumnStart, "abc", "00:00:01,000", "“abc”无效"},
+        {"out of range", kColumnEnd, "99:99:99,999", "00:00:02,000", "无效"},
+        {"short milliseconds", kColumnStart, "00:00:01,5", "00:00:01,000", "无效"},
+        {"end before start", kColumnEnd, "00:00:00,500", "00:00:02,000", "结束时间早于开始时间"},
+        {"start after end", kColumnStart, "00:00:03,000", "00:00:01,000", "结束时间早于开始时间"},
+        {"valid start", kColumnStart, "00:00:01,500", "00:00:01,500", ""},
+        {"end equal to start", kColumnEnd, "00:00:01,000", "00:00:01,000", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListFixture f(kRows);
+        f.session().Report("之前");
+        f.Click(0, c.column);
+        f.editor().selectAll();
+        f.Type(QString::fromUtf8(c.typed));
+        f.Key(Qt::Key_Return);
+        EXPECT_FALSE(f.view().Editing());
+        const SubtitleRow& row = f.list().Row(0);
+        EXPECT_EQ(c.column == kColumnStart ? row.start : row.end, c.stored);
+        if (*c.said == '\0') {
+            EXPECT_EQ(f.session().history().UndoCount(), 1U);
+            EXPECT_TRUE(f.session().HasUnsavedEdits());
+        } else {
+            EXPECT_EQ(f.session().history().UndoCount(), 0U);
+            EXPECT_FALSE(f.session().HasUnsavedEdits());
+            EXPECT_TRUE(test::WaitFor([&] {
+                const QString status = test::StatusText(f.window());
+                return status.contains(QString::fromUtf8(c.said)) &&
+                       status.contains(QStringLiteral("第1行"));
+            })) << test::StatusText(f.window()).toStdString();
+        }
+    }
 }
 
 TEST(InPlaceEditor, EntryStateSelectAllLetsTheFirstKeyReplaceTheText) {

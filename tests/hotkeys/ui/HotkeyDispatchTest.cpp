@@ -9,6 +9,7 @@
 #include "app/ui/TrackSelector.h"
 #include "drafts/ui/ReadController.h"
 #include "editing/EditHistory.h"
+#include "editing/ui/BatchEditWindow.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/ui/HotkeyWindow.h"
 #include "hotkeys/ui/SystemHotkeys.h"
@@ -87,9 +88,9 @@ TEST_F(HotkeyDispatchTest, EachSlotRunsItsCommandOnTheWindowThread) {
     PressFromServiceThread(SlotId(window, 5)); // save as
     ASSERT_TRUE(test::WaitFor([&] { return IsFile(saveAs); }));
 
-    PressFromServiceThread(SlotId(window, 6));
-    EXPECT_TRUE(test::WaitFor(
-        [&] { return test::StatusText(window).contains(QStringLiteral("批量修改窗口尚未提供")); }));
+    ASSERT_FALSE(window.batchWindow()->isVisible());
+    PressFromServiceThread(SlotId(window, 6)); // the batch rules window
+    EXPECT_TRUE(test::WaitFor([&] { return window.batchWindow()->isVisible(); }));
 
     PressFromServiceThread(SlotId(window, 8)); // next track
     EXPECT_TRUE(test::WaitFor([&] { return window.session().source.currentTrack == 2; }));

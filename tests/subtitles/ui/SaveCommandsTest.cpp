@@ -127,7 +127,8 @@ TEST_F(SaveCommands, SaveAsProposesTheNameOnTheDesktopAndWritesThePathChosen) {
     EXPECT_EQ(test::ReadAll(chosen), "[00:01.00]第一行 第二行\r\n[00:02.50]\r\n"
                                      "[00:03.00]尾句\r\n[00:04.00]");
     EXPECT_TRUE(test::WaitFor([&] {
-        return test::StatusText(*window_) == QStringLiteral(" 草稿：另存为 样片.lrc  成功！");
+        // The report names the file chosen in the dialog, not the name proposed.
+        return test::StatusText(*window_) == QStringLiteral(" 草稿：另存为 elsewhere.lrc  成功！");
     }));
 
     // The button uses the format of 保存样式; a cancelled dialog writes and reports nothing.
