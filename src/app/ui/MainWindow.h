@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "drafts/DraftReader.h"
+#include "drafts/ReadScheduler.h"
 
 class QLabel;
 class QPushButton;
@@ -15,6 +16,7 @@ namespace vorlane {
 
 class AppSession;
 class CorrectionPage;
+class DraftTableWindow;
 class IniDocument;
 class MigrationPage;
 class OverwritePage;
@@ -68,6 +70,8 @@ public:
     OverwritePage* overwritePage() const { return overwritePage_; }
     MigrationPage* migrationPage() const { return migrationPage_; }
     PreferencesPage* preferencesPage() const { return preferencesPage_; }
+    // The draft table window, created hidden at start-up.
+    DraftTableWindow* draftTable() const { return draftTable_; }
 
     // The row above the list.
     QPushButton* saveAsButton() const { return saveAsButton_; }
@@ -109,6 +113,7 @@ private:
     void BuildStatusBar();
     void LoadSettings();
     void CreateDraftTableWindow();
+    void ShowDraftTableFor(ReadMode mode);
     void CreateSecondaryWindows();
     void OnReadStarted();
     void OnReadFinished(const TrackRange& range);
@@ -125,6 +130,8 @@ private:
     OverwritePage* overwritePage_ = nullptr;
     MigrationPage* migrationPage_ = nullptr;
     PreferencesPage* preferencesPage_ = nullptr;
+    DraftTableWindow* draftTable_ = nullptr;
+    QLabel* batchProgress_ = nullptr;
 
     QPushButton* saveAsButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;

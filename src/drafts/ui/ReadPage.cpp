@@ -162,9 +162,8 @@ void ReadPage::ApplyReadMode() {
     const ReadMode mode = Mode();
     scheduler_.ApplyMode(mode);
     interval_->setEnabled(mode == ReadMode::LatestModified);
-    // The draft table window (read mode 1) joins with the secondary windows; until then the
-    // chosen-draft mode reads only dropped files.
     ApplyTimerPeriod();
+    emit readModeApplied(mode);
 }
 
 std::string ReadPage::DraftRoot() const {
