@@ -65,6 +65,7 @@ void DraftTableWindow::BuildWindow() {
     grid_->verticalHeader()->setDefaultSectionSize(kThumbnailSize + 2);
     grid_->horizontalHeader()->setFixedHeight(kHeaderHeight);
     grid_->horizontalHeader()->setHighlightSections(false);
+    grid_->horizontalHeader()->setMinimumSectionSize(0);
     grid_->setColumnWidth(DraftTableModel::kThumbnailColumn, kThumbnailSize + 2);
     grid_->setColumnWidth(DraftTableModel::kPathColumn, 400);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);

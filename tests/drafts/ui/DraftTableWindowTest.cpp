@@ -177,11 +177,14 @@ TEST(DraftTableWindow, DoubleClickReadsTheRowsDraftButNotFromTheTickColumn) {
     QTableView* grid = table.grid();
 
     const QRect tick = grid->visualRect(table.model()->index(2, DraftTableModel::kTickColumn));
+    // A double-click comes after the click of its first press.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, tick.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, tick.center());
     EXPECT_FALSE(window.reads().Busy());
     EXPECT_TRUE(window.session().source.currentDraftFile.empty());
 
     const QRect name = grid->visualRect(table.model()->index(2, DraftTableModel::kNameColumn));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, name.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, name.center());
     ASSERT_TRUE(test::WaitFor([&] { return !window.reads().Busy(); }));
     const DraftTableRow& row = table.model()->Row(2);
