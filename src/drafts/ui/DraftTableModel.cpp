@@ -1,5 +1,7 @@
 #include "drafts/ui/DraftTableModel.h"
 
+#include <QPixmap>
+
 #include <unordered_set>
 
 #include "app/ui/QtText.h"
@@ -74,7 +76,10 @@ void DraftTableModel::SetRows(std::vector<DraftTableRow> rows) {
     rows_.reserve(rows.size());
     for (DraftTableRow& row : rows) {
         Item item;
-        item.picture = QPixmap::fromImage(row.thumbnail);
+        // The same picture when selected: the view would tint the cover otherwise.
+        const QPixmap picture = QPixmap::fromImage(row.thumbnail);
+        item.picture.addPixmap(picture, QIcon::Normal);
+        item.picture.addPixmap(picture, QIcon::Selected);
         item.ticked = ticked.count(row.document) > 0;
         item.row = std::move(row);
         rows_.push_back(std::move(item));

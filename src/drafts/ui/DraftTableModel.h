@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QPixmap>
+#include <QIcon>
 
 #include <vector>
 
@@ -41,7 +41,7 @@ signals:
 private:
     struct Item {
         DraftTableRow row;
-        QPixmap picture;
+        QIcon picture;
         bool ticked = false;
     };
     std::vector<Item> rows_;
