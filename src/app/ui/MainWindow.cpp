@@ -31,6 +31,7 @@
 #include "app/ui/WindowLayout.h"
 #include "app/ui/WindowReporter.h"
 #include "drafts/Backup.h"
+#include "drafts/ui/DraftTableWindow.h"
 #include "drafts/ui/MigrationPage.h"
 #include "drafts/ui/OverwritePage.h"
 #include "drafts/ui/ReadController.h"
@@ -103,6 +104,9 @@ MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
 
 MainWindow::~MainWindow() {
     StopHotkeys();
+    // The draft table's loader and batch reach into the session.
+    delete draftTable_;
+    draftTable_ = nullptr;
     // The reader's worker posts into the session; stop it before the session goes.
     delete reads_;
     reads_ = nullptr;
@@ -314,8 +318,47 @@ void MainWindow::ApplyWindowStyle() {
 }
 
 void MainWindow::CreateDraftTableWindow() {
-    // The draft table window (read mode 1) is one of the secondary windows that come with
-    // their own issue; start-up creates it here when it exists.
+    DraftTableCommands commands;
+    commands.draftRoot = [this] { return readPage_->DraftRoot(); };
+    commands.catalogSwitches = [this] { return readPage_->Switches(); };
+    commands.commitOpenEdit = [this] { CommitOpenEdit(); };
+    commands.startRead = [this](const std::string& document, const std::string& name) {
+        reads_->StartRead(SourceKind::Draft, document, name);
+    };
+    commands.showProgress = [this](const QString& text) {
+        batchProgress_->setText(text);
+        batchProgress_->setVisible(!text.isEmpty());
+    };
+    commands.raiseMainWindow = [this] { raise(); };
+    batchProgress_ = new QLabel(statusBar());
+    batchProgress_->setObjectName(QStringLiteral("批量进度"));
+    batchProgress_->setVisible(false);
+    statusBar()->insertPermanentWidget(0, batchProgress_);
+
+    draftTable_ = new DraftTableWindow(*session_, std::move(commands), this);
+    draftTable_->hide();
+    draftTable_->ApplyAutoSaveMode(savePage_->AutoSaveMode());
+    connect(savePage_, &SavePage::autoSaveModeChosen, draftTable_,
+            &DraftTableWindow::ApplyAutoSaveMode);
+    connect(reads_, &ReadController::readStarted, draftTable_, &DraftTableWindow::OnReadStarted);
+    connect(reads_, &ReadController::readFinished, draftTable_, &DraftTableWindow::OnReadFinished);
+    connect(readPage_, &ReadPage::readModeApplied, this, &MainWindow::ShowDraftTableFor);
+    layout_->SetDraftTableWindow(draftTable_);
+    layout_->DockDraftTable(true);
+}
+
+void MainWindow::ShowDraftTableFor(ReadMode mode) {
+    if (!draftTable_) {
+        return;
+    }
+    if (mode != ReadMode::ChosenDraft) {
+        draftTable_->hide();
+        return;
+    }
+    if (!layout_->CountsAsFullScreen()) {
+        draftTable_->show();
+        layout_->DockDraftTable(true);
+    }
 }
 
 void MainWindow::CreateSecondaryWindows() {
@@ -420,6 +463,12 @@ void MainWindow::ShutDown() {
     if (hotkeyWindow_ != nullptr) {
         hotkeyWindow_->ReleaseAll();
         hotkeyWindow_->hide();
+    }
+    if (draftTable_) {
+        draftTable_->StopBatch();
+        if (readPage_->Mode() == ReadMode::ChosenDraft) {
+            draftTable_->hide();
+        }
     }
     CommitOpenEdit();
     if (batchWindow_) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "drafts/DraftReader.h"
+#include "drafts/ReadScheduler.h"
 
 class QLabel;
 class QPushButton;
@@ -20,6 +21,7 @@ class CorrectionPage;
 class HotkeyPlatform;
 class HotkeyWindow;
 struct HotkeyCommandTable;
+class DraftTableWindow;
 class IniDocument;
 class MigrationPage;
 class OverwritePage;
@@ -77,6 +79,8 @@ public:
 
     // The button 快捷键设置 and hotkey slot 7: the hotkey window, shown and activated.
     void ShowHotkeyWindow();
+    // The draft table window, created hidden at start-up.
+    DraftTableWindow* draftTable() const { return draftTable_; }
 
     // The row above the list.
     QPushButton* saveAsButton() const { return saveAsButton_; }
@@ -132,6 +136,7 @@ private:
     void BuildStatusBar();
     void LoadSettings();
     void CreateDraftTableWindow();
+    void ShowDraftTableFor(ReadMode mode);
     void CreateSecondaryWindows();
     void CreateHotkeyWindow();
     void StopHotkeys();
@@ -151,6 +156,8 @@ private:
     OverwritePage* overwritePage_ = nullptr;
     MigrationPage* migrationPage_ = nullptr;
     PreferencesPage* preferencesPage_ = nullptr;
+    DraftTableWindow* draftTable_ = nullptr;
+    QLabel* batchProgress_ = nullptr;
 
     QPushButton* saveAsButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;

@@ -168,9 +168,8 @@ void ReadPage::ApplyReadMode() {
     userAskedRead_ = true;
     ForgetNewerVersion();
     interval_->setEnabled(mode == ReadMode::LatestModified);
-    // The draft table window (read mode 1) joins with the secondary windows; until then the
-    // chosen-draft mode reads only dropped files.
     ApplyTimerPeriod();
+    emit readModeApplied(mode);
 }
 
 std::string ReadPage::DraftRoot() const {

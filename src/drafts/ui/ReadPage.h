@@ -59,6 +59,10 @@ public:
     // A folder dropped on the path box becomes the root when it is a draft root.
     void DropRootFolder(const QString& path);
 
+signals:
+    // The read mode was put into effect: the chosen-draft mode shows the draft table.
+    void readModeApplied(vorlane::ReadMode mode);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -262,8 +262,7 @@ void SavePage::RestoreKeepLineBreaks(const IniDocument& ini) {
 void SavePage::ChooseAutoSaveMode(int mode) {
     AppSession& session = window_.session();
     session.WriteSetting(kSaveSection, kModeKey, std::to_string(mode));
-    // Mode 1 also changes the draft table window's first column; that window sets itself
-    // from AutoSaveMode() when it exists.
+    emit autoSaveModeChosen(mode);
     if (!IsTimedMode(mode)) {
         ShowIntervalOf(mode, {});
         return;

@@ -77,6 +77,10 @@ public:
     // 拖放对象2: a dropped file or folder makes its folder the save folder.
     void DropSaveFolder(const QString& path);
 
+signals:
+    // The user chose an auto-save mode (mode 1 changes the draft table's columns).
+    void autoSaveModeChosen(int mode);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

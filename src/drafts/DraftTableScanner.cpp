@@ -1,0 +1,58 @@
+#include "drafts/DraftTableScanner.h"
+
+#include <sys/stat.h>
+
+#include "drafts/TextMaterialProbe.h"
+#include "support/Files.h"
+
+namespace vorlane {
+
+FileStamp StampOf(std::string_view path) {
+    struct stat st {};
+    if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return {};
+    }
+    FileStamp stamp;
+    stamp.size = static_cast<std::int64_t>(st.st_size);
+    stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
+std::string CoverPathOf(std::string_view document) {
+    // The document may be draft_content.json or draft_info.json: the cover sits beside either.
+    return JoinPath(ParentPath(document), "draft_cover.jpg");
+}
+
+std::vector<DraftTableEntry> DraftTableScanner::Scan(const DraftCatalog& catalog,
+                                                     const std::atomic<bool>* cancel) {
+    std::unordered_map<std::string, Known> known;
+    std::vector<DraftTableEntry> rows;
+    rows.reserve(catalog.size());
+    probed_ = 0;
+    for (const DraftEntry& draft : catalog) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            break;
+        }
+        DraftTableEntry row;
+        row.name = draft.name;
+        row.document = draft.document;
+        row.cover = CoverPathOf(draft.document);
+        row.documentStamp = StampOf(draft.document);
+        row.coverStamp = StampOf(row.cover);
+        const auto it = known_.find(draft.document);
+        if (it != known_.end() && it->second.stamp == row.documentStamp) {
+            row.hasTexts = it->second.hasTexts;
+        } else if (row.documentStamp.size > 0) {
+            row.hasTexts = HasTextMaterials(draft.document);
+            ++probed_;
+        }
+        known[draft.document] = {row.documentStamp, row.hasTexts};
+        rows.push_back(std::move(row));
+    }
+    // Drafts gone from the catalog are forgotten.
+    known_ = std::move(known);
+    return rows;
+}
+
+} // namespace vorlane
