@@ -4,8 +4,12 @@
 
 #include "core/SubtitleList.h"
 #include "core/TrackStore.h"
+#include "editing/BatchRules.h"
 #include "editing/EditingFixtures.h"
 #include "editing/RowOperations.h"
+#include "subtitles/ReplacePatterns.h"
+
+#include <functional>
 
 namespace vorlane {
 namespace {
@@ -113,6 +117,67 @@ TEST(ApplyFilter, DoesNothingWithoutATextOrAShownTrack) {
         EXPECT_FALSE(ApplyFilter(c.filter, source, list)) << c.name;
         EXPECT_FALSE(ApplyReplace(c.filter, "x", source, list)) << c.name;
         EXPECT_EQ(source, before) << c.name;
+        EXPECT_EQ(list.Rows(), rows) << c.name;
+    }
+}
+
+// A track of 40,000 lines, each a run of `letters` "a" and a final "b".
+std::string RunawayTrack(int letters) {
+    const std::string line = "||" + std::string(static_cast<std::size_t>(letters), 'a') + "b";
+    std::string track;
+    for (int i = 0; i < 40000; ++i) {
+        if (i > 0) {
+            track += "\r\n";
+        }
+        const std::string time = "00:00:" + std::to_string(10 + i % 50) + ",000";
+        track += time + "||" + time + line;
+    }
+    return track;
+}
+
+// Catastrophic patterns from the filter, the replace tool and the batch rules stop and leave
+// every track and the list as they were. Long runs make the engine give up on the first line;
+// short runs stay under the engine's own bound on every line (one line alone is replaced), so
+// only the step's time budget stops the 40,000 of them.
+TEST(ApplyPatternsToSource, RunawayPatternsOnALongListStopAndChangeNothing) {
+    using Apply = std::function<bool(const std::string&, SourceState&, SubtitleList&)>;
+    const Apply filter = [](const std::string& p, SourceState& s, SubtitleList& l) {
+        return ApplyFilter(p, s, l);
+    };
+    const Apply replace = [](const std::string& p, SourceState& s, SubtitleList& l) {
+        return ApplyReplace(p, "x", s, l);
+    };
+    const Apply rules = [](const std::string& p, SourceState& s, SubtitleList& l) {
+        BatchRules batch;
+        batch.Rules() = RuleList({{1, p, "x"}});
+        return batch.ApplyRules(true, s, l);
+    };
+    struct Case {
+        const char* name;
+        const Apply* apply;
+        const char* pattern;
+        int letters;
+    };
+    const Case cases[] = {
+        {"filter, long runs", &filter, "(a+)+$", 40},
+        {"replace, long runs", &replace, "(a+)+$", 40},
+        {"batch rules, long runs", &rules, "(a+)+$", 40},
+        {"filter, short runs", &filter, "(a+)+c|b", 14},
+        {"replace, short runs", &replace, "(a+)+c|b", 14},
+        {"batch rules, short runs", &rules, "(a+)+c|b", 14},
+    };
+    for (const Case& c : cases) {
+        const std::string track = RunawayTrack(c.letters);
+        if (c.letters < 20) {
+            const std::string line(static_cast<std::size_t>(c.letters), 'a');
+            ASSERT_EQ(ReplacePatterns(line + "b", {c.pattern}, {""}), line) << c.name;
+        }
+        SourceState source;
+        SubtitleList list;
+        Read(source, list, {track});
+        const Rows rows = list.Rows();
+        (*c.apply)(c.pattern, source, list);
+        EXPECT_EQ(source.store.Get(1), track) << c.name;
         EXPECT_EQ(list.Rows(), rows) << c.name;
     }
 }
