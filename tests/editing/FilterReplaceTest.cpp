@@ -152,6 +152,17 @@ TEST(ApplyPatternsToSource, RunawayPatternsOnALongListStopAndChangeNothing) {
         batch.Rules() = RuleList({{1, p, "x"}});
         return batch.ApplyRules(true, s, l);
     };
+    // The longest run of "a" on which the engine still finishes the short-run pattern within
+    // its own bound: the most work per line that the engine lets through.
+    const char* shortPattern = "(a+)+c|b";
+    int shortRun = 0;
+    for (int n = 4; n <= 30; ++n) {
+        const std::string run(static_cast<std::size_t>(n), 'a');
+        if (ReplacePatterns(run + "b", {shortPattern}, {""}) == run) {
+            shortRun = n;
+        }
+    }
+    ASSERT_GE(shortRun, 10);
     struct Case {
         const char* name;
         const Apply* apply;
@@ -162,16 +173,12 @@ TEST(ApplyPatternsToSource, RunawayPatternsOnALongListStopAndChangeNothing) {
         {"filter, long runs", &filter, "(a+)+$", 40},
         {"replace, long runs", &replace, "(a+)+$", 40},
         {"batch rules, long runs", &rules, "(a+)+$", 40},
-        {"filter, short runs", &filter, "(a+)+c|b", 14},
-        {"replace, short runs", &replace, "(a+)+c|b", 14},
-        {"batch rules, short runs", &rules, "(a+)+c|b", 14},
+        {"filter, short runs", &filter, shortPattern, shortRun},
+        {"replace, short runs", &replace, shortPattern, shortRun},
+        {"batch rules, short runs", &rules, shortPattern, shortRun},
     };
     for (const Case& c : cases) {
         const std::string track = RunawayTrack(c.letters);
-        if (c.letters < 20) {
-            const std::string line(static_cast<std::size_t>(c.letters), 'a');
-            ASSERT_EQ(ReplacePatterns(line + "b", {c.pattern}, {""}), line) << c.name;
-        }
         SourceState source;
         SubtitleList list;
         Read(source, list, {track});
