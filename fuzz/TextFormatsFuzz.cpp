@@ -26,9 +26,13 @@ using vorlane::fuzz::Check;
     IniDocument doc;
     doc.ParseText(bytes);
     const std::string text = doc.ToText();
-    IniDocument again;
-    again.ParseText(text);
-    Check(again.ToText() == text, "a written document reads back as written");
+    // Bytes that are no GBK come back as "?", so two such names can fall together: the
+    // round trip holds for files that are GBK throughout.
+    if (TextToGbk(GbkToText(bytes)) == bytes) {
+        IniDocument again;
+        again.ParseText(text);
+        Check(again.ToText() == text, "a written document reads back as written");
+    }
     // A value stored under a storable name reads back as it was given.
     const auto [key, value] = vorlane::fuzz::SplitAt(bytes, "=");
     if (IsStorableKey(key) && value.find('\0') == std::string_view::npos) {
