@@ -4,14 +4,17 @@
 #include "support/Encoding.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 namespace {
 
-void Check(bool condition) {
+// A failed check names its line, then aborts (libFuzzer keeps the input).
+void Check(bool condition, int line = __builtin_LINE()) {
     if (!condition) {
+        std::fprintf(stderr, "check failed at JsonDocFuzz.cpp:%d\n", line);
         std::abort();
     }
 }

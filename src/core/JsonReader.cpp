@@ -55,7 +55,8 @@ private:
 
 bool HasForbiddenByte(std::string_view text) {
     return std::memchr(text.data(), '\0', text.size()) != nullptr ||
-           std::memchr(text.data(), JsonWriter::kBackslashMarker, text.size()) != nullptr;
+           std::memchr(text.data(), JsonWriter::kBackslashMarker, text.size()) != nullptr ||
+           JsonReader::HasUnscannedControl(text);
 }
 
 template <unsigned Flags, typename Stream> bool Read(Document& doc, Stream& stream) {
@@ -74,6 +75,15 @@ template <unsigned Flags, typename Stream> bool Read(Document& doc, Stream& stre
 }
 
 } // namespace
+
+bool JsonReader::HasUnscannedControl(std::string_view text) {
+    // A plain loop the compiler turns into 16-byte compares.
+    bool found = false;
+    for (const char c : text) {
+        found |= static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x1A) < 6;
+    }
+    return found;
+}
 
 bool JsonReader::NumberValue(std::string_view literal, rapidjson::Value& value) {
     // The reader has checked the JSON number form: -?(0|[1-9]digits)(.digits)?([eE][+-]?digits)?

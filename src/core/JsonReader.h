@@ -29,6 +29,12 @@ public:
     // The number a JSON number literal (already checked against JSON's number form) stands for,
     // as Parse holds it: an integer while it fits in 64 bits, else the nearest double. False
     // beyond the double range, where the text does not parse.
+    // True when the text holds a byte from 0x1A to 0x1F. RapidJSON 1.1.0 scans strings 16 bytes
+    // at a time (SSE2) and lets exactly these control characters through there, though JSON
+    // allows none inside a string; as none may stand anywhere else either, a text holding one
+    // is no JSON and is refused before such a scan, as the byte-wise readers refuse it.
+    static bool HasUnscannedControl(std::string_view text);
+
     static bool NumberValue(std::string_view literal, rapidjson::Value& value);
 };
 

@@ -475,8 +475,10 @@ private:
 ScannedDraft ScanDraft(char* text, std::size_t size, bool clean, bool anyDepth) {
     ScannedDraft draft;
     // A zero byte ends RapidJSON's stream early; 0xFF is never UTF-8. Neither is JSON here.
-    if (size == 0 || (!clean && (std::memchr(text, '\0', size) != nullptr ||
-                                 std::memchr(text, '\xFF', size) != nullptr))) {
+    if (size == 0 ||
+        (!clean && (std::memchr(text, '\0', size) != nullptr ||
+                    std::memchr(text, '\xFF', size) != nullptr)) ||
+        JsonReader::HasUnscannedControl({text, size})) {
         return draft;
     }
     ScanHandler handler(draft, anyDepth ? 0 : kQuickScanDepth);
@@ -503,7 +505,8 @@ ScannedDraft ScanDraft(std::string& text) {
 
 bool ObjectTextMember(std::string_view json, std::string& text) {
     if (json.empty() || std::memchr(json.data(), '\0', json.size()) != nullptr ||
-        std::memchr(json.data(), '\xFF', json.size()) != nullptr) {
+        std::memchr(json.data(), '\xFF', json.size()) != nullptr ||
+        JsonReader::HasUnscannedControl(json)) {
         return false;
     }
     // A zero-terminated, padded copy lets RapidJSON scan its strings 16 bytes at a time.

@@ -423,7 +423,7 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     }
     // Encrypted (JianYing 6+), empty or broken documents cannot be rebuilt: writing them
     // would replace the user's timeline with a skeleton.
-    if (!OpensObject(text)) {
+    if (!OpensObject(text) || JsonReader::HasUnscannedControl(text)) {
         reports.Report(head + std::string(kOverwriteUnparsable));
         return OverwriteOutcome::Unparsable;
     }

@@ -4,6 +4,7 @@
 #include "drafts/RegexText.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace vorlane {
@@ -158,14 +159,25 @@ struct SnapshotTexts {
     std::vector<char> changed;       // per text: some step replaced something in it
 };
 
-// Runs one step over every text. A step that the engine gives up on in any text leaves all
-// texts as they were, just as it leaves a whole text unchanged in PatternList::Apply.
+// How long one step may take over all the texts of a snapshot. The engine bounds the work of
+// each search by the length of the text it searches, but a pattern that backtracks heavily on
+// every short line stays just under that bound on each of tens of thousands of lines, which adds
+// up to minutes. Ordinary patterns take milliseconds over the largest lists.
+constexpr std::chrono::seconds kStepTimeBudget{3};
+
+// Runs one step over every text. A step that the engine gives up on in any text, or that runs
+// past its time budget, leaves all texts as they were, just as the engine's give-up leaves a
+// whole text unchanged in PatternList::Apply.
 void RunStepOnTexts(const Step& step, SnapshotTexts& texts, SnapshotTexts& next, Workspace& work) {
     next.points.clear();
     next.starts.assign(1, 0);
     next.changed = texts.changed;
     const UChar32* base = TextBegin(texts.points);
+    const auto deadline = std::chrono::steady_clock::now() + kStepTimeBudget;
     for (std::size_t i = 0; i + 1 < texts.starts.size(); ++i) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return;
+        }
         const UChar32* begin = base + texts.starts[i];
         const UChar32* end = base + texts.starts[i + 1];
         switch (RunStep(step, begin, end, next.points, work, true)) {

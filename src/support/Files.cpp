@@ -1,5 +1,6 @@
 #include "support/Files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -26,7 +27,14 @@ std::string TempNameBeside(const std::string& target) {
     return parent.empty() ? name : parent + "/" + name;
 }
 
+std::atomic<int> g_writesCounted{0};
+std::atomic<int> g_failingWrite{0};
+
 bool WriteAll(int fd, std::string_view bytes) {
+    if (WriteFaultDue()) {
+        errno = ENOSPC;
+        return false;
+    }
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -169,6 +177,9 @@ bool AtomicFileWriter::Open(std::string_view path) {
     if (::stat(target_.c_str(), &st) == 0) {
         mode_ = st.st_mode & 07777;
     }
+    if (WriteFaultDue()) {
+        return false;
+    }
     temp_ = TempNameBeside(target_);
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ < 0) {
@@ -190,7 +201,7 @@ bool AtomicFileWriter::Commit() {
     bool ok = !failed_ && ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 && ::fsync(fd_) == 0;
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
-    if (!ok || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (!ok || WriteFaultDue() || ::rename(temp_.c_str(), target_.c_str()) != 0) {
         Abandon();
         return false;
     }
@@ -233,7 +244,7 @@ bool LinkFile(std::string_view existing, std::string_view newName) {
     const std::string source = NativePath(existing);
     const std::string target = NativePath(newName);
     struct stat st {};
-    if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || WriteFaultDue() ||
         ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         return false;
     }
@@ -310,6 +321,21 @@ std::string ProgramFolder() {
 void SetProgramFolderForTesting(std::string_view folder) {
     std::lock_guard lock(g_programFolderMutex);
     g_programFolderOverride = std::string(folder);
+}
+
+void FailNthWriteForTesting(int nth) {
+    g_writesCounted = 0;
+    g_failingWrite = nth;
+}
+
+int WritesCountedForTesting() {
+    return g_writesCounted;
+}
+
+bool WriteFaultDue() {
+    const int count = ++g_writesCounted;
+    const int failing = g_failingWrite.load();
+    return failing > 0 && count == failing;
 }
 
 } // namespace vorlane

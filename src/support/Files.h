@@ -102,4 +102,13 @@ std::string ProgramFolder();
 // Tests point the program folder at a temporary folder; an empty text restores the real one.
 void SetProgramFolderForTesting(std::string_view folder);
 
+// Tests: the nth write of a file helper from now on (1 = the next) fails the way a full disk
+// or a refused write does; 0 makes none fail. Counted as writes: making a temporary file,
+// each piece written to a file, a rename that puts a file or folder in place, and a second name.
+void FailNthWriteForTesting(int nth);
+// The writes counted since the last FailNthWriteForTesting.
+int WritesCountedForTesting();
+// Counts one write; true when the test asked for this one to fail. For the file helpers only.
+bool WriteFaultDue();
+
 } // namespace vorlane

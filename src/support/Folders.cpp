@@ -117,6 +117,10 @@ char32_t FoldCase(char32_t c) {
 int RenameNoReplace(const std::string& source, const std::string& target, bool isFolder,
                     bool emptyTarget) {
     const FolderFaults faults = Faults();
+    if (WriteFaultDue()) {
+        errno = ENOSPC;
+        return -1;
+    }
     if (Fails(faults.failRename, source)) {
         errno = EACCES;
         return -1;
@@ -148,6 +152,10 @@ int RenameNoReplace(const std::string& source, const std::string& target, bool i
 }
 
 bool WriteEverything(int fd, const char* data, std::size_t size) {
+    if (WriteFaultDue()) {
+        errno = ENOSPC;
+        return false;
+    }
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {

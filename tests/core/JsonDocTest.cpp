@@ -127,6 +127,9 @@ TEST(JsonDocParse, InvalidAndEmptyTexts) {
         {"{}\0{"s, false, "null"},     // a raw zero byte ends nothing early
         {"[\"\xFF\"]", false, "null"}, // not decoded UTF-8
         {"[1e400]", false, "null"},    // beyond the double range
+        // Control characters in long strings, which a 16-byte string scan can miss.
+        {"[\"a long string of text with \x1B in it\"]", false, "null"},
+        {"{\"a long key with a control char \x1F\":1}", false, "null"},
         {" [1] \n", true, "[1]"},
         {"\"text\"", true, "\"text\""},
         {"0", true, "0"},

@@ -108,6 +108,9 @@ TEST(DraftScanner, OddDocumentsReadAsTheAccessorReadsThem) {
         R"({"materials":{"texts":[{"content":"{\"text\":\"a\\nb\",\"styles\":[]}"},
               {"content":"<font a=\"1\">[x\ny]</font>"},{"content":"\u0041\ud83d\ude00"}]},
             "tracks":[{"type":"text","segments":[{"material_id":""},{},{}]}]})",
+        // A control character inside a long content: not JSON.
+        "{\"materials\":{\"texts\":[{\"content\":\"a content long enough \x1B to scan\"}]},"
+        "\"tracks\":[{\"type\":\"text\",\"segments\":[{}]}]}",
         // Not JSON, or not an object.
         "[1,2]",
         "\"text\"",

@@ -373,6 +373,9 @@ TEST(OverwriteOracle, OddJsonIsWrittenAsTheDocumentAccessorWritesIt) {
                     // Not written by either.
                     {"number beyond the double range", R"({"x":1e400,"tracks":[]})"},
                     {"byte order mark", "\xEF\xBB\xBF{\"tracks\":[]}"},
+                    {"control character in a long string",
+                     "{\"materials\":{\"texts\":[{\"content\":\"a content long enough \x1B "
+                     "to scan\",\"id\":\"x\"}]},\"tracks\":[{\"type\":\"text\",\"segments\":[]}]}"},
                     {"array root", R"([{"tracks":[]}])"},
                     {"scalar root", "5"},
                     {"empty", ""},

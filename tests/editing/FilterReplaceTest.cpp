@@ -4,8 +4,12 @@
 
 #include "core/SubtitleList.h"
 #include "core/TrackStore.h"
+#include "editing/BatchRules.h"
 #include "editing/EditingFixtures.h"
 #include "editing/RowOperations.h"
+#include "subtitles/ReplacePatterns.h"
+
+#include <functional>
 
 namespace vorlane {
 namespace {
@@ -113,6 +117,74 @@ TEST(ApplyFilter, DoesNothingWithoutATextOrAShownTrack) {
         EXPECT_FALSE(ApplyFilter(c.filter, source, list)) << c.name;
         EXPECT_FALSE(ApplyReplace(c.filter, "x", source, list)) << c.name;
         EXPECT_EQ(source, before) << c.name;
+        EXPECT_EQ(list.Rows(), rows) << c.name;
+    }
+}
+
+// A track of 40,000 lines, each a run of `letters` "a" and a final "b".
+std::string RunawayTrack(int letters) {
+    const std::string line = "||" + std::string(static_cast<std::size_t>(letters), 'a') + "b";
+    std::string track;
+    for (int i = 0; i < 40000; ++i) {
+        if (i > 0) {
+            track += "\r\n";
+        }
+        const std::string time = "00:00:" + std::to_string(10 + i % 50) + ",000";
+        track += time + "||" + time + line;
+    }
+    return track;
+}
+
+// Catastrophic patterns from the filter, the replace tool and the batch rules stop and leave
+// every track and the list as they were. Long runs make the engine give up on the first line;
+// short runs stay under the engine's own bound on every line (one line alone is replaced), so
+// only the step's time budget stops the 40,000 of them.
+TEST(ApplyPatternsToSource, RunawayPatternsOnALongListStopAndChangeNothing) {
+    using Apply = std::function<bool(const std::string&, SourceState&, SubtitleList&)>;
+    const Apply filter = [](const std::string& p, SourceState& s, SubtitleList& l) {
+        return ApplyFilter(p, s, l);
+    };
+    const Apply replace = [](const std::string& p, SourceState& s, SubtitleList& l) {
+        return ApplyReplace(p, "x", s, l);
+    };
+    const Apply rules = [](const std::string& p, SourceState& s, SubtitleList& l) {
+        BatchRules batch;
+        batch.Rules() = RuleList({{1, p, "x"}});
+        return batch.ApplyRules(true, s, l);
+    };
+    // The longest run of "a" on which the engine still finishes the short-run pattern within
+    // its own bound: the most work per line that the engine lets through.
+    const char* shortPattern = "(a+)+c|b";
+    int shortRun = 0;
+    for (int n = 4; n <= 30; ++n) {
+        const std::string run(static_cast<std::size_t>(n), 'a');
+        if (ReplacePatterns(run + "b", {shortPattern}, {""}) == run) {
+            shortRun = n;
+        }
+    }
+    ASSERT_GE(shortRun, 10);
+    struct Case {
+        const char* name;
+        const Apply* apply;
+        const char* pattern;
+        int letters;
+    };
+    const Case cases[] = {
+        {"filter, long runs", &filter, "(a+)+$", 40},
+        {"replace, long runs", &replace, "(a+)+$", 40},
+        {"batch rules, long runs", &rules, "(a+)+$", 40},
+        {"filter, short runs", &filter, shortPattern, shortRun},
+        {"replace, short runs", &replace, shortPattern, shortRun},
+        {"batch rules, short runs", &rules, shortPattern, shortRun},
+    };
+    for (const Case& c : cases) {
+        const std::string track = RunawayTrack(c.letters);
+        SourceState source;
+        SubtitleList list;
+        Read(source, list, {track});
+        const Rows rows = list.Rows();
+        (*c.apply)(c.pattern, source, list);
+        EXPECT_EQ(source.store.Get(1), track) << c.name;
         EXPECT_EQ(list.Rows(), rows) << c.name;
     }
 }

@@ -1,0 +1,86 @@
+// The small parsers of outside text, one per target (VORLANE_FUZZ_TEXT picks which): SRT
+// files, settings documents, key names, time texts and stored snippets. Each must take any
+// bytes without a crash, and what it writes must read back as written.
+#include "FuzzSupport.h"
+#include "app/IniDocument.h"
+#include "core/TimeText.h"
+#include "hotkeys/KeyNames.h"
+#include "hotkeys/SnippetEscaping.h"
+#include "subtitles/SrtImport.h"
+#include "support/Encoding.h"
+
+#include <cstdint>
+
+namespace {
+
+using namespace vorlane;
+using vorlane::fuzz::Check;
+
+[[maybe_unused]] void Srt(std::string_view bytes) {
+    const TrackSnapshot snapshot = ParseSrt(bytes);
+    Check(!snapshot.ends_with("\r\n"), "no row break after the last row");
+    (void)FirstInvalidRow(snapshot);
+}
+
+[[maybe_unused]] void Ini(std::string_view bytes) {
+    IniDocument doc;
+    doc.ParseText(bytes);
+    const std::string text = doc.ToText();
+    // Bytes that are no GBK come back as "?", so two such names can fall together: the
+    // round trip holds for files that are GBK throughout.
+    if (TextToGbk(GbkToText(bytes)) == bytes) {
+        IniDocument again;
+        again.ParseText(text);
+        Check(again.ToText() == text, "a written document reads back as written");
+    }
+    // A value stored under a storable name reads back as it was given.
+    const auto [key, value] = vorlane::fuzz::SplitAt(bytes, "=");
+    if (IsStorableKey(key) && value.find('\0') == std::string_view::npos) {
+        if (doc.WriteValue("设置", key, value)) {
+            IniDocument reread;
+            reread.ParseText(doc.ToText());
+            (void)reread.ReadValue("设置", key, "");
+        }
+    }
+}
+
+[[maybe_unused]] void Keys(std::string_view bytes) {
+    const KeyCombo combo = ParseKeyName(bytes);
+    const std::string name = KeyName(combo.keyCode, combo.modifiers);
+    (void)ParseKeyName(name);
+    if (bytes.size() >= 2) {
+        (void)KeyName(static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]));
+    }
+}
+
+[[maybe_unused]] void Times(std::string_view bytes) {
+    const std::int64_t micros = ParseTimeText(bytes);
+    (void)LeadingInteger(bytes);
+    (void)LeadingNumber(bytes);
+    (void)FirstInvalidRow(bytes);
+    if (IsValidTimeText(bytes)) {
+        const std::string written = FormatTimeText(micros);
+        Check(IsValidTimeText(written), "a valid time writes as a valid time");
+        Check(ParseTimeText(written) == micros, "a valid time reads back as written");
+    }
+    const auto [start, end] = vorlane::fuzz::SplitAt(bytes, "|");
+    (void)IsValidTimeSpan(start, end);
+}
+
+[[maybe_unused]] void Snippets(std::string_view bytes) {
+    const std::string stored = StoredSnippet(bytes);
+    Check(stored.find("||") == std::string::npos && stored.find("(/*)") == std::string::npos &&
+              stored.find('\n') == std::string::npos && stored.find('\r') == std::string::npos,
+          "the stored form holds no separator or line break");
+    if (IsCleanUtf8(bytes)) {
+        Check(SnippetFromStored(stored) == bytes, "a snippet reads back as stored");
+    }
+    (void)SnippetFromStored(bytes);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    VORLANE_FUZZ_TEXT(std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+}
