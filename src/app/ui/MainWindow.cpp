@@ -322,6 +322,7 @@ void MainWindow::CreateDraftTableWindow() {
     commands.draftRoot = [this] { return readPage_->DraftRoot(); };
     commands.catalogSwitches = [this] { return readPage_->Switches(); };
     commands.commitOpenEdit = [this] { CommitOpenEdit(); };
+    commands.mayReplaceList = [this](const std::string& name) { return MayReplaceList(name); };
     commands.startRead = [this](const std::string& document, const std::string& name) {
         reads_->StartRead(SourceKind::Draft, document, name);
     };
@@ -524,6 +525,9 @@ void MainWindow::ImportDroppedFile(const QString& path) {
     reads_->WaitIdle();
     const std::string name = BaseNameWithoutExtension(file);
     if (action == DropAction::ReadJson) {
+        if (!MayReplaceList(name)) {
+            return;
+        }
         // The source's name follows once the read has succeeded.
         reads_->StartRead(SourceKind::File, file, name);
         return;
@@ -539,6 +543,15 @@ void MainWindow::ImportDroppedFile(const QString& path) {
     session_->history().RecordSource("导入字幕", std::move(before));
     listView_->setEnabled(true);
     ShowTrackRange(range);
+}
+
+bool MainWindow::MayReplaceList(const std::string& name) {
+    CommitOpenEdit();
+    if (!session_->HasUnsavedEdits()) {
+        return true;
+    }
+    return Prompter::Current().AskYesNo(this, ToQt("列表中有未保存的修改，读取“" + name +
+                                                   "”会替换它们（可先保存或覆写）。现在读取吗？"));
 }
 
 void MainWindow::ShowTrackRange(const TrackRange& range) {

@@ -106,6 +106,10 @@ public:
     // Starts reading a dropped file or a draft; also used by the read timer.
     void ImportDroppedFile(const QString& path);
 
+    // Before a read the user asked for replaces the list: true when the list holds no unsaved
+    // edits or the user agrees to replace them.
+    bool MayReplaceList(const std::string& name);
+
     // Shows a read's first track: the selector's limits and value, the label.
     void ShowTrackRange(const TrackRange& range);
 

@@ -226,6 +226,10 @@ void DraftTableWindow::OnGridDoubleClicked(const QModelIndex& index) {
     if (commands_.commitOpenEdit) {
         commands_.commitOpenEdit();
     }
+    if (commands_.mayReplaceList && index.row() < model_->rowCount() &&
+        !commands_.mayReplaceList(model_->Row(index.row()).name)) {
+        return;
+    }
     ReadDraftRow(index.row());
 }
 
@@ -234,8 +238,8 @@ void DraftTableWindow::ReadDraftRow(int row) {
         return;
     }
     const DraftTableRow& draft = model_->Row(row);
-    session_.source.currentDraftName = draft.name;
-    session_.source.currentDraftFile = draft.document;
+    // The source's names follow once the read has succeeded: a failed read keeps the list
+    // and the draft it belongs to.
     if (commands_.startRead) {
         commands_.startRead(draft.document, draft.name);
     }
@@ -274,6 +278,9 @@ void DraftTableWindow::StartBatch(std::deque<DraftTableRow> rows) {
     if (commands_.commitOpenEdit) {
         commands_.commitOpenEdit();
     }
+    if (commands_.mayReplaceList && !commands_.mayReplaceList(rows.front().name)) {
+        return;
+    }
     // The batch keeps its own copy of the drafts: a refresh meanwhile does not change it.
     batch_ = std::move(rows);
     batchTotal_ = static_cast<int>(batch_.size());
@@ -292,8 +299,6 @@ void DraftTableWindow::ReadNextInBatch() {
     if (commands_.showProgress) {
         commands_.showProgress(QStringLiteral("解析 %1/%2").arg(done).arg(batchTotal_));
     }
-    session_.source.currentDraftName = draft.name;
-    session_.source.currentDraftFile = draft.document;
     reading_ = true; // until its end comes back, whether or not its start was seen yet
     if (commands_.startRead) {
         commands_.startRead(draft.document, draft.name);

@@ -29,6 +29,9 @@ struct DraftTableCommands {
     std::function<std::string()> draftRoot;           // the root in 草稿路径
     std::function<CatalogSwitches()> catalogSwitches; // the catalog switches of the read tab
     std::function<void()> commitOpenEdit;             // the list's open edit into its cell
+    // Asked before a read would replace a list holding unsaved edits (the name is the draft's,
+    // or the first of a batch); false leaves everything as it is.
+    std::function<bool(const std::string& name)> mayReplaceList;
     std::function<void(const std::string& document, const std::string& name)> startRead;
     std::function<void(const QString& text)> showProgress; // batch progress; empty when done
     std::function<void()> raiseMainWindow;

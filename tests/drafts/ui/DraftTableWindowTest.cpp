@@ -194,6 +194,41 @@ TEST(DraftTableWindow, DoubleClickReadsTheRowsDraftButNotFromTheTickColumn) {
     EXPECT_TRUE(grid->isEnabled());
 }
 
+// Unsaved edits are never replaced without the user's word: "No" keeps the list and the draft
+// it belongs to; "Yes" reads the row's draft.
+TEST(DraftTableWindow, ADoubleClickAsksBeforeReplacingUnsavedEdits) {
+    test::WindowFixture fixture;
+    const std::string root = fixture.MakeDraftRoot(3, 1, 4);
+    fixture.ConfigureRoot(root, {"模式=1"});
+    MainWindow& window = fixture.Start();
+    DraftTableWindow& table = LoadedTable(window, 3);
+    QTableView* grid = table.grid();
+    const auto doubleClick = [&](int row) {
+        const QRect cell =
+            grid->visualRect(table.model()->index(row, DraftTableModel::kNameColumn));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_TRUE(test::WaitFor([&] { return !window.reads().Busy(); }));
+    };
+    doubleClick(0);
+    const std::string first = window.session().source.currentDraftFile;
+    ASSERT_EQ(first, table.model()->Row(0).document);
+    window.session().list.SetText(0, "改过的字幕");
+    window.session().MarkEdited();
+
+    fixture.prompter().QueueYesNo(false);
+    doubleClick(1);
+    EXPECT_EQ(fixture.prompter().questions().size(), 1);
+    EXPECT_EQ(window.session().list.Cell(0, kColumnText), "改过的字幕");
+    EXPECT_EQ(window.session().source.currentDraftFile, first);
+
+    fixture.prompter().QueueYesNo(true);
+    doubleClick(1);
+    EXPECT_EQ(window.session().source.currentDraftFile, table.model()->Row(1).document);
+    EXPECT_NE(window.session().list.Cell(0, kColumnText), "改过的字幕");
+    EXPECT_TRUE(fixture.prompter().unexpected().isEmpty());
+}
+
 TEST(DraftTableWindow, BatchReadSavesEveryDraftOnceInTableOrder) {
     test::WindowFixture fixture;
     const std::string root = fixture.MakeDraftRoot(3, 1, 3);
