@@ -191,6 +191,11 @@ void OverwritePage::StartTimedOverwrite() {
 
 void OverwritePage::Restore() {
     AppSession& session = window_.session();
+    // The history outlives the program: after a restart, 恢复 steps back through the history
+    // of the draft the list was read from.
+    if (session.restoreRecord.Empty() && !session.listDraftFile.empty()) {
+        session.restoreRecord.Set(session.listDraftName, session.listDraftFile);
+    }
     // Queued behind any overwrite still running, so it puts back what that overwrite saved.
     StartWrite([&session, prefix = session.source.sourcePrefix] {
         RestoreDraft(session.restoreRecord, session.programFolder(), session.reports(), prefix);

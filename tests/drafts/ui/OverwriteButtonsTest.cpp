@@ -80,6 +80,19 @@ TEST_F(OverwriteButtons, OverwriteWritesTheListAndRestorePutsTheDraftBackByteFor
     EXPECT_EQ(test::ReadAll(document), newest_);
 }
 
+// The history is kept across restarts: a new run (no record of this run's overwrites) still
+// steps the list's draft back.
+TEST_F(OverwriteButtons, RestoreAfterARestartUsesTheListsDraftHistory) {
+    const std::string& document = catalog_[0].document;
+    window_->session().list.SetText(0, "上次运行写入的字");
+    Click("覆写");
+    ASSERT_EQ(Backup(document), newest_);
+    window_->session().restoreRecord.Clear();
+    Click("恢复");
+    EXPECT_EQ(test::ReadAll(document), newest_);
+    EXPECT_TRUE(StatusIs("草稿：" + catalog_[0].name + "  恢复成功(仅写入)！"));
+}
+
 TEST_F(OverwriteButtons, AnotherDraftThanTheListsIsWrittenOnlyAfterTheUserSaysYes) {
     auto* names = Control<QComboBox>(window_, "需覆写草稿名");
     names->setFocus();
