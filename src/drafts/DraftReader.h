@@ -33,13 +33,6 @@ struct DraftReadResult {
     TrackStore store;
 };
 
-// The limits and value of the track selector after a read or a switch.
-struct TrackRange {
-    int lower = 0;
-    int upper = 0;
-    int current = 0;
-};
-
 // JianYing's markup cleaning: every tag the pattern (<[ \S]*?>) finds removed, exactly as the
 // regular-expression engine does it, without running one (a read cleans 40,000 contents).
 std::string RemoveMarkupTags(std::string_view text);

@@ -1,7 +1,7 @@
 #include "drafts/Migration.h"
 
-#include "app/Settings.h"
 #include "core/JsonDoc.h"
+#include "settings/SettingsFile.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 #include "support/Folders.h"

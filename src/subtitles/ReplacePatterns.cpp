@@ -1,6 +1,6 @@
 #include "subtitles/ReplacePatterns.h"
 
-#include "drafts/RegexText.h"
+#include "core/RegexText.h"
 
 #include <algorithm>
 #include <iterator>

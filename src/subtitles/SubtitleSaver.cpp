@@ -1,6 +1,6 @@
 #include "subtitles/SubtitleSaver.h"
 
-#include "app/DateTimeText.h"
+#include "core/DateTimeText.h"
 #include "core/GbkText.h"
 #include "core/JsonDoc.h"
 #include "core/TextCut.h"

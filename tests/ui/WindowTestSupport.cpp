@@ -7,10 +7,10 @@
 #include <QStatusBar>
 #include <QThread>
 
-#include "app/RunLog.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
 #include "draftgen/DraftGenerator.h"
+#include "gui/AppSession.h"
+#include "settings/RunLog.h"
+#include "settings/SettingsFile.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 

@@ -11,7 +11,7 @@
 
 #include "TestSupport.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/Prompter.h"
+#include "gui/Prompter.h"
 
 class QComboBox;
 

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <string>
 
-#include "app/IniDocument.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/QtText.h"
 #include "core/TimeText.h"
+#include "gui/AppSession.h"
+#include "gui/QtText.h"
+#include "settings/IniDocument.h"
+#include "settings/SettingsFile.h"
 
 namespace vorlane {
 namespace {

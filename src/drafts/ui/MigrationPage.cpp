@@ -13,15 +13,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/IniDocument.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/Prompter.h"
-#include "app/ui/QtText.h"
 #include "drafts/ui/OverwritePage.h"
 #include "drafts/ui/ReadController.h"
 #include "drafts/ui/ReadPage.h"
+#include "gui/AppSession.h"
+#include "gui/Prompter.h"
+#include "gui/QtText.h"
+#include "settings/IniDocument.h"
+#include "settings/SettingsFile.h"
 #include "support/Folders.h"
 
 namespace vorlane {

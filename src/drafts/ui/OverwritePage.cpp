@@ -12,12 +12,12 @@
 
 #include <memory>
 
-#include "app/ui/AppSession.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/QtText.h"
 #include "drafts/Backup.h"
 #include "drafts/Overwrite.h"
 #include "drafts/ui/ReadPage.h"
+#include "gui/AppSession.h"
+#include "gui/QtText.h"
 
 namespace vorlane {
 

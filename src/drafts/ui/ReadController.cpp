@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "app/ui/AppSession.h"
 #include "editing/EditHistory.h"
+#include "gui/AppSession.h"
 
 namespace vorlane {
 

@@ -14,15 +14,15 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/IniDocument.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/Prompter.h"
-#include "app/ui/QtText.h"
 #include "core/TimeText.h"
 #include "drafts/DraftRoot.h"
 #include "drafts/ui/ReadController.h"
+#include "gui/AppSession.h"
+#include "gui/Prompter.h"
+#include "gui/QtText.h"
+#include "settings/IniDocument.h"
+#include "settings/SettingsFile.h"
 
 namespace vorlane {
 namespace {

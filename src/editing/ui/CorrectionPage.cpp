@@ -7,12 +7,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/ui/AppSession.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/PageWidgets.h"
-#include "app/ui/QtText.h"
 #include "drafts/ui/ReadController.h"
 #include "editing/FilterReplace.h"
+#include "gui/AppSession.h"
+#include "gui/PageWidgets.h"
+#include "gui/QtText.h"
 
 namespace vorlane {
 namespace {

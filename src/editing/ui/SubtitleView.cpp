@@ -8,16 +8,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/ui/AppSession.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PreferencesPage.h"
-#include "app/ui/QtText.h"
-#include "app/ui/SubtitleTableModel.h"
 #include "core/GbkText.h"
 #include "core/SubtitleList.h"
 #include "editing/EditHistory.h"
 #include "editing/RowOperations.h"
 #include "editing/ui/QuickButtons.h"
+#include "editing/ui/SubtitleTableModel.h"
+#include "gui/AppSession.h"
+#include "gui/QtText.h"
 
 namespace vorlane {
 namespace {

@@ -18,17 +18,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/IniDocument.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/PageWidgets.h"
-#include "app/ui/Prompter.h"
-#include "app/ui/QtText.h"
 #include "core/TimeText.h"
 #include "drafts/ReadScheduler.h"
 #include "drafts/ui/OverwritePage.h"
 #include "drafts/ui/ReadController.h"
+#include "gui/AppSession.h"
+#include "gui/PageWidgets.h"
+#include "gui/Prompter.h"
+#include "gui/QtText.h"
+#include "settings/IniDocument.h"
+#include "settings/SettingsFile.h"
 #include "subtitles/AssStyleList.h"
 #include "support/Files.h"
 #include "support/Folders.h"

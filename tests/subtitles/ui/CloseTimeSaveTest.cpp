@@ -1,7 +1,7 @@
 #include "WindowTestSupport.h"
-#include "app/ui/AppSession.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
+#include "gui/AppSession.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 #include "support/Folders.h"

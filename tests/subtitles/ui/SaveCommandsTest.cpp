@@ -11,8 +11,8 @@
 #include <QTest>
 
 #include "WindowTestSupport.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
+#include "gui/AppSession.h"
+#include "settings/SettingsFile.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Files.h"
 #include "support/Folders.h"

@@ -1,6 +1,6 @@
-#include "app/RunLog.h"
+#include "settings/RunLog.h"
 
-#include "app/DateTimeText.h"
+#include "core/DateTimeText.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 

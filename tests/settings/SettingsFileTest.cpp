@@ -1,6 +1,6 @@
-#include "app/Settings.h"
+#include "settings/SettingsFile.h"
 
-#include "app/IniDocument.h"
+#include "settings/IniDocument.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 

@@ -1,8 +1,8 @@
-#include "app/Settings.h"
+#include "settings/SettingsFile.h"
 
-#include "app/IniDocument.h"
 #include "core/GbkText.h"
 #include "core/TextCut.h"
+#include "settings/IniDocument.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 
