@@ -36,20 +36,6 @@ set(_qt_layers gui drafts/ui subtitles/ui editing/ui hotkeys/ui app/ui app platf
 set(_main_window_header "app/ui/MainWindow.h")
 set(_main_window_users app/main.cpp app/ui/MainWindow.cpp app/ui/WindowLayout.cpp)
 
-# Includes of today's pages still waiting for the window's commands; they go as the pages move.
-set(_pending
-    app/ui/PreferencesPage.cpp:app/ui/MainWindow.h
-    drafts/ui/MigrationPage.cpp:app/ui/MainWindow.h
-    drafts/ui/OverwritePage.cpp:app/ui/MainWindow.h
-    drafts/ui/ReadPage.cpp:app/ui/MainWindow.h
-    editing/ui/CorrectionPage.cpp:app/ui/MainWindow.h
-    editing/ui/CorrectionPage.cpp:drafts/ui/ReadController.h
-    editing/ui/SubtitleView.cpp:app/ui/MainWindow.h
-    editing/ui/SubtitleView.cpp:app/ui/PreferencesPage.h
-    subtitles/ui/SavePage.cpp:app/ui/MainWindow.h
-    subtitles/ui/SavePage.cpp:drafts/ui/OverwritePage.h
-    subtitles/ui/SavePage.cpp:drafts/ui/ReadController.h)
-
 if(NOT SRC_DIR OR NOT IS_DIRECTORY "${SRC_DIR}")
     message(FATAL_ERROR "CheckLayers: SRC_DIR must name the source folder (got '${SRC_DIR}')")
 endif()
@@ -96,9 +82,6 @@ foreach(_f IN LISTS _files)
         endif()
         set(_bracket "${CMAKE_MATCH_1}")
         set(_inc "${CMAKE_MATCH_2}")
-        if("${_f}:${_inc}" IN_LIST _pending)
-            continue()
-        endif()
         if(_bracket STREQUAL "<")
             if(_inc MATCHES "^(Q[A-Za-z]+|qt[A-Za-z]*/)" AND NOT _from IN_LIST _qt_layers)
                 list(APPEND _bad "${_f}: includes <${_inc}>: ${_from} is engine code and includes no Qt")

@@ -67,11 +67,13 @@ WindowFixture::~WindowFixture() {
         window_->close();
         window_.reset();
     }
+    session_.reset();
     QCoreApplication::processEvents();
 }
 
 MainWindow& WindowFixture::Start() {
-    window_ = std::make_unique<MainWindow>(folder_.path());
+    session_ = std::make_unique<AppSession>(folder_.path());
+    window_ = std::make_unique<MainWindow>(*session_);
     window_->StartUp();
     return *window_;
 }

@@ -50,32 +50,32 @@ const QString kReleasePage = QStringLiteral("https://vorlane.app/releases");
 
 } // namespace
 
-MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
-    : QMainWindow(parent), session_(std::make_unique<AppSession>(programFolder)) {
+MainWindow::MainWindow(AppSession& session, QWidget* parent)
+    : QMainWindow(parent), session_(session) {
     setObjectName(QStringLiteral("MainWindow"));
-    reads_ = new ReadController(*session_, this);
-    model_ = new SubtitleTableModel(session_->list, this);
+    // Created first, so it is the first child to go: its worker stops before the pages and the
+    // list it posts to.
+    reads_ = new ReadController(session_, this);
+    model_ = new SubtitleTableModel(session_.list, this);
     BuildWindow();
     layout_ = new WindowLayout(*this, *subtitleView_);
+    commitOpenEdit_ = [this] { subtitleView_->CommitEdit(); };
+    applyFontSize_ = [this] { layout_->ApplyFontSize(); };
     connect(preferencesPage_, &PreferencesPage::quickButtonsHomeRequested, subtitleView_,
             &SubtitleView::ReturnQuickButtonsHome);
     connect(reads_, &ReadController::readStarted, this, &MainWindow::OnReadStarted);
     connect(reads_, &ReadController::readFinished, this, &MainWindow::OnReadFinished);
-    connect(&session_->windowReporter(), &WindowReporter::statusText, statusMessage_,
+    connect(migrationPage_, &MigrationPage::captionChanged, this, [this](const QString& caption) {
+        tabs_->setTabText(tabs_->indexOf(migrationPage_), caption);
+    });
+    connect(&session_.windowReporter(), &WindowReporter::statusText, statusMessage_,
             &QLabel::setText);
 }
 
 MainWindow::~MainWindow() {
-    // The reader's worker posts into the session; stop it before the session goes.
-    delete reads_;
-    reads_ = nullptr;
-    // So does an overwrite or restore still writing a draft.
+    // An overwrite or restore still writing a draft finishes before anything goes; the pages,
+    // the list and the reader are children and go afterwards, the session after them all.
     overwritePage_->StopWorkers();
-    // The pages, the list view with its editor and the model all reach into the session (the
-    // model is an observer of its rows): they go while the session is still there.
-    delete takeCentralWidget();
-    delete model_;
-    model_ = nullptr;
 }
 
 QString MainWindow::VersionText() {
@@ -91,12 +91,12 @@ void MainWindow::BuildWindow() {
     tabs_ = new QTabWidget(central);
     tabs_->setObjectName(QStringLiteral("高级选择夹"));
     tabs_->setStyleSheet(QString::fromLatin1(CompactPageStyle()));
-    readPage_ = new ReadPage(*this, tabs_);
-    correctionPage_ = new CorrectionPage(*this, tabs_);
-    savePage_ = new SavePage(*this, tabs_);
-    overwritePage_ = new OverwritePage(*this, tabs_);
-    migrationPage_ = new MigrationPage(*this, tabs_);
-    preferencesPage_ = new PreferencesPage(*this, tabs_);
+    readPage_ = new ReadPage(session_, *this, tabs_);
+    correctionPage_ = new CorrectionPage(session_, *this, tabs_);
+    savePage_ = new SavePage(session_, *this, tabs_);
+    overwritePage_ = new OverwritePage(session_, *this, tabs_);
+    migrationPage_ = new MigrationPage(session_, *this, tabs_);
+    preferencesPage_ = new PreferencesPage(session_, *this, tabs_);
     const struct {
         QWidget* page;
         const char* caption;
@@ -122,7 +122,7 @@ void MainWindow::BuildWindow() {
     layout->addWidget(tabs_);
     layout->addWidget(BuildTopRow());
 
-    subtitleView_ = new SubtitleView(*this, model_, central);
+    subtitleView_ = new SubtitleView(session_, *this, model_, central);
     listView_ = subtitleView_;
     // 拖放对象: subtitle and JSON files dropped on the list.
     listView_->setAcceptDrops(true);
@@ -144,7 +144,7 @@ void MainWindow::BuildWindow() {
     });
     connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList rows = listView_->selectionModel()->selectedRows();
-        session_->list.SetSelectedRow(rows.isEmpty() ? -1 : rows.constFirst().row());
+        session_.list.SetSelectedRow(rows.isEmpty() ? -1 : rows.constFirst().row());
     });
 
     feedbackLabel_ = new QLabel(central);
@@ -227,13 +227,8 @@ void MainWindow::BuildStatusBar() {
 }
 
 void MainWindow::StartUp() {
-    // The in-place editor is attached by the list view itself; the config path is the
-    // session's. The window stays hidden until its settings are in place.
+    // The window stays hidden until its settings are in place.
     hide();
-    if (session_->ReadSetting("赞助我", "首次打开", "真") == "真") {
-        // The sponsor window joins with the secondary windows; its first showing is recorded
-        // so the splash never blocks a start.
-    }
     LoadSettings();
     setWindowTitle(QStringLiteral("Vorlane ver") + VersionText());
     statusVersion_->setText(statusVersion_->text() + VersionText());
@@ -241,7 +236,7 @@ void MainWindow::StartUp() {
 
 void MainWindow::LoadSettings() {
     IniDocument ini;
-    ini.LoadFile(session_->configPath());
+    ini.LoadFile(session_.configPath());
     readPage_->RestoreDraftRoot(ini);
     readPage_->RestoreReadSettings(ini);
     migrationPage_->RestoreFields(ini);
@@ -253,25 +248,13 @@ void MainWindow::LoadSettings() {
     preferencesPage_->RestoreFontSize(ini);
     preferencesPage_->RestoreEditingPreferences(ini);
     savePage_->RestoreKeepLineBreaks(ini);
-    CreateDraftTableWindow();
     ApplyWindowStyle();
     show();
     readPage_->ApplyReadMode();
-    CreateSecondaryWindows();
 }
 
 void MainWindow::ApplyWindowStyle() {
     layout_->ApplyWindowStyle();
-}
-
-void MainWindow::CreateDraftTableWindow() {
-    // The draft table window (read mode 1) is one of the secondary windows that come with
-    // their own issue; start-up creates it here when it exists.
-}
-
-void MainWindow::CreateSecondaryWindows() {
-    // The ASS settings, batch rules and hotkey windows are created here, hidden, in that
-    // order, once they exist; until then their buttons stay without a window.
 }
 
 void MainWindow::ShutDown() {
@@ -281,12 +264,12 @@ void MainWindow::ShutDown() {
     shutDown_ = true;
     CommitOpenEdit();
     reads_->WaitIdle();
-    if (!session_->source.currentDraftFile.empty()) {
+    if (!session_.source.currentDraftFile.empty()) {
         savePage_->CloseTimeSave();
     }
     overwritePage_->WaitForOverwrite();
-    DropBackup(session_->programFolder());
-    session_->runLog().Flush();
+    DropBackup(session_.programFolder());
+    session_.runLog().Flush();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -301,8 +284,8 @@ void MainWindow::OpenStatusLink(int x) {
     } else if (x > w - 160) {
         Prompter::Current().OpenExternal(QUrl(kReleasePage));
     } else {
-        session_->runLog().Flush();
-        Prompter::Current().OpenExternal(QUrl::fromLocalFile(ToQt(session_->runLogPath())));
+        session_.runLog().Flush();
+        Prompter::Current().OpenExternal(QUrl::fromLocalFile(ToQt(session_.runLogPath())));
     }
 }
 
@@ -310,6 +293,53 @@ void MainWindow::CommitOpenEdit() {
     if (commitOpenEdit_) {
         commitOpenEdit_();
     }
+}
+
+void MainWindow::ApplyFontSize() {
+    if (applyFontSize_) {
+        applyFontSize_();
+    }
+}
+
+void MainWindow::StartRead(SourceKind kind, const std::string& path, const std::string& name) {
+    reads_->StartRead(kind, path, name);
+}
+
+bool MainWindow::ReadBusy() const {
+    return reads_->Busy();
+}
+
+void MainWindow::WaitForReads() {
+    reads_->WaitIdle();
+}
+
+void MainWindow::StartTimedOverwrite() {
+    overwritePage_->StartTimedOverwrite();
+}
+
+bool MainWindow::OverwriteBusy() const {
+    return overwritePage_->Busy();
+}
+
+void MainWindow::WaitForOverwrite() {
+    overwritePage_->WaitForOverwrite();
+}
+
+std::string MainWindow::DraftRoot() const {
+    return readPage_->DraftRoot();
+}
+
+CatalogSwitches MainWindow::Switches() const {
+    return readPage_->Switches();
+}
+
+EditPreferences MainWindow::EditingPreferences() const {
+    EditPreferences preferences;
+    preferences.singleClickEdit = preferencesPage_->SingleClickEdit();
+    preferences.entryState = preferencesPage_->EntryState();
+    preferences.unlimitedSplit = preferencesPage_->UnlimitedSplit();
+    preferences.pinQuickButtons = preferencesPage_->PinQuickButtons();
+    return preferences;
 }
 
 void MainWindow::ImportDroppedFile(const QString& path) {
@@ -321,18 +351,18 @@ void MainWindow::ImportDroppedFile(const QString& path) {
     CommitOpenEdit();
     // Reads and imports both replace the store: an import waits for a running read.
     reads_->WaitIdle();
-    session_->source.currentDraftName = BaseNameWithoutExtension(file);
+    session_.source.currentDraftName = BaseNameWithoutExtension(file);
     if (action == DropAction::ReadJson) {
-        reads_->StartRead(SourceKind::File, file, session_->source.currentDraftName);
+        reads_->StartRead(SourceKind::File, file, session_.source.currentDraftName);
         return;
     }
     const bool addBehind = Prompter::Current().AskYesNo(this, QStringLiteral("是否向后添加"));
     const auto bytes = ReadFileBytes(file);
-    auto before = session_->history().CaptureSource();
+    auto before = session_.history().CaptureSource();
     listView_->setEnabled(false);
-    const TrackRange range = ImportSrt(bytes ? *bytes : std::string(), addBehind, session_->source,
-                                       session_->list, session_->reports());
-    session_->history().RecordSource("导入字幕", std::move(before));
+    const TrackRange range = ImportSrt(bytes ? *bytes : std::string(), addBehind, session_.source,
+                                       session_.list, session_.reports());
+    session_.history().RecordSource("导入字幕", std::move(before));
     listView_->setEnabled(true);
     ShowTrackRange(range);
 }
@@ -355,7 +385,7 @@ void MainWindow::OnReadFinished(const TrackRange& range) {
 
 void MainWindow::OnTrackRequested(int track) {
     CommitOpenEdit();
-    SwitchTrack(track, session_->source, session_->list, session_->reports());
+    SwitchTrack(track, session_.source, session_.list, session_.reports());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -12,17 +12,16 @@
 
 #include <memory>
 
-#include "app/ui/MainWindow.h"
 #include "drafts/Backup.h"
 #include "drafts/Overwrite.h"
-#include "drafts/ui/ReadPage.h"
 #include "gui/AppSession.h"
 #include "gui/QtText.h"
+#include "gui/WindowCommands.h"
 
 namespace vorlane {
 
-OverwritePage::OverwritePage(MainWindow& window, QWidget* parent)
-    : QWidget(parent), window_(window) {
+OverwritePage::OverwritePage(AppSession& session, WindowCommands& commands, QWidget* parent)
+    : QWidget(parent), session_(session), commands_(commands) {
     writeWorker_.setMaxThreadCount(1);
     refreshWorker_.setMaxThreadCount(1);
 
@@ -89,9 +88,9 @@ void OverwritePage::OnTabShown() {
 }
 
 void OverwritePage::RefreshDraftList(bool reselect) {
-    const std::string root = window_.readPage()->DraftRoot();
-    const CatalogSwitches switches = window_.readPage()->Switches();
-    const SourceState& source = window_.session().source;
+    const std::string root = commands_.DraftRoot();
+    const CatalogSwitches switches = commands_.Switches();
+    const SourceState& source = session_.source;
     const std::string name = source.currentDraftName;
     const std::string file = source.currentDraftFile;
     ++pendingRefreshes_;
@@ -124,8 +123,8 @@ void OverwritePage::ShowTargets(const OverwriteTargetList& targets) {
 }
 
 void OverwritePage::Overwrite() {
-    window_.CommitOpenEdit();
-    AppSession& session = window_.session();
+    commands_.CommitOpenEdit();
+    AppSession& session = session_;
     const int index = names_->currentIndex();
     const std::string name = FromQt(names_->itemText(index));
     const std::string path = FromQt(paths_->itemText(index));
@@ -144,7 +143,7 @@ void OverwritePage::Overwrite() {
 }
 
 void OverwritePage::StartTimedOverwrite() {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     SourceState& source = session.source;
     // An empty list has nothing to write; rebuilding the draft from it would only strip its
     // subtitles' animations.
@@ -160,7 +159,7 @@ void OverwritePage::StartTimedOverwrite() {
 }
 
 void OverwritePage::Restore() {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     // Queued behind any overwrite still running, so it puts back what that overwrite saved.
     StartWrite([&session, prefix = session.source.sourcePrefix] {
         RestoreDraft(session.restoreRecord, session.programFolder(), session.reports(), prefix);

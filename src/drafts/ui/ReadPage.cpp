@@ -14,13 +14,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/ui/MainWindow.h"
 #include "core/TimeText.h"
 #include "drafts/DraftRoot.h"
-#include "drafts/ui/ReadController.h"
 #include "gui/AppSession.h"
 #include "gui/Prompter.h"
 #include "gui/QtText.h"
+#include "gui/WindowCommands.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsFile.h"
 
@@ -39,7 +38,8 @@ QString LocalPathOf(const QMimeData* mime) {
 
 } // namespace
 
-ReadPage::ReadPage(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+ReadPage::ReadPage(AppSession& session, WindowCommands& commands, QWidget* parent)
+    : QWidget(parent), session_(session), commands_(commands) {
     auto* rootGroup = new QGroupBox(QStringLiteral("草稿根目录："), this);
     rootGroup->setObjectName(QStringLiteral("分组框1"));
     rootPath_ = new QLineEdit(rootGroup);
@@ -114,7 +114,6 @@ ReadPage::ReadPage(MainWindow& window, QWidget* parent) : QWidget(parent), windo
     timer_->setObjectName(QStringLiteral("时钟1"));
     connect(timer_, &QTimer::timeout, this, &ReadPage::Tick);
 
-    AppSession& session = window_.session();
     connect(rootPath_, &QLineEdit::textChanged, this, [this, &session](const QString& text) {
         StoreDraftRootText(session.configPath(), rootLock_->isChecked(), FromQt(text));
     });
@@ -140,7 +139,7 @@ void ReadPage::RestoreDraftRoot(const IniDocument& ini) {
     const QSignalBlocker quiet(rootPath_);
     rootPath_->setText(ToQt(text));
     // The change handler runs as for a typed change, storing the text under the lock's key.
-    StoreDraftRootText(window_.session().configPath(), locked, text);
+    StoreDraftRootText(session_.configPath(), locked, text);
 }
 
 void ReadPage::RestoreReadSettings(const IniDocument& ini) {
@@ -152,7 +151,7 @@ void ReadPage::RestoreReadSettings(const IniDocument& ini) {
         interval_->setText(ToQt(interval));
     }
     scheduler_.SetInterval(interval);
-    window_.session().WriteSetting(kReadSection, kIntervalKey, interval);
+    session_.WriteSetting(kReadSection, kIntervalKey, interval);
     readNew_->setChecked(IsTicked(ini.ReadValue(kReadSection, "读取新工程", "真")));
     readOld_->setChecked(IsTicked(ini.ReadValue(kReadSection, "读取旧工程", "真")));
     filterEmpty_->setChecked(IsTicked(ini.ReadValue(kReadSection, "过滤工程", "假")));
@@ -197,18 +196,18 @@ void ReadPage::Tick() {
     if (!tick.hasDraft) {
         return;
     }
-    SourceState& source = window_.session().source;
+    SourceState& source = session_.source;
     source.currentDraftName = tick.name;
     source.currentDraftFile = tick.document;
     if (tick.startRead) {
-        window_.reads().StartRead(SourceKind::Draft, tick.document, tick.name);
+        commands_.StartRead(SourceKind::Draft, tick.document, tick.name);
     }
 }
 
 void ReadPage::OnLockClicked(bool byCheckBox) {
     const bool locked = rootLock_->isChecked();
     const RootLockChange change = ChangeRootLock(locked, byCheckBox, DefaultDraftRoot());
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     if (change.setText) {
         rootPath_->setText(ToQt(change.text));
         StoreDraftRootText(session.configPath(), locked, change.text);

@@ -7,12 +7,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/ui/MainWindow.h"
-#include "drafts/ui/ReadController.h"
 #include "editing/FilterReplace.h"
 #include "gui/AppSession.h"
 #include "gui/PageWidgets.h"
 #include "gui/QtText.h"
+#include "gui/WindowCommands.h"
 
 namespace vorlane {
 namespace {
@@ -25,8 +24,8 @@ QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) 
 
 } // namespace
 
-CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
-    : QWidget(parent), window_(window) {
+CorrectionPage::CorrectionPage(AppSession& session, WindowCommands& commands, QWidget* parent)
+    : QWidget(parent), session_(session), commands_(commands) {
     searchText_ = new QLineEdit(this);
     searchText_->setObjectName(QStringLiteral("搜索文本"));
     auto* down = MakeButton("下搜索", "▼", this);
@@ -72,7 +71,7 @@ CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
     layout->setAlignment(Qt::AlignTop);
 
     connect(searchText_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        search_.SearchTextChanged(FromQt(text), window_.session().list.SelectedRow());
+        search_.SearchTextChanged(FromQt(text), session_.list.SelectedRow());
     });
     connect(down, &QPushButton::clicked, this, &CorrectionPage::SearchDown);
     connect(up, &QPushButton::clicked, this, &CorrectionPage::SearchUp);
@@ -81,28 +80,28 @@ CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
 }
 
 void CorrectionPage::SearchDown() {
-    search_.SearchDown(FromQt(searchText_->text()), window_.session().list);
+    search_.SearchDown(FromQt(searchText_->text()), session_.list);
 }
 
 void CorrectionPage::SearchUp() {
-    search_.SearchUp(FromQt(searchText_->text()), window_.session().list);
+    search_.SearchUp(FromQt(searchText_->text()), session_.list);
 }
 
 void CorrectionPage::PrepareSourceEdit() {
-    window_.CommitOpenEdit();
-    window_.reads().WaitIdle();
+    commands_.CommitOpenEdit();
+    commands_.WaitForReads();
 }
 
 void CorrectionPage::ApplyFilter() {
     PrepareSourceEdit();
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     vorlane::ApplyFilter(FromQt(filterText_->currentText()), session.source, session.list,
                          &session.history());
 }
 
 void CorrectionPage::ApplyReplace() {
     PrepareSourceEdit();
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     vorlane::ApplyReplace(FromQt(findText_->text()), FromQt(replaceText_->text()), session.source,
                           session.list, &session.history());
 }

@@ -10,7 +10,8 @@ class QPushButton;
 
 namespace vorlane {
 
-class MainWindow;
+class AppSession;
+class WindowCommands;
 
 // The second tab, "校正": search up and down, the filler-word filter, find and replace, and
 // the button 更多 for the batch rules.
@@ -18,7 +19,7 @@ class CorrectionPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CorrectionPage(MainWindow& window, QWidget* parent = nullptr);
+    CorrectionPage(AppSession& session, WindowCommands& commands, QWidget* parent = nullptr);
 
     // The buttons ▼ and ▲: the next matching row below or above where the search stands is
     // selected in the list (which scrolls to it); nothing changes when there is none.
@@ -37,7 +38,8 @@ private:
     // read left, never on a source a read is about to replace.
     void PrepareSourceEdit();
 
-    MainWindow& window_;
+    AppSession& session_;
+    WindowCommands& commands_;
     SubtitleSearch search_;
     QLineEdit* searchText_ = nullptr;
     QComboBox* filterText_ = nullptr;

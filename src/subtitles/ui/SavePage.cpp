@@ -18,15 +18,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/ui/MainWindow.h"
 #include "core/TimeText.h"
 #include "drafts/ReadScheduler.h"
-#include "drafts/ui/OverwritePage.h"
-#include "drafts/ui/ReadController.h"
 #include "gui/AppSession.h"
 #include "gui/PageWidgets.h"
 #include "gui/Prompter.h"
 #include "gui/QtText.h"
+#include "gui/WindowCommands.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsFile.h"
 #include "subtitles/AssStyleList.h"
@@ -88,7 +86,8 @@ int StoredIndex(const IniDocument& ini, std::string_view key) {
 
 } // namespace
 
-SavePage::SavePage(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+SavePage::SavePage(AppSession& session, WindowCommands& commands, QWidget* parent)
+    : QWidget(parent), session_(session), commands_(commands) {
     folder_ = new QLineEdit(this);
     folder_->setObjectName(QStringLiteral("保存路径"));
     // 拖放对象2: a dropped path sets the folder instead of being typed into the box.
@@ -159,7 +158,6 @@ SavePage::SavePage(MainWindow& window, QWidget* parent) : QWidget(parent), windo
     timer_->setObjectName(QStringLiteral("时钟2"));
     connect(timer_, &QTimer::timeout, this, &SavePage::Tick);
 
-    AppSession& session = window_.session();
     connect(folder_, &QLineEdit::textChanged, this, [&session](const QString& text) {
         session.WriteSetting(kSaveSection, kFolderKey, FromQt(text));
     });
@@ -197,15 +195,15 @@ QMenu* SavePage::MakeFormatMenu(const char* name, void (SavePage::*command)(Subt
 }
 
 std::string SavePage::DefaultSaveFolder() const {
-    return WithTrailingSeparator(JoinPath(window_.session().programFolder(), kSaveFolderName));
+    return WithTrailingSeparator(JoinPath(session_.programFolder(), kSaveFolderName));
 }
 
 void SavePage::StoreTick(std::string_view section, std::string_view key, bool ticked) {
-    window_.session().WriteSetting(section, key, BoolText(ticked));
+    session_.WriteSetting(section, key, BoolText(ticked));
 }
 
 void SavePage::RestoreSaveSettings(const IniDocument& ini) {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     const std::string defaultFolder = DefaultSaveFolder();
     const std::string folder = ini.ReadValue(kSaveSection, kFolderKey, defaultFolder);
     {
@@ -246,7 +244,7 @@ void SavePage::RestoreAutoSaveInterval(const IniDocument& ini) {
     const std::string interval =
         ini.ReadValue(kSaveSection, key.key, std::string(key.defaultValue));
     ShowIntervalOf(mode, interval);
-    window_.session().WriteSetting(kSaveSection, key.key, interval);
+    session_.WriteSetting(kSaveSection, key.key, interval);
 }
 
 void SavePage::RestoreKeepLineBreaks(const IniDocument& ini) {
@@ -259,7 +257,7 @@ void SavePage::RestoreKeepLineBreaks(const IniDocument& ini) {
 }
 
 void SavePage::ChooseAutoSaveMode(int mode) {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     session.WriteSetting(kSaveSection, kModeKey, std::to_string(mode));
     // Mode 1 also changes the draft table window's first column; that window sets itself
     // from AutoSaveMode() when it exists.
@@ -316,7 +314,7 @@ SaveSettings SavePage::CurrentSaveSettings() const {
     settings.autoSaveMode = AutoSaveMode();
     settings.render.keepLineBreaks = keepBreaks_->isChecked();
     // Read at each render, so styles and fades edited in the config take effect at once.
-    const std::string& config = window_.session().configPath();
+    const std::string& config = session_.configPath();
     settings.render.ass.styles = LoadAssStyles(config);
     settings.render.ass.fadeIn = LoadFadeText(config, "淡入");
     settings.render.ass.fadeOut = LoadFadeText(config, "浅出");
@@ -324,18 +322,18 @@ SaveSettings SavePage::CurrentSaveSettings() const {
 }
 
 void SavePage::Save(SubtitleFormat format) {
-    window_.CommitOpenEdit();
+    commands_.CommitOpenEdit();
     SaveRows(format);
 }
 
 void SavePage::SaveRows(SubtitleFormat format) {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     SaveSubtitles(format, session.source, session.list, CurrentSaveSettings(), session.reports());
 }
 
 void SavePage::SaveAs(SubtitleFormat format) {
-    window_.CommitOpenEdit();
-    AppSession& session = window_.session();
+    commands_.CommitOpenEdit();
+    AppSession& session = session_;
     if (session.list.RowCount() == 0) {
         return;
     }
@@ -372,13 +370,13 @@ void SavePage::OnReadFinished(const TrackRange& range) {
 }
 
 void SavePage::Tick() {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     if (session.list.RowCount() == 0 || session.source.currentDraftFile.empty()) {
         return;
     }
     // While a read runs, CurrentDraftName already names the next draft but the rows and
     // tracks are still the last one's: a save or overwrite now would mix the two.
-    if (window_.reads().Busy()) {
+    if (commands_.ReadBusy()) {
         return;
     }
     // The timer leaves an open edit alone: committing closes the editor under the user's
@@ -392,8 +390,8 @@ void SavePage::Tick() {
     case kModeTimedOverwrite:
         // A tick that comes while an overwrite still runs is skipped: both would write the
         // same draft, and the next tick catches up with the rows as they are then.
-        if (!window_.overwritePage()->Busy()) {
-            window_.overwritePage()->StartTimedOverwrite();
+        if (!commands_.OverwriteBusy()) {
+            commands_.StartTimedOverwrite();
         }
         break;
     default:
@@ -403,22 +401,22 @@ void SavePage::Tick() {
 
 void SavePage::CloseTimeSave() {
     timer_->stop(); // closing: no timed save or overwrite may start beside this one
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     if (session.source.currentDraftFile.empty()) {
         return;
     }
-    window_.CommitOpenEdit();
+    commands_.CommitOpenEdit();
     switch (AutoSaveMode()) {
     case kModeSaveOnClose:
         SaveSelected();
         break;
     case kModeOverwriteOnClose:
-        window_.overwritePage()->StartTimedOverwrite();
-        window_.overwritePage()->WaitForOverwrite();
+        commands_.StartTimedOverwrite();
+        commands_.WaitForOverwrite();
         break;
     default:
         if (remind_->isChecked() &&
-            Prompter::Current().AskYesNo(&window_, QStringLiteral("是否保存") +
+            Prompter::Current().AskYesNo(window(), QStringLiteral("是否保存") +
                                                        ToQt(session.source.currentDraftName))) {
             SaveSelected();
         }
