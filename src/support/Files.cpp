@@ -26,6 +26,17 @@ std::string TempNameBeside(const std::string& target) {
     return parent.empty() ? name : parent + "/" + name;
 }
 
+void SyncParentFolder(const std::string& path) {
+    const std::string parent = ParentPath(path);
+    const int dfd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+} // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -42,17 +53,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-void SyncParentFolder(const std::string& path) {
-    const std::string parent = ParentPath(path);
-    const int dfd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
-
-} // namespace
 
 std::string_view PathSeparator() {
     return "/";
