@@ -86,14 +86,6 @@ struct ReadHooks {
 TrackRange ReadSubtitles(SourceKind kind, const std::string& path, SourceState& state,
                          SubtitleList& list, ReportSink& reports, const ReadHooks& hooks = {});
 
-// The track selector's clamp: values outside lower..upper move to the nearer limit.
-int ClampTrack(int requested, int lower, int upper);
-
-// Switches the list to another track: the shown track's rows are kept in the store first.
-// Nothing happens when no source is read or the track is already shown. Returns true when the
-// list changed.
-bool SwitchTrack(int track, SourceState& state, SubtitleList& list, ReportSink& reports);
-
 // Converts a JianYing time value (a double of microseconds) to whole microseconds: truncated,
 // never negative, saturated for absurd values.
 std::int64_t MicrosFromDouble(double value);

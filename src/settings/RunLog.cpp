@@ -32,10 +32,6 @@ RunLog::~RunLog() {
     writer_.join();
 }
 
-std::string RunLog::DefaultPath() {
-    return JoinPath(ProgramFolder(), "run.log");
-}
-
 void RunLog::Add(std::string_view message) {
     bool wake = false;
     {

@@ -136,10 +136,6 @@ std::mutex& SettingsFileLock(std::string_view path) {
     return locks[key.lexically_normal().string()];
 }
 
-std::string ConfigFilePath() {
-    return JoinPath(ProgramFolder(), "config");
-}
-
 bool IsTicked(std::string_view stored) {
     return stored != "假";
 }

@@ -193,11 +193,6 @@ TEST(Settings, BooleansAndTheConfigPath) {
     EXPECT_FALSE(IsTicked("假"));
     EXPECT_EQ(BoolText(true), "真");
     EXPECT_EQ(BoolText(false), "假");
-
-    test::TempDir dir;
-    SetProgramFolderForTesting(dir.path());
-    EXPECT_EQ(ConfigFilePath(), dir / "config");
-    SetProgramFolderForTesting("");
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include "app/ui/PreferencesPage.h"
 #include "app/ui/WindowLayout.h"
+#include "core/TrackSwitch.h"
 #include "drafts/Backup.h"
 #include "drafts/ui/MigrationPage.h"
 #include "drafts/ui/OverwritePage.h"
