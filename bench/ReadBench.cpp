@@ -12,14 +12,24 @@
 #include <string>
 #include <vector>
 
-#include "app/Reporter.h"
-#include "app/RunLog.h"
 #include "core/SubtitleList.h"
 #include "core/TextCut.h"
 #include "drafts/DraftReader.h"
+#include "settings/RunLog.h"
 #include "support/Files.h"
+#include "support/ReportSink.h"
 
 namespace {
+
+// Every report goes into the run log, as the window's reports do.
+class LoggingSink final : public vorlane::ReportSink {
+public:
+    explicit LoggingSink(vorlane::RunLog& log) : log_(log) {}
+    void Report(const std::string& message) override { log_.Add(message); }
+
+private:
+    vorlane::RunLog& log_;
+};
 
 void ReadLikeTheApp(benchmark::State& state, const std::string& path) {
     const auto logFolder = std::filesystem::temp_directory_path() / "vorlane-bench-log";
@@ -27,7 +37,7 @@ void ReadLikeTheApp(benchmark::State& state, const std::string& path) {
     const auto size = vorlane::FileSize(path).value_or(0);
     for (auto _ : state) {
         vorlane::RunLog log((logFolder / "run.log").string());
-        vorlane::Reporter reporter(&log);
+        LoggingSink reporter(log);
         vorlane::SourceState source;
         source.currentDraftName = "bench";
         vorlane::SubtitleList list;

@@ -2,10 +2,10 @@
 // files, settings documents, key names, time texts and stored snippets. Each must take any
 // bytes without a crash, and what it writes must read back as written.
 #include "FuzzSupport.h"
-#include "app/IniDocument.h"
 #include "core/TimeText.h"
 #include "hotkeys/KeyNames.h"
 #include "hotkeys/SnippetEscaping.h"
+#include "settings/IniDocument.h"
 #include "subtitles/SrtImport.h"
 #include "support/Encoding.h"
 

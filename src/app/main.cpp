@@ -9,6 +9,7 @@
 
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtChinese.h"
+#include "gui/AppSession.h"
 #include "support/Files.h"
 
 namespace {
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vorlane"));
     vorlane::InstallQtChineseTranslation(app);
 
-    vorlane::MainWindow window(vorlane::ProgramFolder());
+    // The session outlives the window, whose pages and workers use it until they are gone.
+    vorlane::AppSession session(vorlane::ProgramFolder());
+    vorlane::MainWindow window(session);
 
     // A signal handler may only write to a pipe; the window thread reads it and closes the
     // window like a click on its close button, so the shutdown steps run.

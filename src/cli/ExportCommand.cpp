@@ -5,6 +5,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliReporter.h"
 #include "core/SubtitleList.h"
+#include "core/TrackSwitch.h"
 #include "drafts/DraftReader.h"
 #include "editing/BatchRules.h"
 #include "subtitles/SrtImport.h"

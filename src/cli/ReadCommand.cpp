@@ -5,6 +5,7 @@
 #include "cli/CliReporter.h"
 #include "core/SubtitleList.h"
 #include "core/TextCut.h"
+#include "core/TrackSwitch.h"
 #include "drafts/DraftReader.h"
 #include "support/Files.h"
 

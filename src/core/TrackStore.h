@@ -53,4 +53,11 @@ struct SourceState {
     bool operator==(const SourceState&) const = default;
 };
 
+// The limits and value of the track selector after a read, an import or a switch.
+struct TrackRange {
+    int lower = 0;
+    int upper = 0;
+    int current = 0;
+};
+
 } // namespace vorlane

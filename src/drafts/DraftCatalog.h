@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/JianYingFiles.h"
+
 namespace vorlane {
 
 // One draft listed in JianYing's catalog.
@@ -33,11 +35,6 @@ struct CatalogSwitches {
     // after this pause before it counts as empty. Empty: a pause of kCatalogRetryPause.
     std::function<void()> pauseBeforeRetry;
 };
-
-inline constexpr std::string_view kOldCatalogFile = "root_draft_meta_info.json";
-inline constexpr std::string_view kNewCatalogFile = "root_meta_info.json";
-inline constexpr std::string_view kDraftContentFile = "draft_content.json";
-inline constexpr std::string_view kDraftInfoFile = "draft_info.json";
 
 // The timeline document of a draft folder: its draft_content.json, or its draft_info.json
 // where only that exists (macOS and JianYing 6+); draft_content.json when neither exists.

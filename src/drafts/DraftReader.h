@@ -42,13 +42,6 @@ struct DraftReadResult {
     TrackStore store;
 };
 
-// The limits and value of the track selector after a read or a switch.
-struct TrackRange {
-    int lower = 0;
-    int upper = 0;
-    int current = 0;
-};
-
 // JianYing's markup cleaning: every tag the pattern (<[ \S]*?>) finds removed, exactly as the
 // regular-expression engine does it, without running one (a read cleans 40,000 contents).
 std::string RemoveMarkupTags(std::string_view text);
@@ -102,14 +95,6 @@ struct ReadHooks {
 // extraction on a worker and the rest on its own thread; the CLI and tests call this.
 TrackRange ReadSubtitles(SourceKind kind, const std::string& path, SourceState& state,
                          SubtitleList& list, ReportSink& reports, const ReadHooks& hooks = {});
-
-// The track selector's clamp: values outside lower..upper move to the nearer limit.
-int ClampTrack(int requested, int lower, int upper);
-
-// Switches the list to another track: the shown track's rows are kept in the store first.
-// Nothing happens when no source is read or the track is already shown. Returns true when the
-// list changed.
-bool SwitchTrack(int track, SourceState& state, SubtitleList& list, ReportSink& reports);
 
 // Converts a JianYing time value (a double of microseconds) to whole microseconds: truncated,
 // never negative, saturated for absurd values.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/Settings.h"
+#include "settings/SettingsFile.h"
 
 #if !defined(_WIN32)
 #include <pwd.h>

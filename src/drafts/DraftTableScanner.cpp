@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "core/JianYingFiles.h"
 #include "drafts/TextMaterialProbe.h"
 #include "support/Files.h"
 
@@ -21,7 +22,7 @@ FileStamp StampOf(std::string_view path) {
 
 std::string CoverPathOf(std::string_view document) {
     // The document may be draft_content.json or draft_info.json: the cover sits beside either.
-    return JoinPath(ParentPath(document), "draft_cover.jpg");
+    return JoinPath(ParentPath(document), kDraftCoverFile);
 }
 
 std::vector<DraftTableEntry> DraftTableScanner::Scan(const DraftCatalog& catalog,

@@ -1,7 +1,8 @@
 #include "drafts/Migration.h"
 
-#include "app/Settings.h"
+#include "core/JianYingFiles.h"
 #include "core/JsonDoc.h"
+#include "settings/SettingsFile.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 #include "support/Folders.h"
@@ -14,13 +15,6 @@ namespace vorlane {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kMetaFile = "draft_meta_info.json";
-constexpr std::string_view kContentFile = "draft_content.json";
-constexpr std::string_view kInfoFile = "draft_info.json";
-constexpr std::string_view kCoverFile = "draft_cover.jpg";
-constexpr std::string_view kNewCatalog = "root_meta_info.json";
-constexpr std::string_view kOldCatalog = "root_draft_meta_info.json";
 
 // The text a new catalog entry starts from, in JianYing's member order.
 constexpr std::string_view kEntryTemplate =
@@ -51,11 +45,6 @@ std::string NoFiles(Mode mode) {
     return mode == Mode::Migrate ? "  中无文件！(迁移模式)" : "  中无文件！(导入模式)";
 }
 
-// A draft's folder in the target root, as written into JianYing's documents.
-std::string Child(const std::string& target, const std::string& name) {
-    return target == "/" ? "/" + name : target + "/" + name;
-}
-
 std::string Entry(int index) {
     return "['all_draft_store'][" + std::to_string(index) + "]";
 }
@@ -69,9 +58,9 @@ std::string DocumentPath(const std::string& folder, std::string_view file) {
 // The timeline document a catalog entry names: "draft_content.json", unless the draft only has
 // the "draft_info.json" newer JianYing versions write.
 std::string_view TimelineName(const std::string& folder) {
-    return !IsFile(JoinPath(folder, kContentFile)) && IsFile(JoinPath(folder, kInfoFile))
-               ? kInfoFile
-               : kContentFile;
+    return !IsFile(JoinPath(folder, kDraftContentFile)) && IsFile(JoinPath(folder, kDraftInfoFile))
+               ? kDraftInfoFile
+               : kDraftContentFile;
 }
 
 // A folder's text reduced to one spelling, so two texts for one folder compare equal.
@@ -195,7 +184,7 @@ public:
         meta.SetText("['draft_fold_path']", p.folder);
         meta.SetText("['draft_root_path']", target_);
         const std::string text = meta.Serialize();
-        if (text != p.metaBytes && !Write(JoinPath(p.folder, kMetaFile), text)) {
+        if (text != p.metaBytes && !Write(JoinPath(p.folder, kDraftMetaFile), text)) {
             return MetaWriteFailed(std::move(p));
         }
         p.metaWritten = text != p.metaBytes;
@@ -219,7 +208,7 @@ public:
             return;
         }
         if (p.metaWritten) {
-            Write(JoinPath(p.oldFolder, kMetaFile), p.metaBytes);
+            Write(JoinPath(p.oldFolder, kDraftMetaFile), p.metaBytes);
         }
         p.ok = p.relink = p.moved = false;
         p.folder = p.oldFolder;
@@ -305,7 +294,7 @@ void RelinkEntry(JsonDoc& catalog, int index, const std::string& target,
     catalog.SetText(entry + "['draft_fold_path']", folder);
     catalog.SetText(entry + "['draft_json_file']", DocumentPath(folder, TimelineName(folder)));
     if (!catalog.GetText(entry + "['draft_cover']").empty()) {
-        catalog.SetText(entry + "['draft_cover']", DocumentPath(folder, kCoverFile));
+        catalog.SetText(entry + "['draft_cover']", DocumentPath(folder, kDraftCoverFile));
     }
 }
 
@@ -314,7 +303,7 @@ void RelinkEntry(JsonDoc& catalog, int index, const std::string& target,
 void FillImportEntry(JsonDoc& doc, const std::string& entry, const JsonDoc& meta,
                      const std::string& target, const std::string& folder) {
     if (!meta.GetText("['draft_cover']").empty()) {
-        doc.SetText(entry + "['draft_cover']", DocumentPath(folder, kCoverFile));
+        doc.SetText(entry + "['draft_cover']", DocumentPath(folder, kDraftCoverFile));
     }
     doc.SetText(entry + "['draft_fold_path']", folder);
     CopyText(doc, entry + "['draft_id']", meta, "['draft_id']");
@@ -365,6 +354,32 @@ void SyncDraftPath(const std::string& draftRoot, const std::string& target,
 
 } // namespace
 
+// One draft folder through the steps migrate and import share: a name that cannot be written
+// safely (a "\" would be read as a separator), an empty folder or a description that does not
+// read fails it; import also refuses a description whose own draft name is unsafe. Otherwise
+// the mover places it as `name` under the target. `meta` receives the description.
+Pending PlaceDraft(Mode mode, DraftMover& mover, const MigrationContext& context,
+                   const std::string& name, const std::string& folder, const std::string& target,
+                   JsonDoc& meta) {
+    Pending p{{name, {}, false, folder}, {}, {}};
+    std::string metaBytes;
+    const std::string badName = Failure(mode, context.copyOnly, "草稿名无效");
+    if (!IsSafeDraftName(name)) {
+        p.outcome.message = badName;
+    } else if (ListFiles(folder, "*").empty()) {
+        p.outcome.message = NoFiles(mode);
+    } else if (!ReadDocument(JoinPath(folder, kDraftMetaFile), meta, metaBytes)) {
+        p.outcome.message = mode == Mode::Migrate ? "  迁移失败！(无工程文件/解析失败)"
+                                                  : "  导入失败！(无工程文件/解析失败)";
+    } else if (mode == Mode::Import && !IsSafeDraftName(meta.GetText("['draft_name']"))) {
+        p.outcome.message = badName;
+    } else {
+        p.placement = mover.Place(folder, ChildPath(target, name), meta, std::move(metaBytes));
+        p.outcome = {name, p.placement.message, p.placement.ok, p.placement.folder};
+    }
+    return p;
+}
+
 void MigrateCatalog(const std::string& target, const std::string& catalogPath,
                     MigrationContext& context) {
     if (!IsFile(catalogPath)) {
@@ -393,22 +408,12 @@ void MigrateCatalog(const std::string& target, const std::string& catalogPath,
             }
             continue; // moved and reported with its first entry
         }
-        Pending p{{name, {}, false, oldFolder}, {}, key};
         JsonDoc meta;
-        std::string metaBytes;
-        if (!IsSafeDraftName(name)) {
-            p.outcome.message = Failure(Mode::Migrate, context.copyOnly, "草稿名无效");
-        } else if (ListFiles(oldFolder, "*").empty()) {
-            p.outcome.message = NoFiles(Mode::Migrate);
-        } else if (!ReadDocument(JoinPath(oldFolder, kMetaFile), meta, metaBytes)) {
-            p.outcome.message = "  迁移失败！(无工程文件/解析失败)";
-        } else {
-            p.placement = mover.Place(oldFolder, Child(target, name), meta, std::move(metaBytes));
-            if (p.placement.relink) {
-                RelinkEntry(catalog, i, target, p.placement.folder);
-                changed = true;
-            }
-            p.outcome = {name, p.placement.message, p.placement.ok, p.placement.folder};
+        Pending p = PlaceDraft(Mode::Migrate, mover, context, name, oldFolder, target, meta);
+        p.key = key;
+        if (p.placement.relink) {
+            RelinkEntry(catalog, i, target, p.placement.folder);
+            changed = true;
         }
         context.handled[key] = {p.placement.folder, p.placement.relink};
         pending.push_back(std::move(p));
@@ -423,9 +428,9 @@ void ImportDrafts(const std::string& importFolder, const std::string& target,
         Record(context, {importFolder, Failure(Mode::Import, false, "导入路径不存在"), false, {}});
         return;
     }
-    std::string catalogPath = JoinPath(draftRoot, kNewCatalog);
+    std::string catalogPath = JoinPath(draftRoot, kNewCatalogFile);
     if (!IsFile(catalogPath)) {
-        catalogPath = JoinPath(draftRoot, kOldCatalog);
+        catalogPath = JoinPath(draftRoot, kOldCatalogFile);
     }
     JsonDoc catalog;
     std::string catalogBytes;
@@ -447,27 +452,13 @@ void ImportDrafts(const std::string& importFolder, const std::string& target,
     std::vector<Pending> pending;
     bool changed = false;
     for (const FolderEntry& folder : folders) {
-        Pending p{{folder.name, {}, false, folder.fullPath}, {}, {}};
+        // The draft's folder keeps its name; the documents point at where it really is.
         JsonDoc meta;
-        std::string metaBytes;
-        const std::string badName = Failure(Mode::Import, context.copyOnly, "草稿名无效");
-        if (!IsSafeDraftName(folder.name)) {
-            p.outcome.message = badName; // a "\" in a folder's name would be read as a separator
-        } else if (ListFiles(folder.fullPath, "*").empty()) {
-            p.outcome.message = NoFiles(Mode::Import);
-        } else if (!ReadDocument(JoinPath(folder.fullPath, kMetaFile), meta, metaBytes)) {
-            p.outcome.message = "  导入失败！(无工程文件/解析失败)";
-        } else if (!IsSafeDraftName(meta.GetText("['draft_name']"))) {
-            p.outcome.message = badName;
-        } else {
-            // The draft's folder keeps its name; the documents point at where it really is.
-            p.placement = mover.Place(folder.fullPath, Child(target, folder.name), meta,
-                                      std::move(metaBytes));
-            if (p.placement.relink && !context.copyOnly) {
-                RegisterImport(catalog, folder.name, meta, target, p.placement.folder);
-                changed = true;
-            }
-            p.outcome = {folder.name, p.placement.message, p.placement.ok, p.placement.folder};
+        Pending p =
+            PlaceDraft(Mode::Import, mover, context, folder.name, folder.fullPath, target, meta);
+        if (p.placement.relink && !context.copyOnly) {
+            RegisterImport(catalog, folder.name, meta, target, p.placement.folder);
+            changed = true;
         }
         pending.push_back(std::move(p));
     }
@@ -506,8 +497,8 @@ MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& repor
             return context.summary;
         }
         target = TargetText(request.migrateTarget);
-        const std::string oldCatalog = JoinPath(request.draftRoot, kOldCatalog);
-        const std::string newCatalog = JoinPath(request.draftRoot, kNewCatalog);
+        const std::string oldCatalog = JoinPath(request.draftRoot, kOldCatalogFile);
+        const std::string newCatalog = JoinPath(request.draftRoot, kNewCatalogFile);
         if (!IsFile(oldCatalog) && !IsFile(newCatalog)) {
             Record(context,
                    {request.draftRoot, Failure(Mode::Migrate, false, "未找到草稿列表"), false, {}});

@@ -1,7 +1,7 @@
 #include "drafts/RegexService.h"
 
+#include "core/RegexText.h"
 #include "core/TextCut.h"
-#include "drafts/RegexText.h"
 
 #include <vector>
 

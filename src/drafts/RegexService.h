@@ -7,7 +7,8 @@
 namespace vorlane {
 
 // Compiles one ECMAScript-dialect pattern, runs it over one subject and answers questions about
-// the matches; the draft reader cleans JianYing's markup out of subtitle texts with it.
+// the matches. Only its tests use it today: the draft reader cleans JianYing's markup without
+// running a regular-expression engine (RemoveMarkupTags), and replacements use ReplacePatterns.
 // One object serves one thread; it keeps the patterns it compiled, so reusing an object for many
 // subjects compiles each pattern once.
 class RegexService {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/IniDocument.h"
 #include "editing/RuleList.h"
+#include "settings/IniDocument.h"
 
 namespace vorlane {
 

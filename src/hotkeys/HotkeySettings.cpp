@@ -1,9 +1,9 @@
 #include "hotkeys/HotkeySettings.h"
 
-#include "app/Settings.h"
 #include "core/TextCut.h"
 #include "hotkeys/SnippetEscaping.h"
 #include "platform/HotkeyPlatform.h"
+#include "settings/SettingsFile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "app/Settings.h"
 #include "core/GbkText.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
+#include "settings/SettingsFile.h"
 
 namespace vorlane {
 namespace {

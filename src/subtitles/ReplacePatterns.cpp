@@ -1,7 +1,7 @@
 #include "subtitles/ReplacePatterns.h"
 
+#include "core/RegexText.h"
 #include "core/SnapshotLine.h"
-#include "drafts/RegexText.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,6 @@
 
 #include "core/SubtitleList.h"
 #include "core/TrackStore.h"
-#include "drafts/DraftReader.h"
 #include "support/ReportSink.h"
 
 namespace vorlane {

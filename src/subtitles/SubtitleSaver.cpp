@@ -1,7 +1,8 @@
 #include "subtitles/SubtitleSaver.h"
 
-#include "app/DateTimeText.h"
+#include "core/DateTimeText.h"
 #include "core/GbkText.h"
+#include "core/JianYingFiles.h"
 #include "core/JsonDoc.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
@@ -96,7 +97,7 @@ std::string MaterialName(std::string_view currentDraftFile, int namingStyle) {
     const std::size_t separator = currentDraftFile.find_last_of("/\\");
     const std::string metaPath = std::string(currentDraftFile.substr(
                                      0, separator == std::string_view::npos ? 0 : separator + 1)) +
-                                 "draft_meta_info.json";
+                                 std::string(kDraftMetaFile);
     const auto bytes = ReadFileBytes(metaPath);
     JsonDoc meta;
     if (!bytes || !meta.Parse(Utf8ToText(*bytes))) {

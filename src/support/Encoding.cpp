@@ -316,6 +316,23 @@ std::string ConvertEncoding(std::string_view bytes, std::string_view from, std::
     return std::string(bytes);
 }
 
+std::u32string CodePointsOf(std::string_view text, MalformedByte malformed) {
+    std::u32string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t cp = 0;
+        std::size_t len = DecodeUtf8Char(text.substr(i), cp);
+        if (len == 0) {
+            cp = malformed == MalformedByte::Keep ? static_cast<unsigned char>(text[i]) : U'\xFFFD';
+            len = 1;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
 std::u16string TextToWide(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());

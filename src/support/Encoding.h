@@ -34,6 +34,15 @@ std::size_t Utf16Length(std::string_view text);
 // surrogates, nothing above U+10FFFF).
 std::size_t DecodeUtf8Char(std::string_view text, char32_t& cp);
 
+// What a byte that does not begin a well-formed character becomes in CodePointsOf.
+enum class MalformedByte {
+    Replace, // U+FFFD
+    Keep,    // the byte's own value (U+0080..U+00FF), so distinct bytes stay distinct
+};
+
+// The code points of a UTF-8 text, decoded by DecodeUtf8Char.
+std::u32string CodePointsOf(std::string_view text, MalformedByte malformed);
+
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 

@@ -29,6 +29,16 @@ std::string TempNameBeside(const std::string& target) {
 
 std::atomic<int> g_writesCounted{0};
 std::atomic<int> g_failingWrite{0};
+void SyncParentFolder(const std::string& path) {
+    const std::string parent = ParentPath(path);
+    const int dfd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+} // namespace
 
 bool WriteAll(int fd, std::string_view bytes) {
     if (WriteFaultDue()) {
@@ -50,17 +60,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-void SyncParentFolder(const std::string& path) {
-    const std::string parent = ParentPath(path);
-    const int dfd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
-
-} // namespace
 
 std::string_view PathSeparator() {
     return "/";

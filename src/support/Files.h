@@ -41,6 +41,10 @@ std::optional<std::string> ReadFileBytes(std::string_view path);
 // failure.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 
+// Writes every byte to an open file descriptor, going on after interrupted and short writes;
+// false on an error.
+bool WriteAll(int fd, std::string_view bytes);
+
 // A file written in pieces the way WriteFileAtomic writes it: into a temporary file beside the
 // target, which replaces the target (keeping its permissions) only on Commit. Dropped without
 // a trace when not committed.

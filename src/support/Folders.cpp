@@ -1,5 +1,6 @@
 #include "support/Folders.h"
 
+#include "support/Encoding.h"
 #include "support/Files.h"
 
 #include <cerrno>
@@ -46,10 +47,6 @@ std::string ParentOf(const std::string& path) {
     return sep == 0 ? "/" : path.substr(0, sep);
 }
 
-std::string Child(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // Names inside a folder, without "." and ".."; nothing when it cannot be read.
 std::vector<std::string> EntryNames(const std::string& folder, bool* opened = nullptr) {
     std::vector<std::string> names;
@@ -73,39 +70,6 @@ std::vector<std::string> EntryNames(const std::string& folder, bool* opened = nu
 bool IsDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Code points of a UTF-8 text; a byte that does not start a valid sequence counts as one.
-std::u32string CodePoints(std::string_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        if (lead < 0x80) {
-            length = 1;
-        } else if ((lead >> 5) == 6) {
-            length = 2;
-        } else if ((lead >> 4) == 14) {
-            length = 3;
-        } else if ((lead >> 3) == 30) {
-            length = 4;
-        }
-        bool valid = length != 0 && i + length <= text.size();
-        char32_t value = length == 1 ? lead : length == 0 ? 0 : lead & (0x7F >> length);
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            value = (value << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        out.push_back(value);
-        i += length;
-    }
-    return out;
 }
 
 char32_t FoldCase(char32_t c) {
@@ -151,25 +115,6 @@ int RenameNoReplace(const std::string& source, const std::string& target, bool i
     return ::rename(source.c_str(), target.c_str());
 }
 
-bool WriteEverything(int fd, const char* data, std::size_t size) {
-    if (WriteFaultDue()) {
-        errno = ENOSPC;
-        return false;
-    }
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Streams one regular file into a new file (never over an existing one), keeps its mode and
 // modification time and flushes it to disk. A file that fails is deleted again.
 bool CopyOneFile(const std::string& source, const std::string& target) {
@@ -202,7 +147,7 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
             ok = n == 0;
             break;
         }
-        if (!WriteEverything(out, buffer.data(), static_cast<std::size_t>(n))) {
+        if (!WriteAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
             ok = false;
             break;
         }
@@ -242,9 +187,9 @@ bool ForEachEntry(const std::string& source, const std::string& target, Visit vi
         return false;
     }
     for (const std::string& name : names) {
-        const std::string from = Child(source, name);
+        const std::string from = ChildPath(source, name);
         struct stat st {};
-        if (::lstat(from.c_str(), &st) != 0 || !visit(from, Child(target, name), st)) {
+        if (::lstat(from.c_str(), &st) != 0 || !visit(from, ChildPath(target, name), st)) {
             return false;
         }
     }
@@ -301,7 +246,7 @@ bool DeleteContents(const std::string& folder) {
     }
     bool all = true;
     for (const std::string& name : EntryNames(folder)) {
-        const std::string path = Child(folder, name);
+        const std::string path = ChildPath(folder, name);
         struct stat entry {};
         if (::lstat(path.c_str(), &entry) != 0) {
             all = false;
@@ -332,7 +277,7 @@ bool CanRemoveTree(const std::string& folder, bool top) {
         return false;
     }
     for (const std::string& name : EntryNames(folder)) {
-        const std::string path = Child(folder, name);
+        const std::string path = ChildPath(folder, name);
         if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !CanRemoveTree(path, false)) {
             return false;
         }
@@ -421,6 +366,10 @@ TreeResult CopyPlannedTree(const TreePlan& plan) {
 
 } // namespace
 
+std::string ChildPath(std::string_view folder, std::string_view name) {
+    return folder == "/" ? "/" + std::string(name) : std::string(folder) + "/" + std::string(name);
+}
+
 std::vector<FolderEntry> ListSubfolders(std::string_view folder) {
     std::vector<FolderEntry> out;
     if (folder.empty()) {
@@ -428,7 +377,7 @@ std::vector<FolderEntry> ListSubfolders(std::string_view folder) {
     }
     const std::string native = Native(folder);
     for (const std::string& name : EntryNames(native)) {
-        if (IsDirectory(Child(native, name))) {
+        if (IsDirectory(ChildPath(native, name))) {
             out.push_back({name, JoinPath(folder, name)});
         }
     }
@@ -443,7 +392,7 @@ std::vector<FolderEntry> ListFiles(std::string_view folder, std::string_view pat
     const std::string native = Native(folder);
     std::vector<std::string> files;
     for (const std::string& name : EntryNames(native)) {
-        if (!IsDirectory(Child(native, name))) {
+        if (!IsDirectory(ChildPath(native, name))) {
             files.push_back(name);
         }
     }
@@ -468,8 +417,8 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern) {
     if (pattern == "*.*") {
         return true; // Windows lists names without a dot under "*.*" as well
     }
-    const std::u32string text = CodePoints(name);
-    const std::u32string wild = CodePoints(pattern);
+    const std::u32string text = CodePointsOf(name, MalformedByte::Keep);
+    const std::u32string wild = CodePointsOf(pattern, MalformedByte::Keep);
     // Greedy matching with one backtrack point: the last "*" seen.
     std::size_t t = 0, p = 0, starP = std::u32string::npos, starT = 0;
     while (t < text.size()) {

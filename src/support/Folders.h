@@ -21,6 +21,10 @@ struct FolderEntry {
 // folder gives nothing.
 std::vector<FolderEntry> ListSubfolders(std::string_view folder);
 
+// An entry of a folder, joined with "/" as given (a draft's folder in a target root is
+// written so into JianYing's documents); the root "/" gives "/name".
+std::string ChildPath(std::string_view folder, std::string_view name);
+
 // The entries directly inside the folder that are not folders and match one of the patterns,
 // which are split at "|" and use "*" (any run of characters) and "?" (one character). Letters are
 // compared without regard to ASCII case, and "*.*" matches every name, as on Windows. Each

@@ -2,8 +2,8 @@
 #include "drafts/DraftRoot.h"
 
 #include "TestSupport.h"
-#include "app/Settings.h"
 #include "draftgen/DraftGenerator.h"
+#include "settings/SettingsFile.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "drafts/DraftReader.h"
+#include "core/TrackSwitch.h"
 #include "drafts/RegexService.h"
 
 #include "TestSupport.h"

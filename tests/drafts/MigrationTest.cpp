@@ -1,6 +1,6 @@
 #include "drafts/Migration.h"
 #include "MigrationFixture.h"
-#include "app/Settings.h"
+#include "settings/SettingsFile.h"
 #include "support/Folders.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // or a refused write: nothing is lost, and a failure that leaves the work undone says so.
 #include "MigrationFixture.h"
 #include "TestSupport.h"
-#include "app/Settings.h"
 #include "draftgen/DraftGenerator.h"
 #include "drafts/Backup.h"
 #include "drafts/DraftReader.h"
 #include "drafts/Migration.h"
 #include "drafts/Overwrite.h"
+#include "settings/SettingsFile.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 

@@ -1,9 +1,9 @@
 #include "hotkeys/HotkeyDispatcher.h"
 
-#include "app/Settings.h"
 #include "hotkeys/HotkeyCommands.h"
 #include "hotkeys/HotkeySettings.h"
 #include "platform/fake/FakeHotkeyPlatform.h"
+#include "settings/SettingsFile.h"
 
 #include "TestSupport.h"
 

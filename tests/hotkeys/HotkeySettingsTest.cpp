@@ -1,7 +1,7 @@
 #include "hotkeys/HotkeySettings.h"
 
-#include "app/Settings.h"
 #include "platform/fake/FakeHotkeyPlatform.h"
+#include "settings/SettingsFile.h"
 #include "support/Files.h"
 
 #include "TestSupport.h"

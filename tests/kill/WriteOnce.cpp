@@ -1,7 +1,7 @@
 // Performs one write of the kind Vorlane makes outside the command line, so that a harness can
 // kill it at any moment: `vorlane-write-once settings CONFIG` stores a large value (about 4 MB,
 // so the write takes a while) under a key of the config file.
-#include "app/Settings.h"
+#include "settings/SettingsFile.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 #include "subtitles/AssStyleList.h"
 
 #include "TestSupport.h"
-#include "app/Settings.h"
+#include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 

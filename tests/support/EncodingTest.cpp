@@ -56,6 +56,17 @@ namespace {
 
 // Every character of the Basic Multilingual Plane converts as iconv converts it alone (the
 // conversion looks characters up in a table built once).
+TEST(CodePointsOf, DecodesWholeCharactersAndMarksMalformedBytesAsAsked) {
+    // A four-byte character, a lone continuation byte, a cut-off three-byte lead, an overlong
+    // slash: each malformed byte is one code point of its own.
+    const std::string text = "a\xF0\x9F\x98\x80\x80\xE5\xAD\xC0\xAF字";
+    EXPECT_EQ(CodePointsOf(text, MalformedByte::Keep),
+              (std::u32string{U'a', U'\U0001F600', 0x80, 0xE5, 0xAD, 0xC0, 0xAF, U'字'}));
+    EXPECT_EQ(CodePointsOf(text, MalformedByte::Replace),
+              (std::u32string{U'a', U'\U0001F600', 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, U'字'}));
+    EXPECT_EQ(CodePointsOf("", MalformedByte::Keep), std::u32string());
+}
+
 TEST(Gbk, EveryCharacterConvertsAsIconvConvertsIt) {
     iconv_t cd = iconv_open("GBK", "UTF-8");
     ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));

@@ -7,10 +7,10 @@
 #include <QStatusBar>
 #include <QThread>
 
-#include "app/RunLog.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
 #include "draftgen/DraftGenerator.h"
+#include "gui/AppSession.h"
+#include "settings/RunLog.h"
+#include "settings/SettingsFile.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 
@@ -67,11 +67,13 @@ WindowFixture::~WindowFixture() {
         window_->close();
         window_.reset();
     }
+    session_.reset();
     QCoreApplication::processEvents();
 }
 
 MainWindow& WindowFixture::Start() {
-    window_ = std::make_unique<MainWindow>(folder_.path());
+    session_ = std::make_unique<AppSession>(folder_.path());
+    window_ = std::make_unique<MainWindow>(*session_);
     window_->StartUp();
     return *window_;
 }

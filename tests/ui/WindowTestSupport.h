@@ -11,7 +11,8 @@
 
 #include "TestSupport.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/Prompter.h"
+#include "gui/AppSession.h"
+#include "gui/Prompter.h"
 
 class QComboBox;
 
@@ -44,8 +45,8 @@ QStringList ItemTexts(const QComboBox* box);
 // Handles window events until the condition holds or the timeout passes; true when it held.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 
-// A main window on a temporary program folder, with dialogs scripted. The window is started
-// (StartUp) by Start(), after the test has prepared the folder.
+// A main window and its session on a temporary program folder, with dialogs scripted. The window is
+// started (StartUp) by Start(), after the test has prepared the folder.
 class WindowFixture {
 public:
     WindowFixture();
@@ -68,6 +69,7 @@ public:
 private:
     TempDir folder_;
     ScriptedPrompter prompter_;
+    std::unique_ptr<AppSession> session_; // made with the window, gone after it
     std::unique_ptr<MainWindow> window_;
 };
 

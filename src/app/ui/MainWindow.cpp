@@ -17,19 +17,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/IniDocument.h"
-#include "app/RunLog.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
-#include "app/ui/PageWidgets.h"
 #include "app/ui/PreferencesPage.h"
-#include "app/ui/Prompter.h"
-#include "app/ui/QtText.h"
 #include "app/ui/SponsorWindow.h"
-#include "app/ui/SubtitleTableModel.h"
-#include "app/ui/TrackSelector.h"
 #include "app/ui/WindowLayout.h"
-#include "app/ui/WindowReporter.h"
+#include "core/TrackSwitch.h"
 #include "drafts/Backup.h"
 #include "drafts/ui/DraftTableWindow.h"
 #include "drafts/ui/MigrationPage.h"
@@ -39,11 +30,21 @@
 #include "editing/EditHistory.h"
 #include "editing/ui/BatchEditWindow.h"
 #include "editing/ui/CorrectionPage.h"
+#include "editing/ui/SubtitleTableModel.h"
 #include "editing/ui/SubtitleView.h"
+#include "gui/AppSession.h"
+#include "gui/PageWidgets.h"
+#include "gui/Prompter.h"
+#include "gui/QtText.h"
+#include "gui/TrackSelector.h"
+#include "gui/WindowReporter.h"
 #include "hotkeys/HotkeyCommandTable.h"
 #include "hotkeys/ui/HotkeyWindow.h"
 #include "hotkeys/ui/SystemHotkeys.h"
 #include "platform/HotkeyPlatform.h"
+#include "settings/IniDocument.h"
+#include "settings/RunLog.h"
+#include "settings/SettingsFile.h"
 #include "subtitles/SrtImport.h"
 #include "subtitles/ui/AssSettingsWindow.h"
 #include "subtitles/ui/SavePage.h"
@@ -59,13 +60,17 @@ constexpr const char* kHelpFile = "README.md";
 
 } // namespace
 
-MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
-    : QMainWindow(parent), session_(std::make_unique<AppSession>(programFolder)) {
+MainWindow::MainWindow(AppSession& session, QWidget* parent)
+    : QMainWindow(parent), session_(session) {
     setObjectName(QStringLiteral("MainWindow"));
-    reads_ = new ReadController(*session_, this);
-    model_ = new SubtitleTableModel(session_->list, this);
+    // Created first, so it is the first child to go: its worker stops before the pages and the
+    // list it posts to.
+    reads_ = new ReadController(session_, this);
+    model_ = new SubtitleTableModel(session_.list, this);
     BuildWindow();
     layout_ = new WindowLayout(*this, *subtitleView_);
+    commitOpenEdit_ = [this] { subtitleView_->CommitEdit(); };
+    applyFontSize_ = [this] { layout_->ApplyFontSize(); };
     connect(preferencesPage_, &PreferencesPage::quickButtonsHomeRequested, subtitleView_,
             &SubtitleView::ReturnQuickButtonsHome);
     // The batch rules apply to every read's fresh tracks before the first is shown.
@@ -75,12 +80,14 @@ MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
         }
     };
     connect(correctionPage_, &CorrectionPage::moreRequested, this, &MainWindow::ShowBatchWindow);
+    connect(preferencesPage_, &PreferencesPage::hotkeySettingsRequested, this,
+            &MainWindow::ShowHotkeyWindow);
     connect(preferencesPage_, &PreferencesPage::assSettingsRequested, this,
             &MainWindow::ShowAssSettingsWindow);
     connect(preferencesPage_, &PreferencesPage::sponsorRequested, this,
             &MainWindow::OpenSponsorWindow);
     savePage_->SetAssSettingsSource([this] {
-        return assWindow_ ? assWindow_->Settings() : LoadAssSettings(session_->configPath());
+        return assWindow_ ? assWindow_->Settings() : LoadAssSettings(session_.configPath());
     });
     connect(reads_, &ReadController::readStarted, this, &MainWindow::OnReadStarted);
     connect(reads_, &ReadController::readFinished, this, &MainWindow::OnReadFinished);
@@ -95,28 +102,27 @@ MainWindow::MainWindow(const std::string& programFolder, QWidget* parent)
     readNewer->setObjectName(QStringLiteral("读取新版本键"));
     readNewer->setContext(Qt::ApplicationShortcut);
     connect(readNewer, &QShortcut::activated, readPage_, &ReadPage::ReadNewerVersion);
-    connect(&session_->windowReporter(), &WindowReporter::statusText, statusMessage_,
+    connect(migrationPage_, &MigrationPage::captionChanged, this, [this](const QString& caption) {
+        tabs_->setTabText(tabs_->indexOf(migrationPage_), caption);
+    });
+    connect(&session_.windowReporter(), &WindowReporter::statusText, statusMessage_,
             &QLabel::setText);
     // A long outcome is cut at the window's width; its tooltip shows all of it.
-    connect(&session_->windowReporter(), &WindowReporter::statusText, statusMessage_,
+    connect(&session_.windowReporter(), &WindowReporter::statusText, statusMessage_,
             &QLabel::setToolTip);
 }
 
 MainWindow::~MainWindow() {
+    // No hotkey acts any more, and the hotkey service's threads end before the window they post
+    // to goes.
     StopHotkeys();
-    // The draft table's loader and batch reach into the session.
+    // The draft table's loader and batch read through the pages and the reader: it stops and
+    // goes first. The reader is the first child, so its worker stops before the pages and the
+    // list it posts to; an overwrite or restore still writing a draft finishes before any of
+    // them goes. The session outlives them all.
     delete draftTable_;
     draftTable_ = nullptr;
-    // The reader's worker posts into the session; stop it before the session goes.
-    delete reads_;
-    reads_ = nullptr;
-    // So does an overwrite or restore still writing a draft.
     overwritePage_->StopWorkers();
-    // The pages, the list view with its editor and the model all reach into the session (the
-    // model is an observer of its rows): they go while the session is still there.
-    delete takeCentralWidget();
-    delete model_;
-    model_ = nullptr;
 }
 
 QString MainWindow::VersionText() {
@@ -132,12 +138,12 @@ void MainWindow::BuildWindow() {
     tabs_ = new QTabWidget(central);
     tabs_->setObjectName(QStringLiteral("高级选择夹"));
     tabs_->setStyleSheet(QString::fromLatin1(CompactPageStyle()));
-    readPage_ = new ReadPage(*this, tabs_);
-    correctionPage_ = new CorrectionPage(*this, tabs_);
-    savePage_ = new SavePage(*this, tabs_);
-    overwritePage_ = new OverwritePage(*this, tabs_);
-    migrationPage_ = new MigrationPage(*this, tabs_);
-    preferencesPage_ = new PreferencesPage(*this, tabs_);
+    readPage_ = new ReadPage(session_, *this, tabs_);
+    correctionPage_ = new CorrectionPage(session_, *this, tabs_);
+    savePage_ = new SavePage(session_, *this, tabs_);
+    overwritePage_ = new OverwritePage(session_, *this, tabs_);
+    migrationPage_ = new MigrationPage(session_, *this, tabs_);
+    preferencesPage_ = new PreferencesPage(session_, *this, tabs_);
     const struct {
         QWidget* page;
         const char* caption;
@@ -163,7 +169,7 @@ void MainWindow::BuildWindow() {
     layout->addWidget(tabs_);
     layout->addWidget(BuildTopRow());
 
-    subtitleView_ = new SubtitleView(*this, model_, central);
+    subtitleView_ = new SubtitleView(session_, *this, model_, central);
     listView_ = subtitleView_;
     // 拖放对象: subtitle and JSON files dropped on the list.
     listView_->setAcceptDrops(true);
@@ -185,7 +191,7 @@ void MainWindow::BuildWindow() {
     });
     connect(listView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndexList rows = listView_->selectionModel()->selectedRows();
-        session_->list.SetSelectedRow(rows.isEmpty() ? -1 : rows.constFirst().row());
+        session_.list.SetSelectedRow(rows.isEmpty() ? -1 : rows.constFirst().row());
     });
 
     feedbackLabel_ = new QLabel(central);
@@ -276,10 +282,9 @@ void MainWindow::BuildStatusBar() {
 }
 
 void MainWindow::StartUp() {
-    // The in-place editor is attached by the list view itself; the config path is the
-    // session's. The window stays hidden until its settings are in place.
+    // The window stays hidden until its settings are in place.
     hide();
-    if (session_->ReadSetting("赞助我", "首次打开", "真") == "真") {
+    if (session_.ReadSetting("赞助我", "首次打开", "真") == "真") {
         // Shown at once, without waiting: its own timer closes it.
         OpenSponsorWindow();
     }
@@ -294,7 +299,7 @@ void MainWindow::StartUp() {
 
 void MainWindow::LoadSettings() {
     IniDocument ini;
-    ini.LoadFile(session_->configPath());
+    ini.LoadFile(session_.configPath());
     readPage_->RestoreDraftRoot(ini);
     readPage_->RestoreReadSettings(ini);
     migrationPage_->RestoreFields(ini);
@@ -336,7 +341,7 @@ void MainWindow::CreateDraftTableWindow() {
     batchProgress_->setVisible(false);
     statusBar()->insertPermanentWidget(0, batchProgress_);
 
-    draftTable_ = new DraftTableWindow(*session_, std::move(commands), this);
+    draftTable_ = new DraftTableWindow(session_, std::move(commands), this);
     draftTable_->hide();
     draftTable_->ApplyAutoSaveMode(savePage_->AutoSaveMode());
     connect(savePage_, &SavePage::autoSaveModeChosen, draftTable_,
@@ -366,7 +371,7 @@ void MainWindow::CreateSecondaryWindows() {
     // Hidden, in this order: the ASS settings, the batch rules (which load the rules and their
     // after-read box), then the hotkey window.
     if (!assWindow_) {
-        assWindow_ = new AssSettingsWindow(*session_, this);
+        assWindow_ = new AssSettingsWindow(session_, this);
     }
     if (!batchWindow_) {
         BatchEditCommands commands;
@@ -374,7 +379,7 @@ void MainWindow::CreateSecondaryWindows() {
             CommitOpenEdit();
             reads_->WaitIdle();
         };
-        batchWindow_ = new BatchEditWindow(*session_, std::move(commands), this);
+        batchWindow_ = new BatchEditWindow(session_, std::move(commands), this);
     }
     CreateHotkeyWindow();
 }
@@ -411,7 +416,7 @@ void MainWindow::CreateHotkeyWindow() {
             },
             Qt::QueuedConnection);
     });
-    hotkeyWindow_ = new HotkeyWindow(*session_, *hotkeyPlatform_, *hotkeyCommands_,
+    hotkeyWindow_ = new HotkeyWindow(session_, *hotkeyPlatform_, *hotkeyCommands_,
                                      std::move(hotkeys.unavailableReason), this);
     hotkeyWindow_->hide();
 }
@@ -436,7 +441,7 @@ void MainWindow::ShowAssSettingsWindow() {
 }
 
 void MainWindow::OpenSponsorWindow() {
-    SponsorWindow::Open(*session_, this);
+    SponsorWindow::Open(session_, this);
 }
 
 void MainWindow::StopHotkeys() {
@@ -480,12 +485,12 @@ void MainWindow::ShutDown() {
         assWindow_->close();
     }
     reads_->WaitIdle();
-    if (!session_->source.currentDraftFile.empty()) {
+    if (!session_.source.currentDraftFile.empty()) {
         savePage_->CloseTimeSave();
     }
     // The backup history stays: it is kept across runs for the user to step back with.
     overwritePage_->WaitForOverwrite();
-    session_->runLog().Flush();
+    session_.runLog().Flush();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -496,15 +501,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::OpenStatusLink(int x) {
     const int w = frameGeometry().width();
     if (x > w - 160) {
-        const std::string help = JoinPath(session_->programFolder(), kHelpFile);
+        const std::string help = JoinPath(session_.programFolder(), kHelpFile);
         if (!IsFile(help)) {
-            session_->Report(std::string("未找到说明文件：") + help);
+            session_.Report(std::string("未找到说明文件：") + help);
             return;
         }
         Prompter::Current().OpenExternal(QUrl::fromLocalFile(ToQt(help)));
     } else {
-        session_->runLog().Flush();
-        Prompter::Current().OpenExternal(QUrl::fromLocalFile(ToQt(session_->runLogPath())));
+        session_.runLog().Flush();
+        Prompter::Current().OpenExternal(QUrl::fromLocalFile(ToQt(session_.runLogPath())));
     }
 }
 
@@ -512,6 +517,54 @@ void MainWindow::CommitOpenEdit() {
     if (commitOpenEdit_) {
         commitOpenEdit_();
     }
+}
+
+void MainWindow::ApplyFontSize() {
+    if (applyFontSize_) {
+        applyFontSize_();
+    }
+}
+
+void MainWindow::StartRead(SourceKind kind, const std::string& path, const std::string& name,
+                           bool byTimer) {
+    reads_->StartRead(kind, path, name, byTimer);
+}
+
+bool MainWindow::ReadBusy() const {
+    return reads_->Busy();
+}
+
+void MainWindow::WaitForReads() {
+    reads_->WaitIdle();
+}
+
+void MainWindow::StartTimedOverwrite() {
+    overwritePage_->StartTimedOverwrite();
+}
+
+bool MainWindow::OverwriteBusy() const {
+    return overwritePage_->Busy();
+}
+
+void MainWindow::WaitForOverwrite() {
+    overwritePage_->WaitForOverwrite();
+}
+
+std::string MainWindow::DraftRoot() const {
+    return readPage_->DraftRoot();
+}
+
+CatalogSwitches MainWindow::Switches() const {
+    return readPage_->Switches();
+}
+
+EditPreferences MainWindow::EditingPreferences() const {
+    EditPreferences preferences;
+    preferences.singleClickEdit = preferencesPage_->SingleClickEdit();
+    preferences.entryState = preferencesPage_->EntryState();
+    preferences.unlimitedSplit = preferencesPage_->UnlimitedSplit();
+    preferences.pinQuickButtons = preferencesPage_->PinQuickButtons();
+    return preferences;
 }
 
 void MainWindow::ImportDroppedFile(const QString& path) {
@@ -532,22 +585,22 @@ void MainWindow::ImportDroppedFile(const QString& path) {
         reads_->StartRead(SourceKind::File, file, name);
         return;
     }
-    session_->source.currentDraftName = name;
+    session_.source.currentDraftName = name;
     const bool addBehind = Prompter::Current().AskYesNo(this, QStringLiteral("是否向后添加"));
     const auto bytes = ReadFileBytes(file);
-    auto before = session_->history().CaptureSource();
+    auto before = session_.history().CaptureSource();
     listView_->setEnabled(false);
     const TrackRange range =
-        ImportSrt(bytes ? *bytes : std::string(), addBehind, session_->source, session_->list,
-                  session_->reports(), reads_->applyRulesAfterRead);
-    session_->history().RecordSource("导入字幕", std::move(before));
+        ImportSrt(bytes ? *bytes : std::string(), addBehind, session_.source, session_.list,
+                  session_.reports(), reads_->applyRulesAfterRead);
+    session_.history().RecordSource("导入字幕", std::move(before));
     listView_->setEnabled(true);
     ShowTrackRange(range);
 }
 
 bool MainWindow::MayReplaceList(const std::string& name) {
     CommitOpenEdit();
-    if (!session_->HasUnsavedEdits()) {
+    if (!session_.HasUnsavedEdits()) {
         return true;
     }
     return Prompter::Current().AskYesNo(this, ToQt("列表中有未保存的修改，读取“" + name +
@@ -581,10 +634,10 @@ void MainWindow::OnTrackRequested(int track) {
     CommitOpenEdit();
     // A switch only shows another track (nothing is written): it says so.
     NullReportSink quiet;
-    if (SwitchTrack(track, session_->source, session_->list, quiet)) {
-        session_->Report(session_->MessageHead() + "  已切换到字幕轨" +
-                         std::to_string(session_->source.currentTrack) + "，共" +
-                         std::to_string(session_->list.RowCount()) + "行");
+    if (SwitchTrack(track, session_.source, session_.list, quiet)) {
+        session_.Report(session_.MessageHead() + "  已切换到字幕轨" +
+                        std::to_string(session_.source.currentTrack) + "，共" +
+                        std::to_string(session_.list.RowCount()) + "行");
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
+#include <string>
 
-#include "drafts/DraftReader.h"
 #include "drafts/ReadScheduler.h"
+#include "gui/WindowCommands.h"
 
 class QLabel;
 class QPushButton;
@@ -35,15 +37,16 @@ class TrackSelector;
 class WindowLayout;
 
 // The program: the tabbed panel with its six pages, the row of save buttons and the track
-// selector, the subtitle list and the status bar. It composes the pages and runs start-up and
-// shutdown in their fixed order; each page owns its controls and their commands.
-class MainWindow final : public QMainWindow {
+// selector, the subtitle list and the status bar. It composes the pages, wires them, answers
+// the commands they ask of it, and runs start-up and shutdown in their fixed order; each page
+// owns its controls and their commands.
+class MainWindow final : public QMainWindow, public WindowCommands {
     Q_OBJECT
 
 public:
-    // `programFolder` is where "config", "run.log" and the backups live (the executable's
-    // folder in the app, a temporary folder in tests).
-    explicit MainWindow(const std::string& programFolder, QWidget* parent = nullptr);
+    // The session must outlive the window: the pages, the list and the workers reach into it
+    // until the last of them is gone.
+    explicit MainWindow(AppSession& session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Start-up: restores every setting in its fixed order and shows the window.
@@ -60,7 +63,7 @@ public:
     // open the README shipped beside the program, the message part the run log.
     void OpenStatusLink(int x);
 
-    AppSession& session() { return *session_; }
+    AppSession& session() { return session_; }
     ReadController& reads() { return *reads_; }
     QTableView* listView() const { return listView_; }
     SubtitleView* subtitleView() const { return subtitleView_; }
@@ -110,24 +113,27 @@ public:
     // edits or the user agrees to replace them.
     bool MayReplaceList(const std::string& name);
 
-    // Shows a read's first track: the selector's limits and value, the label.
-    void ShowTrackRange(const TrackRange& range);
+    // The commands the pages ask of the window.
+    void CommitOpenEdit() override;
+    void StartRead(SourceKind kind, const std::string& path, const std::string& name,
+                   bool byTimer) override;
+    bool ReadBusy() const override;
+    void WaitForReads() override;
+    void ShowTrackRange(const TrackRange& range) override;
+    void StartTimedOverwrite() override;
+    bool OverwriteBusy() const override;
+    void WaitForOverwrite() override;
+    std::string DraftRoot() const override;
+    CatalogSwitches Switches() const override;
+    EditPreferences EditingPreferences() const override;
+    // A new choice of 窗口样式, and once at start.
+    void ApplyWindowStyle() override;
+    // The font-size table of the chosen 字号, applied to the list and its editor.
+    void ApplyFontSize() override;
 
-    // Takes the in-place editor's text into its cell when it is open (before any operation
-    // that reads the rows). The list view installs the real commit; until then it does nothing.
-    void CommitOpenEdit();
+    // Replace what CommitOpenEdit and ApplyFontSize do (the list view's commit and the
+    // layout's font table are installed when the window is composed; tests put their own).
     void SetCommitOpenEdit(std::function<void()> commit) { commitOpenEdit_ = std::move(commit); }
-
-    // Applies the selected window style (a new choice of 窗口样式, and once at start).
-    void ApplyWindowStyle();
-
-    // Applies the font-size table of the chosen 字号 to the list and its editor. The list view
-    // installs the real one; until then it does nothing.
-    void ApplyFontSize() {
-        if (applyFontSize_) {
-            applyFontSize_();
-        }
-    }
     void SetApplyFontSize(std::function<void()> apply) { applyFontSize_ = std::move(apply); }
 
 protected:
@@ -149,7 +155,7 @@ private:
     void OnReadKept();
     void OnTrackRequested(int track);
 
-    std::unique_ptr<AppSession> session_;
+    AppSession& session_;
     ReadController* reads_ = nullptr;
     SubtitleTableModel* model_ = nullptr;
 

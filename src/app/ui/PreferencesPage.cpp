@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <string>
 
-#include "app/IniDocument.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
-#include "app/ui/MainWindow.h"
-#include "app/ui/QtText.h"
 #include "core/TimeText.h"
+#include "gui/AppSession.h"
+#include "gui/QtText.h"
+#include "gui/WindowCommands.h"
+#include "settings/IniDocument.h"
+#include "settings/SettingsFile.h"
 
 namespace vorlane {
 namespace {
@@ -43,8 +43,8 @@ void ShowChoice(QComboBox* box, int index) {
 
 } // namespace
 
-PreferencesPage::PreferencesPage(MainWindow& window, QWidget* parent)
-    : QWidget(parent), window_(window) {
+PreferencesPage::PreferencesPage(AppSession& session, WindowCommands& commands, QWidget* parent)
+    : QWidget(parent), session_(session), commands_(commands) {
     const auto makeChoice = [this](const char* name, std::initializer_list<const char*> items) {
         auto* box = new QComboBox(this);
         box->setObjectName(QString::fromUtf8(name));
@@ -69,7 +69,7 @@ PreferencesPage::PreferencesPage(MainWindow& window, QWidget* parent)
     QList<QPushButton*> windowButtons;
     auto* hotkeys = new QPushButton(QStringLiteral("快捷键"), this);
     hotkeys->setObjectName(QStringLiteral("快捷键设置"));
-    connect(hotkeys, &QPushButton::clicked, this, [this] { window_.ShowHotkeyWindow(); });
+    connect(hotkeys, &QPushButton::clicked, this, &PreferencesPage::hotkeySettingsRequested);
     windowButtons.append(hotkeys);
     for (const auto& [name, caption] : {std::pair{"ASS设置", "ASS"}, std::pair{"赞助", "赞助"}}) {
         auto* button = new QPushButton(QString::fromUtf8(caption), this);
@@ -134,9 +134,8 @@ QCheckBox* PreferencesPage::MakeOption(const char* name, const char* label, cons
     caption->setToolTip(QString::fromUtf8(tip));
     caption->setBuddy(box);
     caption->installEventFilter(this);
-    connect(box, &QCheckBox::toggled, this, [this, key](bool ticked) {
-        window_.session().WriteSetting(kSection, key, BoolText(ticked));
-    });
+    connect(box, &QCheckBox::toggled, this,
+            [this, key](bool ticked) { session_.WriteSetting(kSection, key, BoolText(ticked)); });
     return box;
 }
 
@@ -145,7 +144,7 @@ QSize PreferencesPage::StyleSize(int style) {
 }
 
 void PreferencesPage::StoreIndex(std::string_view key, int index) {
-    window_.session().WriteSetting(kSection, key, std::to_string(index));
+    session_.WriteSetting(kSection, key, std::to_string(index));
 }
 
 void PreferencesPage::ChooseWindowStyle(int index) {
@@ -153,14 +152,14 @@ void PreferencesPage::ChooseWindowStyle(int index) {
         return;
     }
     rememberedStyle_ = index;
-    window_.setMinimumSize(StyleSize(index));
+    window()->setMinimumSize(StyleSize(index));
     StoreIndex(kStyleKey, index);
-    window_.ApplyWindowStyle();
+    commands_.ApplyWindowStyle();
 }
 
 void PreferencesPage::ChooseFontSize(int index) {
     StoreIndex(kFontSizeKey, index);
-    window_.ApplyFontSize();
+    commands_.ApplyFontSize();
 }
 
 void PreferencesPage::RestoreWindowStyle(const IniDocument& ini) {
@@ -170,8 +169,8 @@ void PreferencesPage::RestoreWindowStyle(const IniDocument& ini) {
     // The window itself takes the style when start-up applies it; here the style becomes the
     // one in effect, so choosing it again does nothing.
     rememberedStyle_ = index;
-    window_.setMinimumSize(StyleSize(index));
-    window_.session().WriteSetting(kSection, kStyleKey, stored);
+    window()->setMinimumSize(StyleSize(index));
+    session_.WriteSetting(kSection, kStyleKey, stored);
 }
 
 void PreferencesPage::RestoreFontSize(const IniDocument& ini) {
@@ -186,7 +185,7 @@ void PreferencesPage::RestoreFontSize(const IniDocument& ini) {
 void PreferencesPage::RestoreEditingPreferences(const IniDocument& ini) {
     const std::string entry = ini.ReadValue(kSection, kEntryStateKey, "1");
     ShowChoice(entryState_, ChoiceIndex(entry));
-    window_.session().WriteSetting(kSection, kEntryStateKey, entry);
+    session_.WriteSetting(kSection, kEntryStateKey, entry);
     RestoreTick(ini, pin_, kPinKey, "假");
     RestoreTick(ini, unlimitedSplit_, kUnlimitedSplitKey, "假");
     RestoreTick(ini, singleClick_, kSingleClickKey, "真");
@@ -199,7 +198,7 @@ void PreferencesPage::RestoreTick(const IniDocument& ini, QCheckBox* box, std::s
         const QSignalBlocker quiet(box);
         box->setChecked(ticked);
     }
-    window_.session().WriteSetting(kSection, key, BoolText(ticked));
+    session_.WriteSetting(kSection, key, BoolText(ticked));
 }
 
 int PreferencesPage::WindowStyle() const {

@@ -12,7 +12,8 @@ class QSize;
 namespace vorlane {
 
 class IniDocument;
-class MainWindow;
+class AppSession;
+class WindowCommands;
 
 // The sixth tab, "偏好": window style and font size, the editor's entry state, the options
 // 固定, 无限分 and 左键 with their labels, and the buttons for the hotkey and ASS windows and
@@ -21,7 +22,7 @@ class PreferencesPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PreferencesPage(MainWindow& window, QWidget* parent = nullptr);
+    PreferencesPage(AppSession& session, WindowCommands& commands, QWidget* parent = nullptr);
 
     // Start-up, in the window's order.
     void RestoreWindowStyle(const IniDocument& ini);
@@ -49,7 +50,8 @@ public:
 signals:
     // A right press on the label "固定快捷按钮": the quick buttons go back to their home.
     void quickButtonsHomeRequested();
-    // The buttons ASS设置 and 赞助.
+    // The buttons 快捷键设置, ASS设置 and 赞助.
+    void hotkeySettingsRequested();
     void assSettingsRequested();
     void sponsorRequested();
 
@@ -63,7 +65,8 @@ private:
                      std::string_view defaultValue);
     void StoreIndex(std::string_view key, int index);
 
-    MainWindow& window_;
+    AppSession& session_;
+    WindowCommands& commands_;
     QComboBox* windowStyle_ = nullptr;
     QComboBox* fontSize_ = nullptr;
     QComboBox* entryState_ = nullptr;

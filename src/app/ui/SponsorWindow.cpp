@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/ui/AppSession.h"
+#include "gui/AppSession.h"
 
 namespace vorlane {
 namespace {

@@ -73,7 +73,6 @@ WindowLayout::WindowLayout(MainWindow& window, SubtitleView& list)
     }
     connect(model, &QAbstractItemModel::modelReset, this, &WindowLayout::UpdateTextColumn);
     connect(window_.editModeButton(), &QPushButton::clicked, this, &WindowLayout::ToggleFullScreen);
-    window_.SetApplyFontSize([this] { ApplyFontSize(); });
 }
 
 const ListFontSize* WindowLayout::FontSizeOf(int index) {

@@ -4,7 +4,7 @@
 
 #include <unordered_set>
 
-#include "app/ui/QtText.h"
+#include "gui/QtText.h"
 
 namespace vorlane {
 

@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
-#include "app/ui/QtText.h"
 #include "drafts/ReadScheduler.h"
 #include "drafts/ui/DraftTableModel.h"
 #include "drafts/ui/DraftThumbnail.h"
+#include "gui/AppSession.h"
+#include "gui/QtText.h"
+#include "settings/SettingsFile.h"
 
 namespace vorlane {
 namespace {

@@ -10,18 +10,14 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/IniDocument.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
-#include "app/ui/MainWindow.h"
-#include "app/ui/Prompter.h"
-#include "app/ui/QtText.h"
-#include "drafts/ui/OverwritePage.h"
-#include "drafts/ui/ReadController.h"
-#include "drafts/ui/ReadPage.h"
+#include "gui/AppSession.h"
+#include "gui/Prompter.h"
+#include "gui/QtText.h"
+#include "gui/WindowCommands.h"
+#include "settings/IniDocument.h"
+#include "settings/SettingsFile.h"
 #include "support/Folders.h"
 
 namespace vorlane {
@@ -67,8 +63,8 @@ public:
 
 } // namespace
 
-MigrationPage::MigrationPage(MainWindow& window, QWidget* parent)
-    : QWidget(parent), window_(window) {
+MigrationPage::MigrationPage(AppSession& session, WindowCommands& commands, QWidget* parent)
+    : QWidget(parent), session_(session), commands_(commands) {
     importFolder_ = MakePathBox("导入路径", kImportFolderKey, kImportFolderPlaceholder);
     importTarget_ = MakePathBox("导入目标", kImportTargetKey, kTargetPlaceholder);
     migrateTarget_ = MakePathBox("迁移目标", kMigrateTargetKey, kTargetPlaceholder);
@@ -159,11 +155,11 @@ void MigrationPage::OnPathChanged(QLineEdit* box, std::string_view key,
     ColourByPlaceholder(box, placeholder);
     // An empty box is stored as its hint, as the config has always held it.
     const std::string text = FromQt(box->text());
-    window_.session().WriteSetting(kSection, key, text.empty() ? std::string(placeholder) : text);
+    session_.WriteSetting(kSection, key, text.empty() ? std::string(placeholder) : text);
 }
 
 void MigrationPage::StoreTick(std::string_view key, bool ticked) {
-    window_.session().WriteSetting(kSection, key, BoolText(ticked));
+    session_.WriteSetting(kSection, key, BoolText(ticked));
 }
 
 void MigrationPage::RestoreFields(const IniDocument& ini) {
@@ -219,20 +215,20 @@ MigrationRequest MigrationPage::CurrentRequest() const {
     request.copyOnly = copyOnly_->isChecked();
     request.alignPaths = alignPaths_->isChecked();
     request.sync = sync_->isChecked();
-    request.draftRoot = window_.readPage()->DraftRoot();
-    request.sourcePrefix = window_.session().source.sourcePrefix;
+    request.draftRoot = commands_.DraftRoot();
+    request.sourcePrefix = session_.source.sourcePrefix;
     return request;
 }
 
 MigrationSummary MigrationPage::RunMigration() {
     // No draft moves while a read or an overwrite of it is still in flight.
-    window_.reads().WaitIdle();
-    window_.overwritePage()->WaitForOverwrite();
+    commands_.WaitForReads();
+    commands_.WaitForOverwrite();
     const MigrationRequest request = CurrentRequest();
     MigrationSummary summary;
     {
         const BusyCursor busy;
-        summary = vorlane::RunMigration(request, window_.session().reports());
+        summary = vorlane::RunMigration(request, session_.reports());
     }
     if (request.importMode && request.alignPaths && !summary.inputMissing) {
         // The engine aligned the paths it used; the boxes show them, as a click would.
@@ -262,13 +258,8 @@ void MigrationPage::SwitchImportMode() {
                : QStringLiteral("转移目前所有工程并链接路径（无需担心剪映无法打开）"));
     const QString caption = import ? QStringLiteral("导入") : QStringLiteral("迁移");
     run_->setText(caption);
-    // The tab caption follows once the page sits in the window's tab control.
-    if (QTabWidget* tabs = window_.tabs()) {
-        const int index = tabs->indexOf(this);
-        if (index >= 0) {
-            tabs->setTabText(index, caption);
-        }
-    }
+    // The window captions the page's tab the same way.
+    emit captionChanged(caption);
 }
 
 void MigrationPage::AlignImportPaths() {

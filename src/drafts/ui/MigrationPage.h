@@ -14,7 +14,8 @@ class QPushButton;
 namespace vorlane {
 
 class IniDocument;
-class MainWindow;
+class AppSession;
+class WindowCommands;
 
 // The fifth tab, "迁移"/"导入": the migration and import fields with their placeholders,
 // pickers and drop targets, the options and the button 迁移.
@@ -22,7 +23,7 @@ class MigrationPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MigrationPage(MainWindow& window, QWidget* parent = nullptr);
+    MigrationPage(AppSession& session, WindowCommands& commands, QWidget* parent = nullptr);
 
     // Start-up, in the window's order: the three fields; "打开迁移" (running the migration
     // now when it is ticked); "同步".
@@ -51,6 +52,10 @@ public:
     // What the controls hold now, as the engine takes it.
     MigrationRequest CurrentRequest() const;
 
+signals:
+    // The caption of the page's tab: "迁移", or "导入" in import mode.
+    void captionChanged(const QString& caption);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -59,7 +64,8 @@ private:
     void OnPathChanged(QLineEdit* box, std::string_view key, std::string_view placeholder);
     void StoreTick(std::string_view key, bool ticked);
 
-    MainWindow& window_;
+    AppSession& session_;
+    WindowCommands& commands_;
     QCheckBox* importMode_ = nullptr;
     QLineEdit* migrateTarget_ = nullptr;
     QLineEdit* importFolder_ = nullptr;

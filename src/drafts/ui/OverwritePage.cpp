@@ -13,18 +13,17 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/ui/AppSession.h"
-#include "app/ui/MainWindow.h"
-#include "app/ui/Prompter.h"
-#include "app/ui/QtText.h"
 #include "drafts/Backup.h"
 #include "drafts/Overwrite.h"
-#include "drafts/ui/ReadPage.h"
+#include "gui/AppSession.h"
+#include "gui/Prompter.h"
+#include "gui/QtText.h"
+#include "gui/WindowCommands.h"
 
 namespace vorlane {
 
-OverwritePage::OverwritePage(MainWindow& window, QWidget* parent)
-    : QWidget(parent), window_(window) {
+OverwritePage::OverwritePage(AppSession& session, WindowCommands& commands, QWidget* parent)
+    : QWidget(parent), session_(session), commands_(commands) {
     writeWorker_.setMaxThreadCount(1);
     refreshWorker_.setMaxThreadCount(1);
 
@@ -91,9 +90,9 @@ void OverwritePage::OnTabShown() {
 }
 
 void OverwritePage::RefreshDraftList(bool reselect) {
-    const std::string root = window_.readPage()->DraftRoot();
-    const CatalogSwitches switches = window_.readPage()->Switches();
-    const SourceState& source = window_.session().source;
+    const std::string root = commands_.DraftRoot();
+    const CatalogSwitches switches = commands_.Switches();
+    const SourceState& source = session_.source;
     const std::string name = source.currentDraftName;
     const std::string file = source.currentDraftFile;
     ++pendingRefreshes_;
@@ -126,8 +125,8 @@ void OverwritePage::ShowTargets(const OverwriteTargetList& targets) {
 }
 
 void OverwritePage::Overwrite() {
-    window_.CommitOpenEdit();
-    AppSession& session = window_.session();
+    commands_.CommitOpenEdit();
+    AppSession& session = session_;
     const int index = names_->currentIndex();
     const std::string name = FromQt(names_->itemText(index));
     const std::string path = FromQt(paths_->itemText(index));
@@ -161,7 +160,7 @@ bool OverwritePage::SameDocument(const std::string& a, const std::string& b) {
 }
 
 void OverwritePage::StartOverwrite(const std::string& name, const std::string& path) {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     SourceState& source = session.source;
     source.store.Set(source.currentTrack, session.list.RenderSnapshot());
     // The worker writes from its own copy: the user may edit, read or switch tracks meanwhile.
@@ -179,7 +178,7 @@ void OverwritePage::StartOverwrite(const std::string& name, const std::string& p
 }
 
 void OverwritePage::StartTimedOverwrite() {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     // An empty list has nothing to write; rebuilding the draft from it would only strip its
     // subtitles' animations. Only the draft the rows were read from is written: never the
     // drop-down's other choice, nothing when they came from a file.
@@ -190,7 +189,7 @@ void OverwritePage::StartTimedOverwrite() {
 }
 
 void OverwritePage::Restore() {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     // The history outlives the program: after a restart, 恢复 steps back through the history
     // of the draft the list was read from.
     if (session.restoreRecord.Empty() && !session.listDraftFile.empty()) {

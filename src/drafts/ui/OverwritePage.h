@@ -15,7 +15,7 @@ class QPushButton;
 namespace vorlane {
 
 class AppSession;
-class MainWindow;
+class WindowCommands;
 
 // The fourth tab, "覆写": the overwrite target drop-downs with their refresh triggers, the
 // buttons 覆写 and 恢复 and their notices; and the timed and close-time overwrites.
@@ -23,7 +23,7 @@ class OverwritePage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit OverwritePage(MainWindow& window, QWidget* parent = nullptr);
+    OverwritePage(AppSession& session, WindowCommands& commands, QWidget* parent = nullptr);
     ~OverwritePage() override;
 
     // The tab became the current one: refresh the drafts and reselect the one last read.
@@ -65,7 +65,8 @@ private:
     void ShowTargets(const OverwriteTargetList& targets);
     void ClearTargets();
 
-    MainWindow& window_;
+    AppSession& session_;
+    WindowCommands& commands_;
     QComboBox* names_ = nullptr;
     QComboBox* paths_ = nullptr;
     QPushButton* overwrite_ = nullptr;

@@ -6,9 +6,9 @@
 #include <exception>
 #include <new>
 
-#include "app/ui/AppSession.h"
-#include "app/ui/QtText.h"
 #include "editing/EditHistory.h"
+#include "gui/AppSession.h"
+#include "gui/QtText.h"
 
 namespace vorlane {
 

@@ -16,15 +16,14 @@
 
 #include <utility>
 
-#include "app/IniDocument.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
-#include "app/ui/MainWindow.h"
-#include "app/ui/Prompter.h"
-#include "app/ui/QtText.h"
 #include "core/TimeText.h"
 #include "drafts/DraftRoot.h"
-#include "drafts/ui/ReadController.h"
+#include "gui/AppSession.h"
+#include "gui/Prompter.h"
+#include "gui/QtText.h"
+#include "gui/WindowCommands.h"
+#include "settings/IniDocument.h"
+#include "settings/SettingsFile.h"
 
 namespace vorlane {
 namespace {
@@ -41,7 +40,8 @@ QString LocalPathOf(const QMimeData* mime) {
 
 } // namespace
 
-ReadPage::ReadPage(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+ReadPage::ReadPage(AppSession& session, WindowCommands& commands, QWidget* parent)
+    : QWidget(parent), session_(session), commands_(commands) {
     auto* rootGroup = new QGroupBox(QStringLiteral("草稿根目录："), this);
     rootGroup->setObjectName(QStringLiteral("分组框1"));
     rootPath_ = new QLineEdit(rootGroup);
@@ -116,7 +116,6 @@ ReadPage::ReadPage(MainWindow& window, QWidget* parent) : QWidget(parent), windo
     timer_->setObjectName(QStringLiteral("时钟1"));
     connect(timer_, &QTimer::timeout, this, &ReadPage::Tick);
 
-    AppSession& session = window_.session();
     connect(rootPath_, &QLineEdit::textChanged, this, [this, &session](const QString& text) {
         StoreDraftRootText(session.configPath(), rootLock_->isChecked(), FromQt(text));
     });
@@ -142,7 +141,7 @@ void ReadPage::RestoreDraftRoot(const IniDocument& ini) {
     const QSignalBlocker quiet(rootPath_);
     rootPath_->setText(ToQt(text));
     // The change handler runs as for a typed change, storing the text under the lock's key.
-    StoreDraftRootText(window_.session().configPath(), locked, text);
+    StoreDraftRootText(session_.configPath(), locked, text);
 }
 
 void ReadPage::RestoreReadSettings(const IniDocument& ini) {
@@ -154,7 +153,7 @@ void ReadPage::RestoreReadSettings(const IniDocument& ini) {
         interval_->setText(ToQt(interval));
     }
     scheduler_.SetInterval(interval);
-    window_.session().WriteSetting(kReadSection, kIntervalKey, interval);
+    session_.WriteSetting(kReadSection, kIntervalKey, interval);
     readNew_->setChecked(IsTicked(ini.ReadValue(kReadSection, "读取新工程", "真")));
     readOld_->setChecked(IsTicked(ini.ReadValue(kReadSection, "读取旧工程", "真")));
     filterEmpty_->setChecked(IsTicked(ini.ReadValue(kReadSection, "过滤工程", "假")));
@@ -199,7 +198,7 @@ void ReadPage::ApplyTimerPeriod() {
 
 void ReadPage::Tick() {
     const ReadTick tick = scheduler_.Tick(ReadCatalog(DraftRoot(), Switches()));
-    const AppSession& session = window_.session();
+    const AppSession& session = session_;
     if (tick.hasDraft && tick.startRead) {
         const bool asked = std::exchange(userAskedRead_, false);
         if (!asked && session.HasUnsavedEdits()) {
@@ -207,13 +206,13 @@ void ReadPage::Tick() {
             return;
         }
         // The source's name and document follow once the read has succeeded.
-        window_.reads().StartRead(SourceKind::Draft, tick.document, tick.name, !asked);
+        commands_.StartRead(SourceKind::Draft, tick.document, tick.name, !asked);
         ForgetNewerVersion();
         return;
     }
     // Once the edits are saved, the version that waited is read as the timer would have.
-    if (HasNewerVersion() && !session.HasUnsavedEdits() && !window_.reads().Busy()) {
-        window_.reads().StartRead(SourceKind::Draft, newerDocument_, newerName_, true);
+    if (HasNewerVersion() && !session.HasUnsavedEdits() && !commands_.ReadBusy()) {
+        commands_.StartRead(SourceKind::Draft, newerDocument_, newerName_, true);
         ForgetNewerVersion();
     }
 }
@@ -223,8 +222,8 @@ void ReadPage::HoldNewerVersion(const std::string& document, const std::string& 
     newerDocument_ = document;
     newerName_ = name;
     if (!announced) {
-        window_.session().Report(std::string(SourcePrefixOf(SourceKind::Draft)) + name +
-                                 "  已在剪映中更改，列表有未保存的修改，未读取(F5读取新版本)");
+        session_.Report(std::string(SourcePrefixOf(SourceKind::Draft)) + name +
+                        "  已在剪映中更改，列表有未保存的修改，未读取(F5读取新版本)");
     }
     emit newerVersionChanged(true);
 }
@@ -233,14 +232,14 @@ void ReadPage::ReadNewerVersion() {
     if (!HasNewerVersion()) {
         return;
     }
-    window_.CommitOpenEdit();
-    if (window_.session().HasUnsavedEdits() &&
+    commands_.CommitOpenEdit();
+    if (session_.HasUnsavedEdits() &&
         !Prompter::Current().AskYesNo(
             this, ToQt("列表中有未保存的修改，读取草稿“" + newerName_ +
                        "”的新版本会替换它们（可先保存或覆写）。现在读取吗？"))) {
         return;
     }
-    window_.reads().StartRead(SourceKind::Draft, newerDocument_, newerName_);
+    commands_.StartRead(SourceKind::Draft, newerDocument_, newerName_, false);
     ForgetNewerVersion();
 }
 
@@ -256,7 +255,7 @@ void ReadPage::ForgetNewerVersion() {
 void ReadPage::OnLockClicked(bool byCheckBox) {
     const bool locked = rootLock_->isChecked();
     const RootLockChange change = ChangeRootLock(locked, byCheckBox, DefaultDraftRoot());
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     if (change.setText) {
         rootPath_->setText(ToQt(change.text));
         StoreDraftRootText(session.configPath(), locked, change.text);

@@ -15,7 +15,8 @@ class QTimer;
 namespace vorlane {
 
 class IniDocument;
-class MainWindow;
+class AppSession;
+class WindowCommands;
 
 // The first tab, "读取": the draft root with its lock, folder button and drop target, the
 // read mode with its interval and the poll timer 时钟1, and the catalog switches.
@@ -23,7 +24,7 @@ class ReadPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ReadPage(MainWindow& window, QWidget* parent = nullptr);
+    ReadPage(AppSession& session, WindowCommands& commands, QWidget* parent = nullptr);
 
     // Start-up, in the window's order: the draft root and its lock; the read settings; later
     // the read mode is put into effect.
@@ -70,7 +71,8 @@ private:
     void ApplyTimerPeriod();
     void ForgetNewerVersion();
 
-    MainWindow& window_;
+    AppSession& session_;
+    WindowCommands& commands_;
     ReadScheduler scheduler_;
     QWidget* rootGroup_ = nullptr;
     QLineEdit* rootPath_ = nullptr;

@@ -18,10 +18,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
-#include "app/ui/QtText.h"
 #include "editing/EditHistory.h"
+#include "gui/AppSession.h"
+#include "gui/QtText.h"
+#include "settings/SettingsFile.h"
 #include "subtitles/ReplacePatterns.h"
 
 namespace vorlane {

@@ -8,13 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/ui/AppSession.h"
-#include "app/ui/MainWindow.h"
-#include "app/ui/PageWidgets.h"
-#include "app/ui/QtText.h"
-#include "drafts/ui/ReadController.h"
 #include "editing/FilterReplace.h"
 #include "editing/RulePreview.h"
+#include "gui/AppSession.h"
+#include "gui/PageWidgets.h"
+#include "gui/QtText.h"
+#include "gui/WindowCommands.h"
 
 namespace vorlane {
 namespace {
@@ -33,8 +32,8 @@ QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) 
 
 } // namespace
 
-CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
-    : QWidget(parent), window_(window) {
+CorrectionPage::CorrectionPage(AppSession& session, WindowCommands& commands, QWidget* parent)
+    : QWidget(parent), session_(session), commands_(commands) {
     searchText_ = new QLineEdit(this);
     searchText_->setObjectName(QStringLiteral("搜索文本"));
     auto* down = MakeButton("下搜索", "▼", this);
@@ -86,7 +85,7 @@ CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
     layout->setAlignment(Qt::AlignTop);
 
     connect(searchText_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        search_.SearchTextChanged(FromQt(text), window_.session().list.SelectedRow());
+        search_.SearchTextChanged(FromQt(text), session_.list.SelectedRow());
     });
     connect(searchText_, &QLineEdit::returnPressed, this, &CorrectionPage::SearchDown);
     connect(down, &QPushButton::clicked, this, &CorrectionPage::SearchDown);
@@ -97,22 +96,22 @@ CorrectionPage::CorrectionPage(MainWindow& window, QWidget* parent)
 }
 
 void CorrectionPage::SearchDown() {
-    ReportSearch(search_.SearchDown(FromQt(searchText_->text()), window_.session().list));
+    ReportSearch(search_.SearchDown(FromQt(searchText_->text()), session_.list));
 }
 
 void CorrectionPage::SearchUp() {
-    ReportSearch(search_.SearchUp(FromQt(searchText_->text()), window_.session().list));
+    ReportSearch(search_.SearchUp(FromQt(searchText_->text()), session_.list));
 }
 
 void CorrectionPage::ReportSearch(int found) {
     if (found >= 0 || searchText_->text().isEmpty()) {
         return;
     }
-    window_.session().Report("搜索：没有找到更多“" + FromQt(searchText_->text()) + "”");
+    session_.Report("搜索：没有找到更多“" + FromQt(searchText_->text()) + "”");
 }
 
 void CorrectionPage::ReportChange(const char* what, const std::vector<std::string>& before) {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     const SourceChange change = CountChanges(before, session.source.store.All());
     std::string message = session.MessageHead() + "  " + what + "：";
     message += change.lines == 0 ? std::string("没有字幕被修改")
@@ -122,13 +121,13 @@ void CorrectionPage::ReportChange(const char* what, const std::vector<std::strin
 }
 
 void CorrectionPage::PrepareSourceEdit() {
-    window_.CommitOpenEdit();
-    window_.reads().WaitIdle();
+    commands_.CommitOpenEdit();
+    commands_.WaitForReads();
 }
 
 void CorrectionPage::ApplyFilter() {
     PrepareSourceEdit();
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     const auto before = SourceSnapshots(session.source, session.list);
     if (vorlane::ApplyFilter(FromQt(filterText_->currentText()), session.source, session.list,
                              &session.history())) {
@@ -138,7 +137,7 @@ void CorrectionPage::ApplyFilter() {
 
 void CorrectionPage::ApplyReplace() {
     PrepareSourceEdit();
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     const auto before = SourceSnapshots(session.source, session.list);
     if (vorlane::ApplyReplace(FromQt(findText_->text()), FromQt(replaceText_->text()),
                               session.source, session.list, &session.history())) {

@@ -13,7 +13,8 @@ class QPushButton;
 
 namespace vorlane {
 
-class MainWindow;
+class AppSession;
+class WindowCommands;
 
 // The second tab, "校正": search up and down, the filler-word filter, find and replace, and
 // the button 更多 for the batch rules.
@@ -21,7 +22,7 @@ class CorrectionPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CorrectionPage(MainWindow& window, QWidget* parent = nullptr);
+    CorrectionPage(AppSession& session, WindowCommands& commands, QWidget* parent = nullptr);
 
     // The buttons ▼ and ▲: the next matching row below or above where the search stands is
     // selected in the list (which scrolls to it); nothing changes when there is none.
@@ -48,7 +49,8 @@ private:
     // Tells when a search found no further row.
     void ReportSearch(int found);
 
-    MainWindow& window_;
+    AppSession& session_;
+    WindowCommands& commands_;
     SubtitleSearch search_;
     QLineEdit* searchText_ = nullptr;
     QComboBox* filterText_ = nullptr;

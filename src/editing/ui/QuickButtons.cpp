@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "app/ui/QtText.h"
 #include "editing/ui/TimeStepBox.h"
+#include "gui/QtText.h"
 
 namespace vorlane {
 namespace {

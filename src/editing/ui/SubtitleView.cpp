@@ -8,17 +8,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/ui/AppSession.h"
-#include "app/ui/MainWindow.h"
-#include "app/ui/PreferencesPage.h"
-#include "app/ui/QtText.h"
-#include "app/ui/SubtitleTableModel.h"
 #include "core/GbkText.h"
 #include "core/SubtitleList.h"
 #include "core/TimeText.h"
 #include "editing/EditHistory.h"
 #include "editing/RowOperations.h"
 #include "editing/ui/QuickButtons.h"
+#include "editing/ui/SubtitleTableModel.h"
+#include "gui/AppSession.h"
+#include "gui/QtText.h"
+#include "gui/WindowCommands.h"
 
 namespace vorlane {
 namespace {
@@ -51,8 +50,9 @@ int CharsBefore(const QString& text, int position) {
 
 } // namespace
 
-SubtitleView::SubtitleView(MainWindow& window, SubtitleTableModel* model, QWidget* parent)
-    : QTableView(parent), window_(window), session_(window.session()) {
+SubtitleView::SubtitleView(AppSession& session, WindowCommands& commands, SubtitleTableModel* model,
+                           QWidget* parent)
+    : QTableView(parent), commands_(commands), session_(session) {
     setObjectName(QStringLiteral("列表框"));
     setModel(model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -121,7 +121,7 @@ SubtitleView::SubtitleView(MainWindow& window, SubtitleTableModel* model, QWidge
 
     // The item click follows the button press that already moved the CurrentCell.
     connect(this, &QAbstractItemView::clicked, this, [this] {
-        if (window_.preferencesPage()->SingleClickEdit() && IsEditable(session_.cell)) {
+        if (commands_.EditingPreferences().singleClickEdit && IsEditable(session_.cell)) {
             OpenEditor();
         }
     });
@@ -130,7 +130,6 @@ SubtitleView::SubtitleView(MainWindow& window, SubtitleTableModel* model, QWidge
             PlaceEditor();
         }
     });
-    window_.SetCommitOpenEdit([this] { CommitEdit(); });
 }
 
 bool SubtitleView::IsEditable(const CurrentCell& cell) const {
@@ -156,7 +155,7 @@ void SubtitleView::OpenEditor() {
     editor_->show();
     editor_->raise();
     editor_->setFocus(Qt::OtherFocusReason);
-    if (window_.preferencesPage()->EntryState() == 0) {
+    if (commands_.EditingPreferences().entryState == 0) {
         editor_->selectAll();
     } else {
         editor_->deselect();
@@ -235,7 +234,7 @@ void SubtitleView::MergeDown() {
 void SubtitleView::SplitHalf() {
     RunRowOperation([this] {
         vorlane::SplitHalf(session_.list, session_.cell,
-                           window_.preferencesPage()->UnlimitedSplit(), &session_.history());
+                           commands_.EditingPreferences().unlimitedSplit, &session_.history());
     });
 }
 
@@ -269,7 +268,7 @@ void SubtitleView::SplitAtCaret() {
     keepEditorOpen_ = true;
     const std::optional<EditorText> shown =
         vorlane::SplitAtCaret(session_.list, editCell_, FromQt(text), caret,
-                              window_.preferencesPage()->UnlimitedSplit(), &session_.history());
+                              commands_.EditingPreferences().unlimitedSplit, &session_.history());
     keepEditorOpen_ = false;
     if (!shown) {
         return;
@@ -325,7 +324,7 @@ void SubtitleView::StepHistory(bool back) {
         }
         if (source.store.Count() != tracks || source.currentTrack != track) {
             const int count = source.store.Count();
-            window_.ShowTrackRange({count > 0 ? 1 : 0, count, source.currentTrack});
+            commands_.ShowTrackRange({count > 0 ? 1 : 0, count, source.currentTrack});
         }
         break;
     case EditHistory::Status::Nothing:
@@ -339,7 +338,7 @@ void SubtitleView::StepHistory(bool back) {
 }
 
 void SubtitleView::PlaceQuickButtons(const QPoint& viewportPos) {
-    if (!IsEditable(session_.cell) || window_.preferencesPage()->PinQuickButtons()) {
+    if (!IsEditable(session_.cell) || commands_.EditingPreferences().pinQuickButtons) {
         return;
     }
     quickButtons_->ShowFace(session_.cell.column == kColumnText ? QuickButtons::Face::Text
@@ -477,7 +476,7 @@ void SubtitleView::mousePressEvent(QMouseEvent* event) {
 void SubtitleView::mouseDoubleClickEvent(QMouseEvent* event) {
     // A double click on another cell than the press arrives here as a press first.
     QTableView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && !window_.preferencesPage()->SingleClickEdit() &&
+    if (event->button() == Qt::LeftButton && !commands_.EditingPreferences().singleClickEdit &&
         IsEditable(session_.cell)) {
         OpenEditor();
     }

@@ -13,9 +13,9 @@ class QMenu;
 namespace vorlane {
 
 class AppSession;
-class MainWindow;
 class QuickButtons;
 class SubtitleTableModel;
+class WindowCommands;
 
 // The list 列表框: a view over the engine's rows in which the user corrects subtitles with
 // mouse and keyboard. It carries the in-place editor 修改框, moves the CurrentCell, outlines it
@@ -26,7 +26,8 @@ class SubtitleView final : public QTableView {
     Q_OBJECT
 
 public:
-    SubtitleView(MainWindow& window, SubtitleTableModel* model, QWidget* parent);
+    SubtitleView(AppSession& session, WindowCommands& commands, SubtitleTableModel* model,
+                 QWidget* parent);
 
     // Opens the editor on the CurrentCell when that cell is a start, end or text cell of a row.
     void OpenEditor();
@@ -92,7 +93,7 @@ private:
     void StepHistory(bool back);
     void SetOutline(CurrentCell cell);
 
-    MainWindow& window_;
+    WindowCommands& commands_;
     AppSession& session_;
     QLineEdit* editor_ = nullptr;
     QuickButtons* quickButtons_ = nullptr;

@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 
-#include "app/ui/QtText.h"
 #include "editing/RowOperations.h"
+#include "gui/QtText.h"
 
 namespace vorlane {
 

@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/ui/QtText.h"
+#include "gui/QtText.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/KeyNames.h"
 #include "hotkeys/ui/HotkeyKeyBox.h"

@@ -7,8 +7,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/ui/AppSession.h"
-#include "app/ui/Prompter.h"
+#include "gui/AppSession.h"
+#include "gui/Prompter.h"
 #include "hotkeys/HotkeyDispatcher.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/KeyNames.h"

@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/ui/QtText.h"
+#include "gui/QtText.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/ui/HotkeyKeyBox.h"
 

@@ -125,21 +125,6 @@ KeySym KeysymForCharacter(char32_t c) {
     return c <= 0xFF ? static_cast<KeySym>(c) : static_cast<KeySym>(0x01000000 | c);
 }
 
-std::u32string CodePoints(std::string_view utf8) {
-    const std::u16string wide = TextToWide(utf8);
-    std::u32string out;
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        const char16_t unit = wide[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < wide.size()) {
-            out.push_back(0x10000 + ((unit - 0xD800u) << 10) + (wide[i + 1] - 0xDC00u));
-            ++i;
-        } else {
-            out.push_back(unit);
-        }
-    }
-    return out;
-}
-
 // A held key grab: the key code and the hotkey modifiers (without the lock variants).
 struct Grab {
     KeyCode keyCode = 0;
@@ -709,7 +694,7 @@ struct X11HotkeyPlatform::Impl {
         const bool capsLock = (state & LockMask) != 0;
 
         std::vector<KeySym> keysyms;
-        const std::u32string chars = CodePoints(text);
+        const std::u32string chars = CodePointsOf(text, MalformedByte::Replace);
         for (std::size_t i = 0; i < chars.size(); ++i) {
             if (chars[i] == U'\r' && i + 1 < chars.size() && chars[i + 1] == U'\n') {
                 continue; // CR LF is one line break

@@ -16,10 +16,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
-#include "app/ui/Prompter.h"
-#include "app/ui/QtText.h"
+#include "gui/AppSession.h"
+#include "gui/Prompter.h"
+#include "gui/QtText.h"
+#include "settings/SettingsFile.h"
 
 namespace vorlane {
 namespace {

@@ -18,17 +18,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/IniDocument.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
-#include "app/ui/MainWindow.h"
-#include "app/ui/PageWidgets.h"
-#include "app/ui/Prompter.h"
-#include "app/ui/QtText.h"
 #include "core/TimeText.h"
 #include "drafts/ReadScheduler.h"
-#include "drafts/ui/OverwritePage.h"
-#include "drafts/ui/ReadController.h"
+#include "gui/AppSession.h"
+#include "gui/PageWidgets.h"
+#include "gui/Prompter.h"
+#include "gui/QtText.h"
+#include "gui/WindowCommands.h"
+#include "settings/IniDocument.h"
+#include "settings/SettingsFile.h"
 #include "subtitles/AssStyleList.h"
 #include "subtitles/AssWriter.h"
 #include "support/Files.h"
@@ -89,7 +87,8 @@ int StoredIndex(const IniDocument& ini, std::string_view key) {
 
 } // namespace
 
-SavePage::SavePage(MainWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
+SavePage::SavePage(AppSession& session, WindowCommands& commands, QWidget* parent)
+    : QWidget(parent), session_(session), commands_(commands) {
     folder_ = new QLineEdit(this);
     folder_->setObjectName(QStringLiteral("保存路径"));
     // 拖放对象2: a dropped path sets the folder instead of being typed into the box.
@@ -160,7 +159,6 @@ SavePage::SavePage(MainWindow& window, QWidget* parent) : QWidget(parent), windo
     timer_->setObjectName(QStringLiteral("时钟2"));
     connect(timer_, &QTimer::timeout, this, &SavePage::Tick);
 
-    AppSession& session = window_.session();
     connect(folder_, &QLineEdit::textChanged, this, [&session](const QString& text) {
         session.WriteSetting(kSaveSection, kFolderKey, FromQt(text));
     });
@@ -198,15 +196,15 @@ QMenu* SavePage::MakeFormatMenu(const char* name, void (SavePage::*command)(Subt
 }
 
 std::string SavePage::DefaultSaveFolder() const {
-    return WithTrailingSeparator(JoinPath(window_.session().programFolder(), kSaveFolderName));
+    return WithTrailingSeparator(JoinPath(session_.programFolder(), kSaveFolderName));
 }
 
 void SavePage::StoreTick(std::string_view section, std::string_view key, bool ticked) {
-    window_.session().WriteSetting(section, key, BoolText(ticked));
+    session_.WriteSetting(section, key, BoolText(ticked));
 }
 
 void SavePage::RestoreSaveSettings(const IniDocument& ini) {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     const std::string defaultFolder = DefaultSaveFolder();
     const std::string folder = ini.ReadValue(kSaveSection, kFolderKey, defaultFolder);
     {
@@ -247,7 +245,7 @@ void SavePage::RestoreAutoSaveInterval(const IniDocument& ini) {
     const std::string interval =
         ini.ReadValue(kSaveSection, key.key, std::string(key.defaultValue));
     ShowIntervalOf(mode, interval);
-    window_.session().WriteSetting(kSaveSection, key.key, interval);
+    session_.WriteSetting(kSaveSection, key.key, interval);
 }
 
 void SavePage::RestoreKeepLineBreaks(const IniDocument& ini) {
@@ -260,7 +258,7 @@ void SavePage::RestoreKeepLineBreaks(const IniDocument& ini) {
 }
 
 void SavePage::ChooseAutoSaveMode(int mode) {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     session.WriteSetting(kSaveSection, kModeKey, std::to_string(mode));
     emit autoSaveModeChosen(mode);
     if (!IsTimedMode(mode)) {
@@ -316,18 +314,17 @@ SaveSettings SavePage::CurrentSaveSettings() const {
     settings.autoSaveMode = AutoSaveMode();
     settings.render.keepLineBreaks = keepBreaks_->isChecked();
     // What the ASS settings window holds now; without the window, what the config holds.
-    settings.render.ass =
-        assSettings_ ? assSettings_() : LoadAssSettings(window_.session().configPath());
+    settings.render.ass = assSettings_ ? assSettings_() : LoadAssSettings(session_.configPath());
     return settings;
 }
 
 void SavePage::Save(SubtitleFormat format) {
-    window_.CommitOpenEdit();
+    commands_.CommitOpenEdit();
     SaveRows(format);
 }
 
 void SavePage::SaveRows(SubtitleFormat format) {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     const std::uint64_t revision = session.EditRevision();
     if (SaveSubtitles(format, session.source, session.list, CurrentSaveSettings(),
                       session.reports())
@@ -337,8 +334,8 @@ void SavePage::SaveRows(SubtitleFormat format) {
 }
 
 void SavePage::SaveAs(SubtitleFormat format) {
-    window_.CommitOpenEdit();
-    AppSession& session = window_.session();
+    commands_.CommitOpenEdit();
+    AppSession& session = session_;
     if (session.list.RowCount() == 0) {
         return;
     }
@@ -378,13 +375,13 @@ void SavePage::OnReadFinished(const TrackRange& range) {
 }
 
 void SavePage::Tick() {
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     if (session.list.RowCount() == 0 || session.source.currentDraftFile.empty()) {
         return;
     }
     // While a read runs, CurrentDraftName already names the next draft but the rows and
     // tracks are still the last one's: a save or overwrite now would mix the two.
-    if (window_.reads().Busy()) {
+    if (commands_.ReadBusy()) {
         return;
     }
     // The timer leaves an open edit alone: committing closes the editor under the user's
@@ -398,8 +395,8 @@ void SavePage::Tick() {
     case kModeTimedOverwrite:
         // A tick that comes while an overwrite still runs is skipped: both would write the
         // same draft, and the next tick catches up with the rows as they are then.
-        if (!window_.overwritePage()->Busy()) {
-            window_.overwritePage()->StartTimedOverwrite();
+        if (!commands_.OverwriteBusy()) {
+            commands_.StartTimedOverwrite();
         }
         break;
     default:
@@ -409,22 +406,22 @@ void SavePage::Tick() {
 
 void SavePage::CloseTimeSave() {
     timer_->stop(); // closing: no timed save or overwrite may start beside this one
-    AppSession& session = window_.session();
+    AppSession& session = session_;
     if (session.source.currentDraftFile.empty()) {
         return;
     }
-    window_.CommitOpenEdit();
+    commands_.CommitOpenEdit();
     switch (AutoSaveMode()) {
     case kModeSaveOnClose:
         SaveSelected();
         break;
     case kModeOverwriteOnClose:
-        window_.overwritePage()->StartTimedOverwrite();
-        window_.overwritePage()->WaitForOverwrite();
+        commands_.StartTimedOverwrite();
+        commands_.WaitForOverwrite();
         break;
     default:
         if (remind_->isChecked() &&
-            Prompter::Current().AskYesNo(&window_, QStringLiteral("是否保存") +
+            Prompter::Current().AskYesNo(window(), QStringLiteral("是否保存") +
                                                        ToQt(session.source.currentDraftName))) {
             SaveSelected();
         }

@@ -20,7 +20,8 @@ class QTimer;
 namespace vorlane {
 
 class IniDocument;
-class MainWindow;
+class AppSession;
+class WindowCommands;
 
 // The third tab, "保存": the save folder, the format, the naming style, the auto-save mode with
 // its interval and timer 时钟2, the reminder and keep-line-breaks; and the save commands of the
@@ -29,7 +30,7 @@ class SavePage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SavePage(MainWindow& window, QWidget* parent = nullptr);
+    SavePage(AppSession& session, WindowCommands& commands, QWidget* parent = nullptr);
 
     // Start-up, in the window's order.
     void RestoreSaveSettings(const IniDocument& ini);
@@ -94,7 +95,8 @@ private:
     void StoreTick(std::string_view section, std::string_view key, bool ticked);
     std::string DefaultSaveFolder() const;
 
-    MainWindow& window_;
+    AppSession& session_;
+    WindowCommands& commands_;
     QLineEdit* folder_ = nullptr;
     QPushButton* folderButton_ = nullptr;
     QLabel* openFolder_ = nullptr;

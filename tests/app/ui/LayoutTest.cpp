@@ -7,12 +7,12 @@
 #include <QTest>
 
 #include "WindowTestSupport.h"
-#include "app/ui/AppSession.h"
 #include "app/ui/PreferencesPage.h"
 #include "app/ui/WindowLayout.h"
 #include "editing/EditingFixtures.h"
 #include "editing/ui/QuickButtons.h"
 #include "editing/ui/SubtitleView.h"
+#include "gui/AppSession.h"
 
 namespace vorlane {
 namespace {

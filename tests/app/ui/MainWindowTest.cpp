@@ -8,15 +8,15 @@
 #include <QTimer>
 
 #include "WindowTestSupport.h"
-#include "app/RunLog.h"
-#include "app/ui/AppSession.h"
-#include "app/ui/TrackSelector.h"
 #include "core/SubtitleList.h"
 #include "draftgen/DraftGenerator.h"
 #include "drafts/DraftRoot.h"
 #include "drafts/ui/ReadController.h"
 #include "drafts/ui/ReadPage.h"
 #include "editing/EditHistory.h"
+#include "gui/AppSession.h"
+#include "gui/TrackSelector.h"
+#include "settings/RunLog.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "WindowTestSupport.h"
-#include "app/Settings.h"
 #include "app/ui/PreferencesPage.h"
+#include "settings/SettingsFile.h"
 #include "support/Encoding.h"
 
 namespace vorlane {

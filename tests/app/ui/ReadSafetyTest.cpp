@@ -8,13 +8,13 @@
 #include <stdexcept>
 
 #include "WindowTestSupport.h"
-#include "app/ui/AppSession.h"
 #include "core/SubtitleList.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
 #include "drafts/ui/ReadPage.h"
 #include "editing/EditHistory.h"
 #include "editing/RowOperations.h"
+#include "gui/AppSession.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Files.h"
 

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 #include "WindowTestSupport.h"
-#include "app/ui/AppSession.h"
 #include "draftgen/CoverJpeg.h"
 #include "draftgen/DraftGenerator.h"
 #include "drafts/DraftCatalog.h"
@@ -19,6 +18,7 @@
 #include "drafts/ui/DraftTableWindow.h"
 #include "drafts/ui/DraftThumbnail.h"
 #include "drafts/ui/ReadController.h"
+#include "gui/AppSession.h"
 #include "support/Files.h"
 
 namespace vorlane {

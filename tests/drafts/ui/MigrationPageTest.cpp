@@ -12,8 +12,8 @@
 #include <QUrl>
 
 #include "WindowTestSupport.h"
-#include "app/ui/QtText.h"
 #include "drafts/ui/MigrationPage.h"
+#include "gui/QtText.h"
 
 namespace vorlane {
 namespace {

@@ -10,10 +10,10 @@
 #include <filesystem>
 
 #include "WindowTestSupport.h"
-#include "app/Settings.h"
-#include "app/ui/QtText.h"
 #include "drafts/MigrationFixture.h"
 #include "drafts/ui/MigrationPage.h"
+#include "gui/QtText.h"
+#include "settings/SettingsFile.h"
 #include "support/Encoding.h"
 
 namespace vorlane {

@@ -4,11 +4,11 @@
 #include <QTest>
 
 #include "WindowTestSupport.h"
-#include "app/ui/AppSession.h"
 #include "drafts/Backup.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/OverwritePage.h"
 #include "drafts/ui/ReadController.h"
+#include "gui/AppSession.h"
 #include "support/Files.h"
 
 namespace vorlane {

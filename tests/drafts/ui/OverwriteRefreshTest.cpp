@@ -4,10 +4,10 @@
 #include <QTest>
 
 #include "WindowTestSupport.h"
-#include "app/ui/AppSession.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/OverwritePage.h"
 #include "drafts/ui/ReadController.h"
+#include "gui/AppSession.h"
 
 namespace vorlane {
 namespace {

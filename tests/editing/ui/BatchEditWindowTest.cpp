@@ -15,14 +15,14 @@
 #include <QTreeWidget>
 
 #include "WindowTestSupport.h"
-#include "app/IniDocument.h"
-#include "app/ui/AppSession.h"
 #include "core/GbkText.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
 #include "editing/EditHistory.h"
 #include "editing/EditingFixtures.h"
 #include "editing/ui/BatchEditWindow.h"
+#include "gui/AppSession.h"
+#include "settings/IniDocument.h"
 #include "support/Folders.h"
 
 namespace vorlane {

@@ -8,11 +8,11 @@
 #include <QTest>
 
 #include "WindowTestSupport.h"
-#include "app/ui/AppSession.h"
-#include "app/ui/SubtitleTableModel.h"
 #include "editing/EditHistory.h"
 #include "editing/EditingFixtures.h"
 #include "editing/ui/CorrectionPage.h"
+#include "editing/ui/SubtitleTableModel.h"
+#include "gui/AppSession.h"
 
 namespace vorlane {
 namespace {

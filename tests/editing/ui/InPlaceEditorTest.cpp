@@ -3,7 +3,7 @@
 #include <QWheelEvent>
 
 #include "ListTestSupport.h"
-#include "app/ui/TrackSelector.h"
+#include "gui/TrackSelector.h"
 
 namespace vorlane {
 namespace {

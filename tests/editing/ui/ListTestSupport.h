@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "app/ui/AppSession.h"
 #include "core/SubtitleList.h"
 #include "editing/EditHistory.h"
 #include "editing/EditingFixtures.h"
 #include "editing/ui/QuickButtons.h"
 #include "editing/ui/SubtitleView.h"
+#include "gui/AppSession.h"
 
 namespace vorlane::test {
 

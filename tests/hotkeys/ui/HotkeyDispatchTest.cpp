@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "WindowTestSupport.h"
-#include "app/ui/AppSession.h"
-#include "app/ui/TrackSelector.h"
 #include "drafts/ui/ReadController.h"
 #include "editing/EditHistory.h"
 #include "editing/ui/BatchEditWindow.h"
+#include "gui/AppSession.h"
+#include "gui/TrackSelector.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/ui/HotkeyWindow.h"
 #include "hotkeys/ui/SystemHotkeys.h"

@@ -10,14 +10,14 @@
 #include <QTreeWidget>
 
 #include "WindowTestSupport.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
-#include "app/ui/WindowReporter.h"
+#include "gui/AppSession.h"
+#include "gui/WindowReporter.h"
 #include "hotkeys/HotkeyCommandTable.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/ui/HotkeyKeyBox.h"
 #include "hotkeys/ui/HotkeyWindow.h"
 #include "platform/fake/FakeHotkeyPlatform.h"
+#include "settings/SettingsFile.h"
 
 namespace vorlane {
 namespace {

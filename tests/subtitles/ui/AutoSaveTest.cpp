@@ -1,9 +1,9 @@
 #include <QRegularExpression>
 
 #include "WindowTestSupport.h"
-#include "app/ui/AppSession.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
+#include "gui/AppSession.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Encoding.h"
 #include "support/Files.h"

@@ -14,8 +14,8 @@
 #include <QTreeWidget>
 
 #include "WindowTestSupport.h"
-#include "app/Settings.h"
-#include "app/ui/AppSession.h"
+#include "gui/AppSession.h"
+#include "settings/SettingsFile.h"
 #include "subtitles/ui/AssSettingsWindow.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Files.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "WindowTestSupport.h"
-#include "app/ui/AppSession.h"
+#include "gui/AppSession.h"
 #include "support/Files.h"
 
 namespace vorlane {

@@ -42,9 +42,6 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // "run.log" in the program folder.
-    static std::string DefaultPath();
-
 private:
     // Queues a line (with mutex_ held); true when the writer may be asleep and must be woken.
     bool Enqueue(std::string_view timeText, std::string_view message);

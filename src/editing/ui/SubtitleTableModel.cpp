@@ -1,6 +1,6 @@
-#include "app/ui/SubtitleTableModel.h"
+#include "editing/ui/SubtitleTableModel.h"
 
-#include "app/ui/QtText.h"
+#include "gui/QtText.h"
 
 namespace vorlane {
 

@@ -1,4 +1,4 @@
-#include "drafts/RegexText.h"
+#include "core/RegexText.h"
 
 #include "support/Encoding.h"
 

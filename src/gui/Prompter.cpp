@@ -1,4 +1,4 @@
-#include "app/ui/Prompter.h"
+#include "gui/Prompter.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

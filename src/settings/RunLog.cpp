@@ -1,6 +1,6 @@
-#include "app/RunLog.h"
+#include "settings/RunLog.h"
 
-#include "app/DateTimeText.h"
+#include "core/DateTimeText.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 
@@ -30,10 +30,6 @@ RunLog::~RunLog() {
     }
     wake_.notify_all();
     writer_.join();
-}
-
-std::string RunLog::DefaultPath() {
-    return JoinPath(ProgramFolder(), "run.log");
 }
 
 void RunLog::Add(std::string_view message) {

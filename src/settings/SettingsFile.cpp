@@ -1,8 +1,8 @@
-#include "app/Settings.h"
+#include "settings/SettingsFile.h"
 
-#include "app/IniDocument.h"
 #include "core/GbkText.h"
 #include "core/TextCut.h"
+#include "settings/IniDocument.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 
@@ -134,10 +134,6 @@ std::mutex& SettingsFileLock(std::string_view path) {
     }
     std::lock_guard guard(mapMutex);
     return locks[key.lexically_normal().string()];
-}
-
-std::string ConfigFilePath() {
-    return JoinPath(ProgramFolder(), "config");
 }
 
 bool IsTicked(std::string_view stored) {

@@ -1,6 +1,6 @@
-#include "app/Settings.h"
+#include "settings/SettingsFile.h"
 
-#include "app/IniDocument.h"
+#include "settings/IniDocument.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 
@@ -193,11 +193,6 @@ TEST(Settings, BooleansAndTheConfigPath) {
     EXPECT_FALSE(IsTicked("假"));
     EXPECT_EQ(BoolText(true), "真");
     EXPECT_EQ(BoolText(false), "假");
-
-    test::TempDir dir;
-    SetProgramFolderForTesting(dir.path());
-    EXPECT_EQ(ConfigFilePath(), dir / "config");
-    SetProgramFolderForTesting("");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/ui/TrackSelector.h"
+#include "gui/TrackSelector.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -7,8 +7,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ui/QtText.h"
 #include "core/TimeText.h"
+#include "gui/QtText.h"
 
 namespace vorlane {
 

@@ -30,9 +30,6 @@ bool WriteSetting(std::string_view path, std::string_view section, std::string_v
 // (WriteSetting and IniDocument::SaveSection both hold it while they read, merge and replace).
 std::mutex& SettingsFileLock(std::string_view path);
 
-// Path of Vorlane's own settings file, "config" in the program folder.
-std::string ConfigFilePath();
-
 // Check boxes are stored as "真"/"假"; a box is ticked unless its text is exactly "假".
 bool IsTicked(std::string_view stored);
 std::string BoolText(bool ticked);

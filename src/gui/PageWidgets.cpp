@@ -1,4 +1,4 @@
-#include "app/ui/PageWidgets.h"
+#include "gui/PageWidgets.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
-#include "app/IniDocument.h"
+#include "settings/IniDocument.h"
 
-#include "app/Settings.h"
+#include "settings/SettingsFile.h"
 #include "support/Encoding.h"
 
 #include "TestSupport.h"

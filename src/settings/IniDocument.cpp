@@ -1,7 +1,7 @@
-#include "app/IniDocument.h"
+#include "settings/IniDocument.h"
 
-#include "app/Settings.h"
 #include "core/TextCut.h"
+#include "settings/SettingsFile.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 

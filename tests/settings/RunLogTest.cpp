@@ -1,7 +1,6 @@
-#include "app/RunLog.h"
+#include "settings/RunLog.h"
 
-#include "app/DateTimeText.h"
-#include "app/Reporter.h"
+#include "core/DateTimeText.h"
 #include "core/TextCut.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
@@ -178,30 +177,6 @@ TEST(RunLog, AnUnwritableLogNeitherThrowsNorBlocksAndIsTriedAgain) {
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"2022年1月1日   7", "2022年1月1日   6",
                                                "2022年1月1日   5"}));
-}
-
-TEST(Reporter, ShowsTheMessageWithALeadingSpaceAndLogsIt) {
-    test::TempDir dir;
-    const std::string path = dir / "run.log";
-    RunLog log(path);
-    Reporter reporter(&log);
-    reporter.Report("before any status line");
-    std::vector<std::string> shown;
-    reporter.SetStatusCallback([&](const std::string& text) { shown.push_back(text); });
-    reporter.Report("草稿：一  读取中");
-    reporter.ReportProgress("草稿：一  字幕轨1解析中[ 1/ 2]");
-    log.Flush();
-    EXPECT_EQ(shown,
-              (std::vector<std::string>{" 草稿：一  读取中", " 草稿：一  字幕轨1解析中[ 1/ 2]"}));
-    const auto lines = LogLines(path);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(lines[0].ends_with("   草稿：一  字幕轨1解析中[ 1/ 2]"));
-    EXPECT_TRUE(lines[2].ends_with("   before any status line"));
-
-    Reporter statusOnly;
-    statusOnly.SetStatusCallback([&](const std::string& text) { shown.push_back(text); });
-    statusOnly.Report("x");
-    EXPECT_EQ(shown.back(), " x");
 }
 
 } // namespace

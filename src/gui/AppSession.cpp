@@ -1,9 +1,9 @@
-#include "app/ui/AppSession.h"
+#include "gui/AppSession.h"
 
-#include "app/RunLog.h"
-#include "app/Settings.h"
-#include "app/ui/WindowReporter.h"
 #include "editing/EditHistory.h"
+#include "gui/WindowReporter.h"
+#include "settings/RunLog.h"
+#include "settings/SettingsFile.h"
 #include "support/Files.h"
 
 namespace vorlane {

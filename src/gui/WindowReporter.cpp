@@ -1,7 +1,7 @@
-#include "app/ui/WindowReporter.h"
+#include "gui/WindowReporter.h"
 
-#include "app/RunLog.h"
-#include "app/ui/QtText.h"
+#include "gui/QtText.h"
+#include "settings/RunLog.h"
 
 namespace vorlane {
 
