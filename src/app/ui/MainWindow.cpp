@@ -339,7 +339,7 @@ void MainWindow::CreateDraftTableWindow() {
     batchProgress_ = new QLabel(statusBar());
     batchProgress_->setObjectName(QStringLiteral("批量进度"));
     batchProgress_->setVisible(false);
-    statusBar()->insertPermanentWidget(0, batchProgress_);
+    statusBar()->addPermanentWidget(batchProgress_);
 
     draftTable_ = new DraftTableWindow(session_, std::move(commands), this);
     draftTable_->hide();
