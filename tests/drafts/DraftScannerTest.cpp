@@ -1,5 +1,6 @@
 #include "drafts/DraftScanner.h"
 
+#include "ScannerReference.h"
 #include "TestSupport.h"
 #include "core/JsonDoc.h"
 #include "core/TimeText.h"
@@ -13,50 +14,6 @@
 
 namespace vorlane {
 namespace {
-
-// The reading rule written the slow way, through the document accessor's paths: what the
-// streaming scan must give for any document.
-std::vector<std::string> ReferenceTracks(const std::string& text) {
-    JsonDoc doc;
-    doc.Parse(text);
-    std::unordered_map<std::string, int> ids;
-    for (int k = 0; k < doc.GetCount("materials.texts"); ++k) {
-        const std::string id = doc.GetText("materials.texts[" + std::to_string(k) + "].id");
-        if (!id.empty()) {
-            ids.emplace(id, k);
-        }
-    }
-    std::vector<std::string> tracks;
-    ContentCleaner cleaner;
-    int k = 0;
-    for (int i = 0; i < doc.GetCount("tracks"); ++i) {
-        const std::string base = "tracks[" + std::to_string(i) + "]";
-        if (doc.GetText(base + ".type") != "text") {
-            continue;
-        }
-        std::string snapshot;
-        const int segments = doc.GetCount(base + ".segments");
-        for (int j = 0; j < segments; ++j, ++k) {
-            const std::string p = base + ".segments[" + std::to_string(j) + "]";
-            const auto start = MicrosFromDouble(doc.GetNumber(p + "['target_timerange'].start"));
-            const auto length =
-                MicrosFromDouble(doc.GetNumber(p + "['target_timerange'].duration"));
-            int material = k;
-            const auto found = ids.find(doc.GetText(p + ".material_id"));
-            if (found != ids.end()) {
-                material = found->second;
-            }
-            if (j > 0) {
-                snapshot += "\r\n";
-            }
-            snapshot += FormatTimeText(start) + "||" + FormatTimeText(start + length) + "||" +
-                        cleaner.Clean(doc.GetText("materials.texts[" + std::to_string(material) +
-                                                  "].content"));
-        }
-        tracks.push_back(snapshot);
-    }
-    return tracks;
-}
 
 std::vector<std::string> ScannedTracks(const std::string& text) {
     NullReportSink quiet;
@@ -121,14 +78,14 @@ TEST(DraftScanner, OddDocumentsReadAsTheAccessorReadsThem) {
         "",
     };
     for (const char* document : documents) {
-        EXPECT_EQ(ScannedTracks(document), ReferenceTracks(document)) << document;
-        EXPECT_EQ(FileTracks(document), ReferenceTracks(document)) << document;
+        EXPECT_EQ(ScannedTracks(document), test::ReferenceTracks(document)) << document;
+        EXPECT_EQ(FileTracks(document), test::ReferenceTracks(document)) << document;
     }
     for (const std::size_t depth : {std::size_t{150}, std::size_t{250}, std::size_t{20000}}) {
         const std::string document = DeeplyNested(depth);
         const std::vector<std::string> expected = {"00:00:01,000||00:00:01,000||two",
                                                    "00:00:00,000||00:00:00,000||one"};
-        EXPECT_EQ(ReferenceTracks(document), expected) << depth;
+        EXPECT_EQ(test::ReferenceTracks(document), expected) << depth;
         EXPECT_EQ(ScannedTracks(document), expected) << depth;
         EXPECT_EQ(FileTracks(document), expected) << depth;
     }
@@ -142,7 +99,7 @@ TEST(DraftScanner, GeneratedAndRealDraftsReadAsTheAccessorReadsThem) {
         shape.content = style;
         shape.fullStyles = true;
         const std::string text = gen::GenerateDraftJson(shape);
-        EXPECT_EQ(ScannedTracks(text), ReferenceTracks(text));
+        EXPECT_EQ(ScannedTracks(text), test::ReferenceTracks(text));
     }
     if (!test::HaveRealFixtures()) {
         GTEST_SKIP() << "real drafts not found at " << test::RealFixturesDir();
@@ -152,7 +109,7 @@ TEST(DraftScanner, GeneratedAndRealDraftsReadAsTheAccessorReadsThem) {
             continue;
         }
         const std::string text = test::ReadAll(entry.path().string());
-        EXPECT_EQ(ScannedTracks(text), ReferenceTracks(text)) << entry.path();
+        EXPECT_EQ(ScannedTracks(text), test::ReferenceTracks(text)) << entry.path();
     }
 }
 
