@@ -739,9 +739,11 @@ struct X11HotkeyPlatform::Impl {
                 ++next;
                 continue;
             }
-            for (const auto& [code, keysym] : changes) {
+            for (const auto& change : changes) {
+                // A plain copy: clang 14 cannot capture a structured binding in a lambda.
+                const auto code = change.first;
                 std::erase_if(spareInUse, [&](const auto& entry) { return entry.first == code; });
-                spareInUse.emplace_back(code, keysym);
+                spareInUse.emplace_back(code, change.second);
             }
             MapKeys(changes);
             map = planned;
