@@ -96,11 +96,11 @@ TEST(TextMaterialProbe, FilesAndRealDrafts) {
 
 TEST(DraftTableScanner, ReusesWhatItLearntUntilADocumentChanges) {
     test::TempDir dir;
-    gen::RootSpec spec;
-    spec.drafts = 3;
-    spec.draft.textTracks = 1;
-    spec.draft.segmentsPerTrack = 3;
-    const auto drafts = gen::GenerateDraftRoot(dir / "root", spec);
+    gen::RootSpec shape;
+    shape.drafts = 3;
+    shape.draft.textTracks = 1;
+    shape.draft.segmentsPerTrack = 3;
+    const auto drafts = gen::GenerateDraftRoot(dir / "root", shape);
     ASSERT_EQ(drafts.size(), 3u);
     const DraftCatalog catalog = ReadCatalog(dir / "root");
     ASSERT_EQ(catalog.size(), 3u);

@@ -25,16 +25,16 @@ constexpr std::array<int, 64> kChromaQuant = {
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
 // The standard Huffman tables: code counts per length 1..16, then the symbols.
-struct HuffmanSpec {
+struct HuffmanTable {
     std::array<std::uint8_t, 16> counts;
     std::vector<std::uint8_t> symbols;
 };
 
-const HuffmanSpec kDcLuma{{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
-                          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const HuffmanSpec kDcChroma{{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
-                            {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const HuffmanSpec kAcLuma{
+const HuffmanTable kDcLuma{{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+                           {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+const HuffmanTable kDcChroma{{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+                             {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+const HuffmanTable kAcLuma{
     {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
     {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61,
      0x07, 0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52,
@@ -47,7 +47,7 @@ const HuffmanSpec kAcLuma{
      0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3,
      0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8,
      0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
-const HuffmanSpec kAcChroma{
+const HuffmanTable kAcChroma{
     {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
     {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61,
      0x71, 0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33,
@@ -67,13 +67,13 @@ struct Code {
 };
 
 // Canonical codes of a table, indexed by symbol.
-std::array<Code, 256> BuildCodes(const HuffmanSpec& spec) {
+std::array<Code, 256> BuildCodes(const HuffmanTable& table) {
     std::array<Code, 256> codes{};
     std::uint16_t code = 0;
     std::size_t k = 0;
     for (int length = 1; length <= 16; ++length) {
-        for (int i = 0; i < spec.counts[static_cast<std::size_t>(length - 1)]; ++i) {
-            codes[spec.symbols[k++]] = {code++, length};
+        for (int i = 0; i < table.counts[static_cast<std::size_t>(length - 1)]; ++i) {
+            codes[table.symbols[k++]] = {code++, length};
         }
         code = static_cast<std::uint16_t>(code << 1);
     }
@@ -220,12 +220,12 @@ void PutQuantTable(std::string& out, int id, const std::array<int, 64>& table) {
     }
 }
 
-void PutHuffmanTable(std::string& out, int classAndId, const HuffmanSpec& spec) {
+void PutHuffmanTable(std::string& out, int classAndId, const HuffmanTable& table) {
     out += static_cast<char>(classAndId);
-    for (std::uint8_t count : spec.counts) {
+    for (std::uint8_t count : table.counts) {
         out += static_cast<char>(count);
     }
-    for (std::uint8_t symbol : spec.symbols) {
+    for (std::uint8_t symbol : table.symbols) {
         out += static_cast<char>(symbol);
     }
 }
@@ -268,8 +268,8 @@ std::string EncodeJpeg(int width, int height, const std::vector<std::uint8_t>& r
     }
 
     PutMarker(out, 0xC4);
-    const auto tableLength = [](const HuffmanSpec& spec) {
-        return 17 + static_cast<int>(spec.symbols.size());
+    const auto tableLength = [](const HuffmanTable& table) {
+        return 17 + static_cast<int>(table.symbols.size());
     };
     PutWord(out, 2 + tableLength(kDcLuma) + tableLength(kAcLuma) + tableLength(kDcChroma) +
                      tableLength(kAcChroma));
