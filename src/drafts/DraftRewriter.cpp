@@ -15,6 +15,18 @@
 namespace vorlane {
 namespace {
 
+// Whether a track is a text track, for the rewrite and for the scan of what stays referenced
+// alike: a "type" text of "text", or a "type" array whose elements' text forms, joined by ","
+// with nested ones flattened, read "text".
+bool IsTextTrack(bool typeText, const std::string& typeJson) {
+    if (typeJson.empty()) {
+        return typeText;
+    }
+    JsonDoc type;
+    type.Parse(typeJson);
+    return type.GetText("") == "text";
+}
+
 using rapidjson::SizeType;
 
 // The flags the document accessor parses with: any depth, numbers converted by ourselves.
@@ -627,13 +639,7 @@ private:
 
     // The end of a track: a text track in a slot gets its new segments, any other keeps its own.
     void EndTrack() {
-        bool text = track_.typeText;
-        if (!track_.typeJson.empty()) {
-            // An array reads as its elements' text forms joined by ",", nested ones flattened.
-            JsonDoc type;
-            type.Parse(track_.typeJson);
-            text = type.GetText("") == "text";
-        }
+        const bool text = IsTextTrack(track_.typeText, track_.typeJson);
         const bool replaced = text && textTracks_ < slots_;
         const std::size_t slot = text ? textTracks_++ : 0;
         const std::size_t count = track_.segmentsArray ? track_.segmentCount : 0;
@@ -870,12 +876,7 @@ private:
     // The same decision as the rewrite's: the first text tracks, one per slot, lose their
     // segments; the others keep them, and what those hold stays referenced.
     void EndTrack() {
-        bool text = track_.typeText;
-        if (!track_.typeJson.empty()) {
-            JsonDoc type;
-            type.Parse(track_.typeJson);
-            text = type.GetText("") == "text";
-        }
+        const bool text = IsTextTrack(track_.typeText, track_.typeJson);
         const bool replaced = text && textTracks_ < slots_;
         if (text) {
             ++textTracks_;
