@@ -2,7 +2,7 @@
 # include when
 #  - a layer includes a higher layer, or a layer of the same rank (subsystems are peers: none
 #    includes another's headers, no window folder another's windows);
-#  - a source outside the window layers (gui/, */ui/, app/) or the platform hooks includes Qt;
+#  - a source outside the window layers (ui/, */ui/, app/) or the platform hooks includes Qt;
 #  - anything but the program itself includes the main window's header: pages and secondary
 #    windows get the session and the window's commands instead.
 #
@@ -13,7 +13,7 @@
 #   3 platform       OS hooks behind plain C++ interfaces
 #   4 drafts subtitles hotkeys
 #   5 editing        (filters and batch rules use the subtitle replace patterns)
-#   6 cli gui        the command-line tool (no Qt); the shared window helpers and the session
+#   6 cli ui         the command-line tool (no Qt); the shared window helpers and the session
 #   7 drafts/ui subtitles/ui editing/ui hotkeys/ui    each subsystem's pages and windows
 #   8 app/ui         the main window, its layout and its own pages
 #   9 app            main()
@@ -26,12 +26,12 @@ set(_ranks
     platform 3
     drafts 4 subtitles 4 hotkeys 4
     editing 5
-    cli 6 gui 6
+    cli 6 ui 6
     drafts/ui 7 subtitles/ui 7 editing/ui 7 hotkeys/ui 7
     app/ui 8
     app 9)
 # Layers that may include Qt.
-set(_qt_layers gui drafts/ui subtitles/ui editing/ui hotkeys/ui app/ui app platform)
+set(_qt_layers ui drafts/ui subtitles/ui editing/ui hotkeys/ui app/ui app platform)
 # The only sources that may include the main window's header: the program composing it.
 set(_main_window_header "app/ui/MainWindow.h")
 set(_main_window_users app/main.cpp app/ui/MainWindow.cpp app/ui/WindowLayout.cpp)

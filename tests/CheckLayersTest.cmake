@@ -70,23 +70,23 @@ _case("page includes the main window" drafts/ui/MigrationPage.h "#include \"app/
 _case("program page includes the main window" app/ui/WindowLayout.h
       "#include \"app/ui/MainWindow.h\"" FAIL)
 _case("engine includes Qt" core/TextCut.cpp "#include <QString>" FAIL)
-_case("engine includes a window helper" subtitles/SubtitleSaver.cpp "#include \"gui/QtText.h\"" FAIL)
+_case("engine includes a window helper" subtitles/SubtitleSaver.cpp "#include \"ui/QtText.h\"" FAIL)
 _case("command-line tool includes Qt" cli/main.cpp "#include <QCoreApplication>" FAIL)
 _case("lower layer includes a higher one" support/Files.cpp "#include \"core/TextCut.h\"" FAIL)
 _case("settings include a subsystem" settings/RunLog.cpp "#include \"drafts/Backup.h\"" FAIL)
 _case("subsystem includes a peer" subtitles/SrtImport.cpp "#include \"drafts/DraftReader.h\"" FAIL)
 _case("page includes another subsystem's page" subtitles/ui/SavePage.h
       "#include \"drafts/ui/ReadPage.h\"" FAIL)
-_case("helper includes a page" gui/PageWidgets.cpp "#include \"editing/ui/CorrectionPage.h\"" FAIL)
+_case("helper includes a page" ui/PageWidgets.cpp "#include \"editing/ui/CorrectionPage.h\"" FAIL)
 _case("folder outside the order" extras/Thing.cpp "#include \"support/Files.h\"" FAIL_FOLDER)
 
 # Windows that belong: the session, the shared helpers, engine headers of any subsystem, the
 # platform interface, Qt.
 set(_window_includes
     "#include <QWidget>"
-    "#include \"gui/AppSession.h\""
-    "#include \"gui/Prompter.h\""
-    "#include \"gui/QtText.h\""
+    "#include \"ui/AppSession.h\""
+    "#include \"ui/Prompter.h\""
+    "#include \"ui/QtText.h\""
     "#include \"drafts/DraftCatalog.h\""
     "#include \"editing/BatchRules.h\""
     "#include \"subtitles/AssStyleList.h\""

@@ -9,7 +9,7 @@
 
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtChinese.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 #include "support/Files.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QThread>
 
 #include "draftgen/DraftGenerator.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 #include "settings/RunLog.h"
 #include "settings/SettingsFile.h"
 #include "support/Encoding.h"

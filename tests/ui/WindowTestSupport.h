@@ -11,8 +11,8 @@
 
 #include "TestSupport.h"
 #include "app/ui/MainWindow.h"
-#include "gui/AppSession.h"
-#include "gui/Prompter.h"
+#include "ui/AppSession.h"
+#include "ui/Prompter.h"
 
 class QComboBox;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "drafts/ReadScheduler.h"
-#include "gui/WindowCommands.h"
+#include "ui/WindowCommands.h"
 
 class QLabel;
 class QPushButton;

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "core/TimeText.h"
-#include "gui/AppSession.h"
-#include "gui/QtText.h"
-#include "gui/WindowCommands.h"
+#include "ui/AppSession.h"
+#include "ui/QtText.h"
+#include "ui/WindowCommands.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsFile.h"
 

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <unordered_set>
 
-#include "gui/QtText.h"
+#include "ui/QtText.h"
 
 namespace vorlane {
 

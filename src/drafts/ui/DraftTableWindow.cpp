@@ -14,8 +14,8 @@
 #include "drafts/ReadScheduler.h"
 #include "drafts/ui/DraftTableModel.h"
 #include "drafts/ui/DraftThumbnail.h"
-#include "gui/AppSession.h"
-#include "gui/QtText.h"
+#include "ui/AppSession.h"
+#include "ui/QtText.h"
 #include "settings/SettingsFile.h"
 
 namespace vorlane {

@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gui/AppSession.h"
-#include "gui/Prompter.h"
-#include "gui/QtText.h"
-#include "gui/WindowCommands.h"
+#include "ui/AppSession.h"
+#include "ui/Prompter.h"
+#include "ui/QtText.h"
+#include "ui/WindowCommands.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsFile.h"
 #include "support/Folders.h"

@@ -15,10 +15,10 @@
 
 #include "drafts/Backup.h"
 #include "drafts/Overwrite.h"
-#include "gui/AppSession.h"
-#include "gui/Prompter.h"
-#include "gui/QtText.h"
-#include "gui/WindowCommands.h"
+#include "ui/AppSession.h"
+#include "ui/Prompter.h"
+#include "ui/QtText.h"
+#include "ui/WindowCommands.h"
 
 namespace vorlane {
 

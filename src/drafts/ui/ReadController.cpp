@@ -7,8 +7,8 @@
 #include <new>
 
 #include "editing/EditHistory.h"
-#include "gui/AppSession.h"
-#include "gui/QtText.h"
+#include "ui/AppSession.h"
+#include "ui/QtText.h"
 
 namespace vorlane {
 

@@ -18,10 +18,10 @@
 
 #include "core/TimeText.h"
 #include "drafts/DraftRoot.h"
-#include "gui/AppSession.h"
-#include "gui/Prompter.h"
-#include "gui/QtText.h"
-#include "gui/WindowCommands.h"
+#include "ui/AppSession.h"
+#include "ui/Prompter.h"
+#include "ui/QtText.h"
+#include "ui/WindowCommands.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsFile.h"
 

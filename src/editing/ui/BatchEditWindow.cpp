@@ -19,8 +19,8 @@
 #include <QVBoxLayout>
 
 #include "editing/EditHistory.h"
-#include "gui/AppSession.h"
-#include "gui/QtText.h"
+#include "ui/AppSession.h"
+#include "ui/QtText.h"
 #include "settings/SettingsFile.h"
 #include "subtitles/ReplacePatterns.h"
 

@@ -10,10 +10,10 @@
 
 #include "editing/FilterReplace.h"
 #include "editing/RulePreview.h"
-#include "gui/AppSession.h"
-#include "gui/PageWidgets.h"
-#include "gui/QtText.h"
-#include "gui/WindowCommands.h"
+#include "ui/AppSession.h"
+#include "ui/PageWidgets.h"
+#include "ui/QtText.h"
+#include "ui/WindowCommands.h"
 
 namespace vorlane {
 namespace {

@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "editing/ui/TimeStepBox.h"
-#include "gui/QtText.h"
+#include "ui/QtText.h"
 
 namespace vorlane {
 namespace {

@@ -1,6 +1,6 @@
 #include "editing/ui/SubtitleTableModel.h"
 
-#include "gui/QtText.h"
+#include "ui/QtText.h"
 
 namespace vorlane {
 

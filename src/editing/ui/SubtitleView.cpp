@@ -15,9 +15,9 @@
 #include "editing/RowOperations.h"
 #include "editing/ui/QuickButtons.h"
 #include "editing/ui/SubtitleTableModel.h"
-#include "gui/AppSession.h"
-#include "gui/QtText.h"
-#include "gui/WindowCommands.h"
+#include "ui/AppSession.h"
+#include "ui/QtText.h"
+#include "ui/WindowCommands.h"
 
 namespace vorlane {
 namespace {

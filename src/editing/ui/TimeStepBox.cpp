@@ -3,7 +3,7 @@
 #include <QLineEdit>
 
 #include "editing/RowOperations.h"
-#include "gui/QtText.h"
+#include "ui/QtText.h"
 
 namespace vorlane {
 

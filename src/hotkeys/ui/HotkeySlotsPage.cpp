@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "gui/QtText.h"
+#include "ui/QtText.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/KeyNames.h"
 #include "hotkeys/ui/HotkeyKeyBox.h"

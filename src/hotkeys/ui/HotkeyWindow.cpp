@@ -7,8 +7,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "gui/AppSession.h"
-#include "gui/Prompter.h"
+#include "ui/AppSession.h"
+#include "ui/Prompter.h"
 #include "hotkeys/HotkeyDispatcher.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/KeyNames.h"

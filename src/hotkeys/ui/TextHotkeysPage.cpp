@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "gui/QtText.h"
+#include "ui/QtText.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/ui/HotkeyKeyBox.h"
 

@@ -16,9 +16,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "gui/AppSession.h"
-#include "gui/Prompter.h"
-#include "gui/QtText.h"
+#include "ui/AppSession.h"
+#include "ui/Prompter.h"
+#include "ui/QtText.h"
 #include "settings/SettingsFile.h"
 
 namespace vorlane {

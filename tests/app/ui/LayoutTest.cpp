@@ -12,7 +12,7 @@
 #include "editing/EditingFixtures.h"
 #include "editing/ui/QuickButtons.h"
 #include "editing/ui/SubtitleView.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {

@@ -14,7 +14,7 @@
 #include "drafts/ui/ReadPage.h"
 #include "editing/EditHistory.h"
 #include "editing/RowOperations.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Files.h"
 

@@ -18,7 +18,7 @@
 #include "drafts/ui/DraftTableWindow.h"
 #include "drafts/ui/DraftThumbnail.h"
 #include "drafts/ui/ReadController.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 #include "support/Files.h"
 
 namespace vorlane {

@@ -13,7 +13,7 @@
 
 #include "WindowTestSupport.h"
 #include "drafts/ui/MigrationPage.h"
-#include "gui/QtText.h"
+#include "ui/QtText.h"
 
 namespace vorlane {
 namespace {

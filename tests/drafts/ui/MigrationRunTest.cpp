@@ -12,7 +12,7 @@
 #include "WindowTestSupport.h"
 #include "drafts/MigrationFixture.h"
 #include "drafts/ui/MigrationPage.h"
-#include "gui/QtText.h"
+#include "ui/QtText.h"
 #include "settings/SettingsFile.h"
 #include "support/Encoding.h"
 

@@ -8,7 +8,7 @@
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/OverwritePage.h"
 #include "drafts/ui/ReadController.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 #include "support/Files.h"
 
 namespace vorlane {

@@ -7,7 +7,7 @@
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/OverwritePage.h"
 #include "drafts/ui/ReadController.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {

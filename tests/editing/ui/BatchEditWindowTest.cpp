@@ -21,7 +21,7 @@
 #include "editing/EditHistory.h"
 #include "editing/EditingFixtures.h"
 #include "editing/ui/BatchEditWindow.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 #include "settings/IniDocument.h"
 #include "support/Folders.h"
 

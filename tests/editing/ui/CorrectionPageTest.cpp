@@ -12,7 +12,7 @@
 #include "editing/EditingFixtures.h"
 #include "editing/ui/CorrectionPage.h"
 #include "editing/ui/SubtitleTableModel.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {

@@ -3,7 +3,7 @@
 #include <QWheelEvent>
 
 #include "ListTestSupport.h"
-#include "gui/TrackSelector.h"
+#include "ui/TrackSelector.h"
 
 namespace vorlane {
 namespace {

@@ -10,8 +10,8 @@
 #include <QTreeWidget>
 
 #include "WindowTestSupport.h"
-#include "gui/AppSession.h"
-#include "gui/WindowReporter.h"
+#include "ui/AppSession.h"
+#include "ui/WindowReporter.h"
 #include "hotkeys/HotkeyCommandTable.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/ui/HotkeyKeyBox.h"

@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 
 #include "WindowTestSupport.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 #include "subtitles/AssStyleList.h"
 #include "subtitles/ui/AssSettingsWindow.h"
 #include "subtitles/ui/SavePage.h"

@@ -3,7 +3,7 @@
 #include "WindowTestSupport.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Encoding.h"
 #include "support/Files.h"

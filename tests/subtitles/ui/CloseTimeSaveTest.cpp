@@ -2,7 +2,7 @@
 #include "drafts/Backup.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 #include "support/Folders.h"

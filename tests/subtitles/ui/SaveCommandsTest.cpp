@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 
 #include "WindowTestSupport.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 #include "settings/SettingsFile.h"
 #include "subtitles/ui/AssSettingsWindow.h"
 #include "subtitles/ui/SavePage.h"

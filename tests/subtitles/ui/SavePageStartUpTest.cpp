@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "WindowTestSupport.h"
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 #include "support/Files.h"
 
 namespace vorlane {

@@ -1,6 +1,6 @@
-#include "gui/WindowReporter.h"
+#include "ui/WindowReporter.h"
 
-#include "gui/QtText.h"
+#include "ui/QtText.h"
 #include "settings/RunLog.h"
 
 namespace vorlane {

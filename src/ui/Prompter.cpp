@@ -1,4 +1,4 @@
-#include "gui/Prompter.h"
+#include "ui/Prompter.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

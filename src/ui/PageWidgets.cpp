@@ -1,4 +1,4 @@
-#include "gui/PageWidgets.h"
+#include "ui/PageWidgets.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "gui/TrackSelector.h"
+#include "ui/TrackSelector.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/TimeText.h"
-#include "gui/QtText.h"
+#include "ui/QtText.h"
 
 namespace vorlane {
 

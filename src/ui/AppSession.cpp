@@ -1,7 +1,7 @@
-#include "gui/AppSession.h"
+#include "ui/AppSession.h"
 
 #include "editing/EditHistory.h"
-#include "gui/WindowReporter.h"
+#include "ui/WindowReporter.h"
 #include "settings/RunLog.h"
 #include "settings/SettingsFile.h"
 #include "support/Files.h"
