@@ -9,8 +9,8 @@
 
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtChinese.h"
-#include "ui/AppSession.h"
 #include "support/Files.h"
+#include "ui/AppSession.h"
 
 namespace {
 

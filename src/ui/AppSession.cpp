@@ -1,10 +1,10 @@
 #include "ui/AppSession.h"
 
 #include "editing/EditHistory.h"
-#include "ui/WindowReporter.h"
 #include "settings/RunLog.h"
 #include "settings/SettingsFile.h"
 #include "support/Files.h"
+#include "ui/WindowReporter.h"
 
 namespace vorlane {
 

@@ -1,7 +1,7 @@
 #include "ui/WindowReporter.h"
 
-#include "ui/QtText.h"
 #include "settings/RunLog.h"
+#include "ui/QtText.h"
 
 namespace vorlane {
 

@@ -8,11 +8,11 @@
 #include <QThread>
 
 #include "draftgen/DraftGenerator.h"
-#include "ui/AppSession.h"
 #include "settings/RunLog.h"
 #include "settings/SettingsFile.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
+#include "ui/AppSession.h"
 
 namespace vorlane::test {
 

@@ -32,12 +32,6 @@
 #include "editing/ui/CorrectionPage.h"
 #include "editing/ui/SubtitleTableModel.h"
 #include "editing/ui/SubtitleView.h"
-#include "ui/AppSession.h"
-#include "ui/PageWidgets.h"
-#include "ui/Prompter.h"
-#include "ui/QtText.h"
-#include "ui/TrackSelector.h"
-#include "ui/WindowReporter.h"
 #include "hotkeys/HotkeyCommandTable.h"
 #include "hotkeys/ui/HotkeyWindow.h"
 #include "hotkeys/ui/SystemHotkeys.h"
@@ -50,6 +44,12 @@
 #include "subtitles/ui/SavePage.h"
 #include "support/Files.h"
 #include "support/Version.h"
+#include "ui/AppSession.h"
+#include "ui/PageWidgets.h"
+#include "ui/Prompter.h"
+#include "ui/QtText.h"
+#include "ui/TrackSelector.h"
+#include "ui/WindowReporter.h"
 
 namespace vorlane {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "core/TimeText.h"
+#include "settings/IniDocument.h"
+#include "settings/SettingsFile.h"
 #include "ui/AppSession.h"
 #include "ui/QtText.h"
 #include "ui/WindowCommands.h"
-#include "settings/IniDocument.h"
-#include "settings/SettingsFile.h"
 
 namespace vorlane {
 namespace {

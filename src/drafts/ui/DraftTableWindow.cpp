@@ -14,9 +14,9 @@
 #include "drafts/ReadScheduler.h"
 #include "drafts/ui/DraftTableModel.h"
 #include "drafts/ui/DraftThumbnail.h"
+#include "settings/SettingsFile.h"
 #include "ui/AppSession.h"
 #include "ui/QtText.h"
-#include "settings/SettingsFile.h"
 
 namespace vorlane {
 namespace {

@@ -12,13 +12,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "settings/IniDocument.h"
+#include "settings/SettingsFile.h"
+#include "support/Folders.h"
 #include "ui/AppSession.h"
 #include "ui/Prompter.h"
 #include "ui/QtText.h"
 #include "ui/WindowCommands.h"
-#include "settings/IniDocument.h"
-#include "settings/SettingsFile.h"
-#include "support/Folders.h"
 
 namespace vorlane {
 namespace {

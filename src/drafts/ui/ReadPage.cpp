@@ -18,12 +18,12 @@
 
 #include "core/TimeText.h"
 #include "drafts/DraftRoot.h"
+#include "settings/IniDocument.h"
+#include "settings/SettingsFile.h"
 #include "ui/AppSession.h"
 #include "ui/Prompter.h"
 #include "ui/QtText.h"
 #include "ui/WindowCommands.h"
-#include "settings/IniDocument.h"
-#include "settings/SettingsFile.h"
 
 namespace vorlane {
 namespace {

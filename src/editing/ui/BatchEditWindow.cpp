@@ -19,10 +19,10 @@
 #include <QVBoxLayout>
 
 #include "editing/EditHistory.h"
-#include "ui/AppSession.h"
-#include "ui/QtText.h"
 #include "settings/SettingsFile.h"
 #include "subtitles/ReplacePatterns.h"
+#include "ui/AppSession.h"
+#include "ui/QtText.h"
 
 namespace vorlane {
 namespace {

@@ -10,10 +10,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "ui/QtText.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/KeyNames.h"
 #include "hotkeys/ui/HotkeyKeyBox.h"
+#include "ui/QtText.h"
 
 namespace vorlane {
 namespace {

@@ -7,13 +7,13 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "ui/AppSession.h"
-#include "ui/Prompter.h"
 #include "hotkeys/HotkeyDispatcher.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/KeyNames.h"
 #include "hotkeys/ui/HotkeySlotsPage.h"
 #include "hotkeys/ui/TextHotkeysPage.h"
+#include "ui/AppSession.h"
+#include "ui/Prompter.h"
 
 namespace vorlane {
 namespace {

@@ -16,10 +16,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "settings/SettingsFile.h"
 #include "ui/AppSession.h"
 #include "ui/Prompter.h"
 #include "ui/QtText.h"
-#include "settings/SettingsFile.h"
 
 namespace vorlane {
 namespace {

@@ -20,17 +20,17 @@
 
 #include "core/TimeText.h"
 #include "drafts/ReadScheduler.h"
-#include "ui/AppSession.h"
-#include "ui/PageWidgets.h"
-#include "ui/Prompter.h"
-#include "ui/QtText.h"
-#include "ui/WindowCommands.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsFile.h"
 #include "subtitles/AssStyleList.h"
 #include "subtitles/AssWriter.h"
 #include "support/Files.h"
 #include "support/Folders.h"
+#include "ui/AppSession.h"
+#include "ui/PageWidgets.h"
+#include "ui/Prompter.h"
+#include "ui/QtText.h"
+#include "ui/WindowCommands.h"
 
 namespace vorlane {
 namespace {

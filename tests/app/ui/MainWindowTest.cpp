@@ -14,11 +14,11 @@
 #include "drafts/ui/ReadController.h"
 #include "drafts/ui/ReadPage.h"
 #include "editing/EditHistory.h"
-#include "ui/AppSession.h"
-#include "ui/TrackSelector.h"
 #include "settings/RunLog.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
+#include "ui/AppSession.h"
+#include "ui/TrackSelector.h"
 
 namespace vorlane {
 namespace {

@@ -14,9 +14,9 @@
 #include "drafts/ui/ReadPage.h"
 #include "editing/EditHistory.h"
 #include "editing/RowOperations.h"
-#include "ui/AppSession.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Files.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {

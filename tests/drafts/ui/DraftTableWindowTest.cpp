@@ -18,8 +18,8 @@
 #include "drafts/ui/DraftTableWindow.h"
 #include "drafts/ui/DraftThumbnail.h"
 #include "drafts/ui/ReadController.h"
-#include "ui/AppSession.h"
 #include "support/Files.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {

@@ -12,9 +12,9 @@
 #include "WindowTestSupport.h"
 #include "drafts/MigrationFixture.h"
 #include "drafts/ui/MigrationPage.h"
-#include "ui/QtText.h"
 #include "settings/SettingsFile.h"
 #include "support/Encoding.h"
+#include "ui/QtText.h"
 
 namespace vorlane {
 namespace {

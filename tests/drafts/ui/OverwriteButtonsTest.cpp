@@ -8,8 +8,8 @@
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/OverwritePage.h"
 #include "drafts/ui/ReadController.h"
-#include "ui/AppSession.h"
 #include "support/Files.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {

@@ -21,9 +21,9 @@
 #include "editing/EditHistory.h"
 #include "editing/EditingFixtures.h"
 #include "editing/ui/BatchEditWindow.h"
-#include "ui/AppSession.h"
 #include "settings/IniDocument.h"
 #include "support/Folders.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {

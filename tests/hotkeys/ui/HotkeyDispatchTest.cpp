@@ -8,14 +8,14 @@
 #include "drafts/ui/ReadController.h"
 #include "editing/EditHistory.h"
 #include "editing/ui/BatchEditWindow.h"
-#include "ui/AppSession.h"
-#include "ui/TrackSelector.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/ui/HotkeyWindow.h"
 #include "hotkeys/ui/SystemHotkeys.h"
 #include "platform/fake/FakeHotkeyPlatform.h"
 #include "support/Files.h"
 #include "support/Folders.h"
+#include "ui/AppSession.h"
+#include "ui/TrackSelector.h"
 
 namespace vorlane {
 namespace {

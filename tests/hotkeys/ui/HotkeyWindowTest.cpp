@@ -10,14 +10,14 @@
 #include <QTreeWidget>
 
 #include "WindowTestSupport.h"
-#include "ui/AppSession.h"
-#include "ui/WindowReporter.h"
 #include "hotkeys/HotkeyCommandTable.h"
 #include "hotkeys/HotkeySettings.h"
 #include "hotkeys/ui/HotkeyKeyBox.h"
 #include "hotkeys/ui/HotkeyWindow.h"
 #include "platform/fake/FakeHotkeyPlatform.h"
 #include "settings/SettingsFile.h"
+#include "ui/AppSession.h"
+#include "ui/WindowReporter.h"
 
 namespace vorlane {
 namespace {

@@ -11,11 +11,11 @@
 #include <QTreeWidget>
 
 #include "WindowTestSupport.h"
-#include "ui/AppSession.h"
 #include "subtitles/AssStyleList.h"
 #include "subtitles/ui/AssSettingsWindow.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Folders.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {

@@ -3,11 +3,11 @@
 #include "WindowTestSupport.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
-#include "ui/AppSession.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 #include "support/Folders.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {

@@ -2,10 +2,10 @@
 #include "drafts/Backup.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
-#include "ui/AppSession.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 #include "support/Folders.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {

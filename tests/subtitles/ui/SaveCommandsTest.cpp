@@ -14,12 +14,12 @@
 #include <QTreeWidget>
 
 #include "WindowTestSupport.h"
-#include "ui/AppSession.h"
 #include "settings/SettingsFile.h"
 #include "subtitles/ui/AssSettingsWindow.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Files.h"
 #include "support/Folders.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {

@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "WindowTestSupport.h"
-#include "ui/AppSession.h"
 #include "support/Files.h"
+#include "ui/AppSession.h"
 
 namespace vorlane {
 namespace {
