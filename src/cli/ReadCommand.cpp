@@ -31,7 +31,9 @@ int RunRead(const std::vector<std::string>& argv) {
         return UsageError("read", "--track and --all exclude each other");
     }
     const std::string& path = args.positional()[0];
-    if (!IsFile(path) || !ReadFileBytes(path)) {
+    // Only whether it opens: the read streams the file, and a 100 MB draft read whole here
+    // would cost more than the read itself.
+    if (!CanReadFile(path)) {
         std::cerr << "vorlane-cli: cannot read " << path << "\n";
         return kExitFailure;
     }

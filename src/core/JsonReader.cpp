@@ -3,6 +3,10 @@
 #include "core/JsNumber.h"
 #include "core/JsonWriter.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/memorystream.h>
 
@@ -77,12 +81,27 @@ template <unsigned Flags, typename Stream> bool Read(Document& doc, Stream& stre
 } // namespace
 
 bool JsonReader::HasUnscannedControl(std::string_view text) {
-    // A plain loop the compiler turns into 16-byte compares.
-    bool found = false;
-    for (const char c : text) {
-        found |= static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x1A) < 6;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: every read of a 100 MB draft held whole passes here.
+    const __m128i low = _mm_set1_epi8(0x1A);
+    const __m128i span = _mm_set1_epi8(5);
+    __m128i found = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        const __m128i shifted =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low);
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_min_epu8(shifted, span), shifted));
     }
-    return found;
+    if (_mm_movemask_epi8(found) != 0) {
+        return true;
+    }
+#endif
+    bool any = false;
+    for (; p != end; ++p) {
+        any |= static_cast<unsigned char>(static_cast<unsigned char>(*p) - 0x1A) < 6;
+    }
+    return any;
 }
 
 bool JsonReader::NumberValue(std::string_view literal, rapidjson::Value& value) {

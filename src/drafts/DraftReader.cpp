@@ -12,6 +12,7 @@
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "drafts/DraftScanner.h"
+#include "drafts/JsonStream.h"
 #include "support/Encoding.h"
 #include "support/FileBuffer.h"
 #include "support/Files.h"
@@ -303,8 +304,35 @@ DraftReadResult ExtractTracks(std::string documentText, const std::string& messa
 
 DraftReadResult ReadDraftFile(const std::string& path, const std::string& messageHead,
                               ReportSink& reports) {
-    // The quick scan first; a draft nesting deeper than it takes is read again for the full one
-    // (the quick scan has overwritten part of the text by then).
+    // A draft is streamed from its file through a small buffer: holding 100 MB at once would
+    // cost more in fresh memory than the parse itself. The quick scan first; a draft nesting
+    // deeper than it takes is scanned again from the start for the full one.
+    {
+        DraftFileStream stream;
+        if (!stream.Open(path)) {
+            return Failed(ReadOutcome::Unreadable, kReadMissing, messageHead, reports);
+        }
+        const std::string_view ahead = stream.Ahead();
+        const std::size_t first = ahead.find_first_not_of(" \t\r\n");
+        if (first != std::string_view::npos && ahead[first] == '{') {
+            for (const bool anyDepth : {false, true}) {
+                if (anyDepth) {
+                    stream.Seek(0);
+                }
+                const ScannedDraft draft = ScanDraft(stream, anyDepth);
+                if (!draft.parsed && draft.tooDeep && !anyDepth) {
+                    continue;
+                }
+                if (draft.parsed && stream.Clean() && !stream.Failed() && stream.AtEnd()) {
+                    return TracksOfScan(draft, TextShape::Json, messageHead, reports);
+                }
+                break;
+            }
+        }
+    }
+    // Anything else (not a JSON object, not clean UTF-8, damaged) is read whole and judged
+    // there, the careful way. The quick scan first; a draft nesting deeper than it takes is read
+    // again for the full one (the quick scan has overwritten part of the text by then).
     for (const bool anyDepth : {false, true}) {
         auto buffer = FileBuffer::Read(path);
         if (!buffer) {

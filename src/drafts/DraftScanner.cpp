@@ -9,49 +9,12 @@
 
 #include "core/JsNumber.h"
 #include "core/JsonReader.h"
+#include "drafts/JsonStream.h"
 
 namespace vorlane {
 namespace {
 
 using rapidjson::SizeType;
-
-constexpr unsigned kScanFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-
-// The quick scan uses RapidJSON's recursive parser, markedly faster than the iterative one but
-// needing stack per level: it stops at this depth (drafts nest a dozen levels).
-constexpr std::size_t kQuickScanDepth = 200;
-
-// The value of a JSON number literal, as the document accessor holds it; false beyond the
-// double range (such a document does not parse).
-bool NumberValue(std::string_view literal, double& value) {
-    const bool negative = !literal.empty() && literal.front() == '-';
-    if (negative) {
-        literal.remove_prefix(1);
-    }
-    const double magnitude = DecimalValue(literal);
-    if (std::isinf(magnitude)) {
-        return false;
-    }
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
-// True when a number literal lies within the double range, without converting it when that is
-// plain: a literal without exponent and of fewer than 300 digits always does.
-bool InDoubleRange(std::string_view literal) {
-    if (literal.size() < 300) {
-        bool exponent = false;
-        for (const char c : literal) {
-            exponent |= (c | 0x20) == 'e';
-        }
-        if (!exponent) {
-            return true;
-        }
-    }
-    double ignored = 0;
-    return NumberValue(literal, ignored);
-}
 
 // Where the next value of the document goes.
 enum class Slot {
@@ -329,7 +292,7 @@ private:
             return true;
         case ScalarKind::Number: {
             double value = 0;
-            if (!NumberValue(raw, value)) {
+            if (!NumberLiteralValue(raw, value)) {
                 return false;
             }
             text.clear();
@@ -357,7 +320,7 @@ private:
         }
         if (kind == ScalarKind::Number) {
             if (slot == Slot::Start || slot == Slot::Duration) {
-                return NumberValue(raw, Time(slot));
+                return NumberLiteralValue(raw, Time(slot));
             }
             if (!InDoubleRange(raw)) {
                 return false;
@@ -481,14 +444,28 @@ ScannedDraft ScanDraft(char* text, std::size_t size, bool clean, bool anyDepth) 
         JsonReader::HasUnscannedControl({text, size})) {
         return draft;
     }
-    ScanHandler handler(draft, anyDepth ? 0 : kQuickScanDepth);
+    ScanHandler handler(draft, anyDepth ? 0 : kQuickParseDepth);
     rapidjson::Reader reader;
     rapidjson::InsituStringStream stream(text);
-    constexpr unsigned kInsitu = kScanFlags | rapidjson::kParseInsituFlag;
+    constexpr unsigned kInsitu = rapidjson::kParseInsituFlag;
     const bool failed =
-        anyDepth
-            ? reader.Parse<kInsitu>(stream, handler).IsError()
-            : reader.Parse<kInsitu & ~rapidjson::kParseIterativeFlag>(stream, handler).IsError();
+        anyDepth ? reader.Parse<kDraftParseFlags | kInsitu>(stream, handler).IsError()
+                 : reader.Parse<kQuickDraftParseFlags | kInsitu>(stream, handler).IsError();
+    if (failed) {
+        ScannedDraft none;
+        none.tooDeep = handler.TooDeep();
+        return none;
+    }
+    draft.parsed = true;
+    return draft;
+}
+
+ScannedDraft ScanDraft(DraftFileStream& stream, bool anyDepth) {
+    ScannedDraft draft;
+    ScanHandler handler(draft, anyDepth ? 0 : kQuickParseDepth);
+    rapidjson::Reader reader;
+    const bool failed = anyDepth ? reader.Parse<kDraftParseFlags>(stream, handler).IsError()
+                                 : reader.Parse<kQuickDraftParseFlags>(stream, handler).IsError();
     if (failed) {
         ScannedDraft none;
         none.tooDeep = handler.TooDeep();
@@ -516,7 +493,7 @@ bool ObjectTextMember(std::string_view json, std::string& text) {
     TextMemberHandler handler;
     rapidjson::Reader reader;
     rapidjson::StringStream stream(copy.c_str());
-    if (reader.Parse<kScanFlags>(stream, handler).IsError()) {
+    if (reader.Parse<kDraftParseFlags>(stream, handler).IsError()) {
         return false;
     }
     return handler.Found(text);

@@ -48,6 +48,11 @@ ScannedDraft ScanDraft(std::string& text);
 // set; the text is then overwritten in part, and a fresh copy must be scanned with anyDepth.
 ScannedDraft ScanDraft(char* text, std::size_t size, bool clean = false, bool anyDepth = true);
 
+// Same over a document streamed from its file. The caller checks the stream afterwards: a
+// result counts only when the stream stayed clean, read the whole file and did not fail.
+class DraftFileStream;
+ScannedDraft ScanDraft(DraftFileStream& stream, bool anyDepth);
+
 // When `json` is a JSON object whose first "text" member is a string, puts that string into
 // `text` and returns true (JianYing 5.x and CapCut store subtitle contents so).
 bool ObjectTextMember(std::string_view json, std::string& text);

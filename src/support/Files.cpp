@@ -129,6 +129,16 @@ int OpenFileForReading(std::string_view path, std::uint64_t& size) {
     return fd;
 }
 
+bool CanReadFile(std::string_view path) {
+    std::uint64_t size = 0;
+    const int fd = OpenFileForReading(path, size);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 std::optional<std::string> ReadFileBytes(std::string_view path) {
     std::uint64_t size = 0;
     const int fd = OpenFileForReading(path, size);

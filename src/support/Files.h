@@ -32,6 +32,9 @@ std::optional<std::uint64_t> FileSize(std::string_view path);
 // when it cannot be opened. The caller closes the descriptor.
 int OpenFileForReading(std::string_view path, std::uint64_t& size);
 
+// True when the path names a file (not a folder) this process may open for reading.
+bool CanReadFile(std::string_view path);
+
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view path);
 

@@ -6,6 +6,7 @@
 #include "core/TimeText.h"
 #include "draftgen/DraftGenerator.h"
 #include "drafts/DraftReader.h"
+#include "drafts/JsonStream.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,65 @@ TEST(DraftScanner, ObjectTextMemberTakesTheFirstTextOfAnObject) {
             EXPECT_EQ(text, c.text) << c.json;
         }
     }
+}
+
+TEST(DraftFileStream, PiecesOfAnySizeScanAsTheWholeText) {
+    gen::DraftSpec shape;
+    shape.textTracks = 2;
+    shape.segmentsPerTrack = 12;
+    shape.fullStyles = true; // contents are JSON with escapes, texts Chinese: sequences cut
+    std::string text = gen::GenerateDraftJson(shape);
+    text.insert(1, "\"pad\":\"\\u00e9\\\"\\\\ \xE4\xB8\xAD\xF0\x9F\x98\x80\",");
+    test::TempDir dir;
+    const std::string path = dir / "draft_content.json";
+    test::WriteAll(path, text);
+    std::string whole = text;
+    const std::string expected = test::ScanFindings(ScanDraft(whole));
+    ASSERT_NE(expected.rfind("parsed", 0), std::string::npos);
+    for (const std::size_t piece : {1, 2, 3, 5, 16, 17, 4096, 1 << 20}) {
+        for (const bool anyDepth : {false, true}) {
+            DraftFileStream stream;
+            ASSERT_TRUE(stream.Open(path, 0, piece));
+            EXPECT_EQ(test::ScanFindings(ScanDraft(stream, anyDepth)), expected) << piece;
+            EXPECT_TRUE(stream.Clean() && stream.AtEnd() && !stream.Failed()) << piece;
+            stream.Seek(0); // again from the start, as after a quick scan met deep nesting
+            EXPECT_EQ(test::ScanFindings(ScanDraft(stream, true)), expected) << piece;
+        }
+    }
+}
+
+TEST(DraftFileStream, AByteThatIsNotCleanUtf8EndsTheStreamUnclean) {
+    const std::string good =
+        R"({"materials":{"texts":[{"id":"a","content":"中文字幕"}]},"tracks":[]})";
+    // Each bad byte stands where the parser itself would take it (inside a string, or after the
+    // root where RapidJSON sees a zero byte as the end): only the stream's check finds it.
+    const std::size_t inText = good.find("文") + 1; // inside a three-byte sequence
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"zero byte", good.substr(0, 30) + std::string(1, '\0') + good.substr(30)},
+        {"0xFF", good.substr(0, 30) + "\xFF" + good.substr(30)},
+        {"cut sequence", good.substr(0, inText) + good.substr(inText + 1)},
+        {"lone continuation", good.substr(0, 3) + "\x80" + good.substr(3)},
+        {"zero byte after the root", good + std::string(1, '\0') + "}"},
+    };
+    test::TempDir dir;
+    const std::string path = dir / "draft_content.json";
+    for (const Case& c : cases) {
+        test::WriteAll(path, c.text);
+        for (const std::size_t piece : {1, 3, 7, 4096}) {
+            DraftFileStream stream;
+            ASSERT_TRUE(stream.Open(path, 0, piece));
+            ScanDraft(stream, true);
+            EXPECT_FALSE(stream.Clean()) << c.what << ", pieces of " << piece;
+        }
+    }
+    test::WriteAll(path, good);
+    DraftFileStream stream;
+    ASSERT_TRUE(stream.Open(path, 0, 3));
+    EXPECT_TRUE(ScanDraft(stream, true).parsed);
+    EXPECT_TRUE(stream.Clean() && stream.AtEnd());
 }
 
 } // namespace

@@ -50,4 +50,19 @@ std::vector<std::string> ReferenceTracks(const std::string& text) {
     return tracks;
 }
 
+std::string ScanFindings(const ScannedDraft& draft) {
+    std::string out = draft.parsed ? "parsed" : "not parsed";
+    for (const ScannedTrack& track : draft.tracks) {
+        out += "\ntrack " + track.type;
+        for (const ScannedSegment& segment : track.segments) {
+            out += "\n " + std::to_string(segment.start) + " " + std::to_string(segment.duration) +
+                   " " + segment.materialId;
+        }
+    }
+    for (const ScannedText& text : draft.texts) {
+        out += "\ntext " + text.id + " " + text.content;
+    }
+    return out;
+}
+
 } // namespace vorlane::test
