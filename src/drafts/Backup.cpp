@@ -192,21 +192,9 @@ StagedBackup::StagedBackup(std::string_view backupFolder, std::string_view draft
     : backupFolder_(backupFolder), draftPath_(draftPath),
       folder_(BackupHistoryFolder(backupFolder, draftPath)), stage_(JoinPath(folder_, kStageName)),
       limits_(limits) {
-    // The backup folder itself must be there; the history's own folder is made as needed, and
-    // taken away again when nothing comes into it.
-    if (!IsFolder(backupFolder)) {
+    if (!PrepareFolder(backupFolder)) {
         return;
     }
-    const std::string histories = JoinPath(backupFolder, kHistoriesFolder);
-    for (const std::string& made : {histories, folder_}) {
-        if (!IsFolder(made) && !IsFile(made)) {
-            madeFolders_.push_back(made);
-        }
-    }
-    if (!CreateFolderPath(folder_)) {
-        return;
-    }
-    DeleteFileAt(stage_); // left by a run that stopped halfway
     if (LinkFile(draftPath, stage_)) {
         written_ = FileHolds(stage_, bytes);
         if (written_) {
@@ -215,6 +203,36 @@ StagedBackup::StagedBackup(std::string_view backupFolder, std::string_view draft
         DeleteFileAt(stage_);
     }
     written_ = WriteFileAtomic(stage_, bytes) && FileHolds(stage_, bytes);
+}
+
+StagedBackup::StagedBackup(std::string_view backupFolder, std::string_view draftPath,
+                           BackupLimits limits)
+    : backupFolder_(backupFolder), draftPath_(draftPath),
+      folder_(BackupHistoryFolder(backupFolder, draftPath)), stage_(JoinPath(folder_, kStageName)),
+      limits_(limits) {
+    if (!PrepareFolder(backupFolder)) {
+        return;
+    }
+    written_ = LinkFile(draftPath, stage_) || CopyFileTo(draftPath, stage_);
+}
+
+bool StagedBackup::PrepareFolder(std::string_view backupFolder) {
+    // The backup folder itself must be there; the history's own folder is made as needed, and
+    // taken away again when nothing comes into it.
+    if (!IsFolder(backupFolder)) {
+        return false;
+    }
+    const std::string histories = JoinPath(backupFolder, kHistoriesFolder);
+    for (const std::string& made : {histories, folder_}) {
+        if (!IsFolder(made) && !IsFile(made)) {
+            madeFolders_.push_back(made);
+        }
+    }
+    if (!CreateFolderPath(folder_)) {
+        return false;
+    }
+    DeleteFileAt(stage_); // left by a run that stopped halfway
+    return true;
 }
 
 StagedBackup::~StagedBackup() {

@@ -76,6 +76,12 @@ class StagedBackup {
 public:
     StagedBackup(std::string_view backupFolder, std::string_view draftPath, std::string_view bytes,
                  BackupLimits limits = {});
+    // Stages the draft's file as it is now without holding its bytes: under a second name, or
+    // as a copy. The caller reads the document from StagePath() (so what it parses is what the
+    // history will hold) and checks with IdentityOf that neither the stage nor the draft
+    // changed before it commits.
+    StagedBackup(std::string_view backupFolder, std::string_view draftPath,
+                 BackupLimits limits = {});
     ~StagedBackup();
     StagedBackup(const StagedBackup&) = delete;
     StagedBackup& operator=(const StagedBackup&) = delete;
@@ -84,7 +90,14 @@ public:
     // the bytes could not be staged and verified or the step failed: the history is as it was.
     bool Commit();
 
+    // Whether the stage holds the draft, and where.
+    bool Staged() const { return written_; }
+    const std::string& StagePath() const { return stage_; }
+
 private:
+    // Makes the history's folder; false when it cannot be made.
+    bool PrepareFolder(std::string_view backupFolder);
+
     std::string backupFolder_;
     std::string draftPath_;
     std::string folder_;

@@ -11,6 +11,7 @@
 #include "core/JsonDoc.h"
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
+#include "drafts/JsonStream.h"
 
 namespace vorlane {
 namespace {
@@ -29,14 +30,8 @@ bool IsTextTrack(bool typeText, const std::string& typeJson) {
 
 using rapidjson::SizeType;
 
-// The flags the document accessor parses with: any depth, numbers converted by ourselves.
-constexpr unsigned kParseFlags =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-
-// The recursive parser is markedly faster than the iterative one but needs stack per level, so
-// it is used only up to this depth (drafts nest a dozen levels); a deeper text is parsed again
-// iteratively.
-constexpr int kRecursiveDepth = 200;
+constexpr unsigned kParseFlags = kDraftParseFlags;
+constexpr int kRecursiveDepth = static_cast<int>(kQuickParseDepth);
 
 // True when a number literal has an exponent. (A loop: find_first_of calls memchr per
 // character, which numbers, a third of a draft's values, feel.)
@@ -47,15 +42,6 @@ bool HasExponent(std::string_view literal) {
         }
     }
     return false;
-}
-
-// Only literals with an exponent or of 300 characters or more can lie beyond the double range.
-bool InDoubleRange(std::string_view literal) {
-    if (literal.size() < 300 && !HasExponent(literal)) {
-        return true;
-    }
-    rapidjson::Value ignored;
-    return JsonReader::NumberValue(literal, ignored);
 }
 
 // JavaScript's form of a JSON number literal when it follows from the literal alone: with no
@@ -234,6 +220,60 @@ private:
     EventWriter writer_;
 };
 
+// Where the rewrite reads the document: where the parser stands, and a value read again from
+// an offset (the segments of a track that keeps its own).
+class RewriteSource {
+public:
+    virtual ~RewriteSource() = default;
+    virtual std::size_t Tell() const = 0;
+    virtual void Reread(std::size_t offset, ValueWriter& writer) = 0;
+};
+
+// The document held whole in memory.
+class TextSource : public RewriteSource {
+public:
+    TextSource(const char* text, const rapidjson::StringStream& stream)
+        : text_(text), stream_(stream) {}
+    std::size_t Tell() const override { return stream_.Tell(); }
+    void Reread(std::size_t offset, ValueWriter& writer) override {
+        rapidjson::Reader reader;
+        rapidjson::StringStream stream(text_ + offset);
+        reader.Parse<kParseFlags | rapidjson::kParseStopWhenDoneFlag>(stream, writer);
+    }
+
+private:
+    const char* text_;
+    const rapidjson::StringStream& stream_;
+};
+
+// The document streamed from its file; a value read again comes from the file too, through a
+// small buffer of its own. A read again that fails or meets a byte that is not clean makes the
+// whole rewrite unusable (Spoilt()).
+class FileSource : public RewriteSource {
+public:
+    FileSource(const std::string& path, const DraftFileStream& stream)
+        : path_(path), stream_(stream) {}
+    std::size_t Tell() const override { return stream_.Tell(); }
+    void Reread(std::size_t offset, ValueWriter& writer) override {
+        constexpr std::size_t kPiece = 64 * 1024;
+        DraftFileStream stream;
+        if (!stream.Open(path_, offset, kPiece)) {
+            spoilt_ = true;
+            return;
+        }
+        rapidjson::Reader reader;
+        spoilt_ |= reader.Parse<kParseFlags | rapidjson::kParseStopWhenDoneFlag>(stream, writer)
+                       .IsError() ||
+                   !stream.Clean() || stream.Failed();
+    }
+    bool Spoilt() const { return spoilt_; }
+
+private:
+    const std::string& path_;
+    const DraftFileStream& stream_;
+    bool spoilt_ = false;
+};
+
 // The members the rewrite looks at, as bits of the objects that hold them.
 enum Member : unsigned {
     kNoMember = 0,
@@ -301,11 +341,11 @@ class Rewriter : public EventRouter<Rewriter> {
 public:
     // With a depth limit the parser is the recursive one, and a text nesting deeper stops the
     // parse and makes TooDeep() true; without, the iterative one.
-    Rewriter(const char* text, const rapidjson::StringStream& stream, std::size_t slots,
-             const std::vector<char>& droppedTexts, DraftRewriter::Parts& parts, std::string& out,
-             DraftRewriter::Sink* sink, std::optional<int> depthLimit)
-        : text_(text), stream_(stream), slots_(slots), droppedTexts_(droppedTexts), parts_(parts),
-          out_(out), writer_(out), sink_(sink), depthLimit_(depthLimit) {}
+    Rewriter(RewriteSource& source, std::size_t slots, const std::vector<char>& droppedTexts,
+             DraftRewriter::Parts& parts, std::string& out, DraftRewriter::Sink* sink,
+             std::optional<int> depthLimit)
+        : source_(source), slots_(slots), droppedTexts_(droppedTexts), parts_(parts), out_(out),
+          writer_(out), sink_(sink), depthLimit_(depthLimit) {}
 
     bool TooDeep() const { return tooDeep_; }
     // The sink took some of the text.
@@ -568,7 +608,7 @@ private:
                     track_.segmentsArray = true;
                     // The iterative parser announces an array before it takes the "[", the
                     // recursive one (the one with a depth limit) after.
-                    const std::size_t at = stream_.Tell();
+                    const std::size_t at = source_.Tell();
                     track_.segmentsFrom = depthLimit_ ? at - 1 : at;
                     opened_ = Kind::Segments;
                     return Route::Hold;
@@ -669,13 +709,10 @@ private:
     // left as it is, and the value parsed once already).
     void Reread(std::size_t offset) {
         ValueWriter writer(out_);
-        rapidjson::Reader reader;
-        rapidjson::StringStream stream(text_ + offset);
-        reader.Parse<kParseFlags | rapidjson::kParseStopWhenDoneFlag>(stream, writer);
+        source_.Reread(offset, writer);
     }
 
-    const char* text_;
-    const rapidjson::StringStream& stream_;
+    RewriteSource& source_;
     const std::size_t slots_;
     const std::vector<char>& droppedTexts_; // per old text material: left out
     bool rootObject_ = false;
@@ -903,11 +940,12 @@ private:
     std::unordered_set<std::size_t> referenced_;
 };
 
-// Runs the scan over the text: recursively where the nesting allows, else iteratively. Empty
-// when the text does not parse (the rewrite then finds that out itself).
-std::vector<char> ScanDroppedTexts(const char* text, std::size_t slots) {
+// Runs the scan over a document: recursively where the nesting allows, else iteratively from
+// the start again (`restart` gives a fresh stream at the start). Empty when the document does
+// not parse (the rewrite then finds that out itself).
+template <typename Stream, typename Restart>
+std::vector<char> ScanDroppedTexts(Stream& stream, Restart restart, std::size_t slots) {
     {
-        rapidjson::StringStream stream(text);
         ReferenceScan scan(slots, kRecursiveDepth);
         rapidjson::Reader reader;
         const bool parsed =
@@ -916,12 +954,21 @@ std::vector<char> ScanDroppedTexts(const char* text, std::size_t slots) {
             return parsed ? scan.DroppedTexts() : std::vector<char>();
         }
     }
-    rapidjson::StringStream stream(text);
+    restart();
     ReferenceScan scan(slots, std::nullopt);
     rapidjson::Reader reader;
     const bool parsed = !reader.Parse<kParseFlags>(stream, scan).IsError();
     return parsed ? scan.DroppedTexts() : std::vector<char>();
 }
+
+// Hands the parts their hook for breathing while a rewrite runs, and takes it back after.
+struct BreatheHook {
+    BreatheHook(std::function<void()>& slot, Rewriter& rewriter) : slot_(slot) {
+        slot_ = [&rewriter] { rewriter.Breathe(); };
+    }
+    ~BreatheHook() { slot_ = nullptr; }
+    std::function<void()>& slot_;
+};
 
 } // namespace
 
@@ -930,20 +977,22 @@ DraftRewriter::Result DraftRewriter::Rewrite(const char* text, std::size_t size,
     // Not in place: the segments of tracks that keep theirs are read again from the text.
     // A zero-terminated stream lets RapidJSON copy strings 16 bytes at a time. A zero byte
     // inside the text ends the stream early, so the whole text must have been read.
-    struct BreatheHook {
-        Parts& parts;
-        ~BreatheHook() { parts.breathe_ = nullptr; }
-    } hook{parts};
     const std::size_t start = out.size();
-    const std::vector<char> droppedTexts = ScanDroppedTexts(text, slots);
+    std::vector<char> droppedTexts;
+    {
+        rapidjson::StringStream stream(text);
+        droppedTexts = ScanDroppedTexts(
+            stream, [&] { stream = rapidjson::StringStream(text); }, slots);
+    }
     const auto outcome = [&](const Rewriter& rewriter, bool parsed, std::size_t read) {
         return parsed && read == size && rewriter.RootObject() ? Result::Rewritten
                                                                : Result::NotJson;
     };
     {
         rapidjson::StringStream stream(text);
-        Rewriter rewriter(text, stream, slots, droppedTexts, parts, out, sink, kRecursiveDepth);
-        parts.breathe_ = [&rewriter] { rewriter.Breathe(); };
+        TextSource source(text, stream);
+        Rewriter rewriter(source, slots, droppedTexts, parts, out, sink, kRecursiveDepth);
+        BreatheHook hook(parts.breathe_, rewriter);
         rapidjson::Reader reader;
         const bool parsed =
             !reader.Parse<kParseFlags & ~rapidjson::kParseIterativeFlag>(stream, rewriter)
@@ -957,11 +1006,54 @@ DraftRewriter::Result DraftRewriter::Rewrite(const char* text, std::size_t size,
     }
     out.resize(start);
     rapidjson::StringStream stream(text);
-    Rewriter rewriter(text, stream, slots, droppedTexts, parts, out, sink, std::nullopt);
-    parts.breathe_ = [&rewriter] { rewriter.Breathe(); };
+    TextSource source(text, stream);
+    Rewriter rewriter(source, slots, droppedTexts, parts, out, sink, std::nullopt);
+    BreatheHook hook(parts.breathe_, rewriter);
     rapidjson::Reader reader;
     const bool parsed = !reader.Parse<kParseFlags>(stream, rewriter).IsError();
     return outcome(rewriter, parsed, stream.Tell());
+}
+
+DraftRewriter::Result DraftRewriter::RewriteFile(const std::string& path, std::size_t slots,
+                                                 Parts& parts, std::string& out, Sink* sink,
+                                                 std::size_t pieceSize) {
+    DraftFileStream stream;
+    if (!stream.Open(path, 0, pieceSize)) {
+        return Result::NotStreamable;
+    }
+    const auto clean = [&] { return stream.Clean() && !stream.Failed(); };
+    const std::size_t start = out.size();
+    const std::vector<char> droppedTexts = ScanDroppedTexts(
+        stream, [&] { stream.Seek(0); }, slots);
+    if (!clean()) {
+        return Result::NotStreamable;
+    }
+    for (const bool anyDepth : {false, true}) {
+        stream.Seek(0);
+        out.resize(start);
+        FileSource source(path, stream);
+        Rewriter rewriter(source, slots, droppedTexts, parts, out, sink,
+                          anyDepth ? std::nullopt : std::optional<int>(kRecursiveDepth));
+        BreatheHook hook(parts.breathe_, rewriter);
+        rapidjson::Reader reader;
+        const bool parsed =
+            anyDepth
+                ? !reader.Parse<kParseFlags>(stream, rewriter).IsError()
+                : !reader.Parse<kParseFlags & ~rapidjson::kParseIterativeFlag>(stream, rewriter)
+                       .IsError();
+        if (!clean() || source.Spoilt()) {
+            return Result::NotStreamable;
+        }
+        if (!anyDepth && rewriter.TooDeep()) {
+            if (rewriter.HandedOn()) {
+                return Result::NeedsWholeText;
+            }
+            continue;
+        }
+        return parsed && stream.AtEnd() && rewriter.RootObject() ? Result::Rewritten
+                                                                 : Result::NotJson;
+    }
+    return Result::NotJson;
 }
 
 } // namespace vorlane

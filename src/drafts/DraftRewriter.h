@@ -60,6 +60,9 @@ public:
         // The text nests too deeply for the fast parse, which the sink had started to take:
         // rewrite again without a sink.
         NeedsWholeText,
+        // RewriteFile only: the file could not be read, or holds bytes that are not clean
+        // UTF-8: rewrite it from its bytes held whole (decoded), as Rewrite does.
+        NotStreamable,
     };
 
     // Appends the rewritten form of the `size` bytes at `text` to `out`. The text is UTF-8 (so
@@ -76,6 +79,14 @@ public:
     // in pieces (the last of them left in `out`), and NeedsWholeText is possible.
     static Result Rewrite(const char* text, std::size_t size, std::size_t slots, Parts& parts,
                           std::string& out, Sink* sink = nullptr);
+
+    // Same for the document in a file, streamed from it through a small buffer (and read from
+    // it again where a value is written as it was) rather than held whole. The caller sees that
+    // the file does not change meanwhile. NotStreamable when it cannot be read or is not clean
+    // UTF-8; parts may have been asked for and the sink may have taken text then.
+    static Result RewriteFile(const std::string& path, std::size_t slots, Parts& parts,
+                              std::string& out, Sink* sink = nullptr,
+                              std::size_t pieceSize = std::size_t{1} << 20);
 };
 
 } // namespace vorlane

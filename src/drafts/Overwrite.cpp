@@ -14,6 +14,7 @@
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "drafts/DraftRewriter.h"
+#include "drafts/JsonStream.h"
 #include "drafts/JsonTemplate.h"
 #include "support/Encoding.h"
 #include "support/FileBuffer.h"
@@ -394,18 +395,98 @@ std::string InvalidTimesReport(const TrackStore& store) {
     return "  覆写失败(" + InvalidRowWords(*invalid, store.Count()) + ")！";
 }
 
-OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path,
-                                const TrackStore& store, std::string_view backupFolder,
-                                ReportSink& reports, RestoreRecord& record,
-                                std::string_view sourcePrefix) {
-    const std::string head = std::string(sourcePrefix) + name;
-    // A negative or unparseable duration would reach the draft: nothing is written then.
-    if (const std::string invalid = InvalidTimesReport(store); !invalid.empty()) {
-        reports.Report(head + invalid);
-        return OverwriteOutcome::InvalidTimes;
-    }
-    std::lock_guard slot(BackupSlotLock());
+namespace {
 
+// The end of every overwrite: the backup joins the history, then the rewritten draft replaces
+// the old one. `finish` writes the draft (false when that fails).
+OverwriteOutcome Finish(const std::string& head, const std::string& name, const std::string& path,
+                        std::size_t totalLines, StagedBackup& backup, ReportSink& reports,
+                        RestoreRecord& record, const std::function<bool()>& finish) {
+    if (!backup.Commit()) {
+        reports.Report(head + std::string(kOverwriteFailed));
+        return OverwriteOutcome::BackupFailed;
+    }
+    // Only now does the history hold this draft's state, so only now may a restore aim at it.
+    record.Set(name, path);
+    ReportProgress(head, totalLines, reports);
+
+    // A draft deleted meanwhile stays deleted; the write never creates one.
+    if (!IsFile(path) || !finish()) {
+        reports.Report(head + std::string(kOverwriteFailed));
+        return OverwriteOutcome::WriteFailed;
+    }
+    reports.Report(head + std::string(kOverwriteWritten));
+    return OverwriteOutcome::Written;
+}
+
+// The usual overwrite: the draft is staged as the backup first and the rewrite streams the
+// document from the stage, so what is parsed is what the history keeps, and the draft is never
+// held whole in memory. Nothing (the whole-text overwrite then runs) when the draft does not
+// open an object, cannot be staged, or holds bytes that are not clean UTF-8.
+std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const std::string& path,
+                                                  const Tracks& tracks, std::size_t totalLines,
+                                                  std::string_view backupFolder,
+                                                  ReportSink& reports, RestoreRecord& record,
+                                                  const std::string& name) {
+    {
+        DraftFileStream probe;
+        if (!probe.Open(path) || !OpensObject(probe.Ahead())) {
+            return std::nullopt;
+        }
+    }
+    const auto before = IdentityOf(path);
+    if (!before) {
+        return std::nullopt;
+    }
+    StagedBackup backup(backupFolder, path);
+    const auto staged = IdentityOf(backup.StagePath());
+    if (!backup.Staged() || !staged) {
+        return std::nullopt;
+    }
+    TimelineParts parts(tracks);
+    const std::size_t pieceSize = tPieceSize != 0 ? tPieceSize : kPieceSize;
+    AtomicFileWriter file;
+    bool streaming = file.Open(path);
+    FileSink sink(file, pieceSize);
+    std::string rewritten;
+    rewritten.reserve(2 * pieceSize);
+    DraftRewriter::Result result = DraftRewriter::RewriteFile(
+        backup.StagePath(), tracks.size(), parts, rewritten, streaming ? &sink : nullptr);
+    if (result == DraftRewriter::Result::NeedsWholeText) {
+        // Rare: a draft nesting too deeply for the fast parse, found after the file had taken
+        // some of it, so the rewrite starts again and is kept whole until written.
+        rewritten.clear();
+        streaming = file.Open(path);
+        result = DraftRewriter::RewriteFile(backup.StagePath(), tracks.size(), parts, rewritten,
+                                            nullptr);
+    }
+    // The stage must still be the state that was parsed, and the draft the file that was
+    // staged: JianYing saving meanwhile would otherwise lose its save to this overwrite (and a
+    // save in place may have torn what was parsed). Modification times are as fine as the file
+    // system keeps them.
+    if (IdentityOf(backup.StagePath()) != staged || IdentityOf(path) != before) {
+        reports.Report(head + std::string(kOverwriteFailed));
+        return OverwriteOutcome::WriteFailed;
+    }
+    if (result == DraftRewriter::Result::NotStreamable) {
+        return std::nullopt; // odd bytes or a failed read: the whole-text overwrite judges
+    }
+    if (result != DraftRewriter::Result::Rewritten) {
+        reports.Report(head + std::string(kOverwriteUnparsable));
+        return OverwriteOutcome::Unparsable;
+    }
+    return Finish(head, name, path, totalLines, backup, reports, record, [&] {
+        return streaming ? file.Append(rewritten) && file.Commit()
+                         : WriteFileAtomic(path, rewritten);
+    });
+}
+
+// The overwrite of a document held whole: for drafts that are not clean UTF-8 (decoded first)
+// or nest too deeply for the streamed rewrite.
+OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path,
+                                const Tracks& tracks, std::size_t totalLines,
+                                std::string_view backupFolder, ReportSink& reports,
+                                RestoreRecord& record, const std::string& name) {
     auto buffer = FileBuffer::Read(path);
     if (!buffer) {
         reports.Report(head + std::string(kOverwriteFailed));
@@ -429,8 +510,6 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
     }
     StagedBackup backup(backupFolder, path, buffer->view());
 
-    std::size_t totalLines = 0;
-    const Tracks tracks = CutLines(store, totalLines);
     TimelineParts parts(tracks);
     // The rewritten draft goes in pieces to a temporary file beside the draft, which replaces
     // the draft only once the backup holds it. Where that file cannot be made, the draft is
@@ -461,23 +540,32 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
         reports.Report(head + std::string(kOverwriteUnparsable));
         return OverwriteOutcome::Unparsable;
     }
-    if (!backup.Commit()) {
-        reports.Report(head + std::string(kOverwriteFailed));
-        return OverwriteOutcome::BackupFailed;
-    }
-    // Only now does the history hold this draft's state, so only now may a restore aim at it.
-    record.Set(name, path);
-    ReportProgress(head, totalLines, reports);
+    return Finish(head, name, path, totalLines, backup, reports, record, [&] {
+        return streaming ? file.Append(rewritten) && file.Commit()
+                         : WriteFileAtomic(path, rewritten);
+    });
+}
 
-    // A draft deleted meanwhile stays deleted; the write never creates one.
-    const bool written = IsFile(path) && (streaming ? file.Append(rewritten) && file.Commit()
-                                                    : WriteFileAtomic(path, rewritten));
-    if (!written) {
-        reports.Report(head + std::string(kOverwriteFailed));
-        return OverwriteOutcome::WriteFailed;
+} // namespace
+
+OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path,
+                                const TrackStore& store, std::string_view backupFolder,
+                                ReportSink& reports, RestoreRecord& record,
+                                std::string_view sourcePrefix) {
+    const std::string head = std::string(sourcePrefix) + name;
+    // A negative or unparseable duration would reach the draft: nothing is written then.
+    if (const std::string invalid = InvalidTimesReport(store); !invalid.empty()) {
+        reports.Report(head + invalid);
+        return OverwriteOutcome::InvalidTimes;
     }
-    reports.Report(head + std::string(kOverwriteWritten));
-    return OverwriteOutcome::Written;
+    std::lock_guard slot(BackupSlotLock());
+    std::size_t totalLines = 0;
+    const Tracks tracks = CutLines(store, totalLines);
+    if (const auto streamed = OverwriteStreamed(head, path, tracks, totalLines, backupFolder,
+                                                reports, record, name)) {
+        return *streamed;
+    }
+    return OverwriteWhole(head, path, tracks, totalLines, backupFolder, reports, record, name);
 }
 
 } // namespace vorlane

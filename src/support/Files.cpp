@@ -129,6 +129,20 @@ int OpenFileForReading(std::string_view path, std::uint64_t& size) {
     return fd;
 }
 
+std::optional<FileIdentity> IdentityOf(std::string_view path) {
+    struct stat st {};
+    if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
+    FileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(st.st_dev);
+    identity.node = static_cast<std::uint64_t>(st.st_ino);
+    identity.size = static_cast<std::uint64_t>(st.st_size);
+    identity.modifiedNs =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return identity;
+}
+
 bool CanReadFile(std::string_view path) {
     std::uint64_t size = 0;
     const int fd = OpenFileForReading(path, size);

@@ -32,6 +32,20 @@ std::optional<std::uint64_t> FileSize(std::string_view path);
 // when it cannot be opened. The caller closes the descriptor.
 int OpenFileForReading(std::string_view path, std::uint64_t& size);
 
+// What tells one state of a file from another without reading it: the file it is (device and
+// node) and its size and modification time. Two equal identities taken around a read mean the
+// read saw one state of the file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t node = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file at the path (a link followed), or nothing when there is none.
+std::optional<FileIdentity> IdentityOf(std::string_view path);
+
 // True when the path names a file (not a folder) this process may open for reading.
 bool CanReadFile(std::string_view path);
 

@@ -368,6 +368,43 @@ TEST(OverwriteDraft, AFailedBackupOrWriteLeavesTheDraftAsItWas) {
     }
 }
 
+// JianYing saving the draft while an overwrite runs: in place, or by a new file renamed over it.
+// The overwrite would otherwise throw that save away without a backup of it. The save happens
+// when the rewrite asks for the id of the track it adds (the rows' ids, three per row, come
+// before the draft is read).
+TEST(OverwriteDraft, ASaveByJianYingWhileItRunsIsKeptAndTheOverwriteFails) {
+    const std::string original = TextDraft(1, 3);
+    const std::string saved = TextDraft(1, 5);
+    const TrackStore store = StoreOf({Lines(2), Lines(2)});
+    const int rowIds = 4 * 3;
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "saved in place" : "saved by a rename");
+        DraftFixture draft(original);
+        bool done = false;
+        int counter = 0;
+        SetMaterialIdSource([&] {
+            if (counter == rowIds) {
+                done = true;
+                if (inPlace) {
+                    test::WriteAll(draft.document, saved);
+                } else {
+                    EXPECT_TRUE(WriteFileAtomic(draft.document, saved));
+                }
+            }
+            return "00000000-0000-0000-0000-" + std::to_string(100000000000 + counter++);
+        });
+        RecordingSink sink;
+        RestoreRecord record;
+        EXPECT_EQ(draft.Overwrite(store, sink, record), OverwriteOutcome::WriteFailed);
+        SetMaterialIdSource(nullptr);
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(test::ReadAll(draft.document) == saved);
+        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写失败！"}));
+        EXPECT_TRUE(ListBackups(draft.backups, draft.document).empty());
+        EXPECT_TRUE(record.Empty());
+    }
+}
+
 TEST(OverwriteDraft, UnwritableFoldersLeaveTheDraftAsItWas) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root: folder permissions do not stop writes";

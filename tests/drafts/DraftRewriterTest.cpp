@@ -1,0 +1,80 @@
+#include "drafts/DraftRewriter.h"
+
+#include "TestSupport.h"
+#include "draftgen/DraftGenerator.h"
+
+#include <gtest/gtest.h>
+
+namespace vorlane {
+namespace {
+
+// Parts that write fixed, recognisable JSON and note what they were handed.
+class FixedParts : public DraftRewriter::Parts {
+public:
+    void Animations(std::string_view first, std::string& out) override {
+        seen += "A:" + std::string(first) + "\n";
+        out += R"([{"id":"anim"}])";
+    }
+    bool NewTexts(std::string_view first, std::string& out) override {
+        seen += "T:" + std::string(first) + "\n";
+        out += R"({"id":"new","content":"新"})";
+        return true;
+    }
+    void Segments(std::size_t slot, std::string_view first, std::string& out) override {
+        seen += "S" + std::to_string(slot) + ":" + std::string(first) + "\n";
+        out += R"([{"material_id":"new"}])";
+    }
+    void AddedTrack(std::size_t slot, std::size_t flag, std::string& out) override {
+        out += R"({"type":"text","flag":)" + std::to_string(flag) +
+               ",\"slot\":" + std::to_string(slot) + "}";
+    }
+    std::string seen;
+};
+
+// Pieces of any size, cutting strings, escapes, numbers and UTF-8 sequences anywhere, give the
+// bytes the rewrite of the whole text gives; the kept segments of a non-text track are read
+// again from the file across piece boundaries.
+TEST(DraftRewriter, AFileStreamedInPiecesRewritesAsTheWholeText) {
+    gen::DraftSpec shape;
+    shape.textTracks = 2;
+    shape.segmentsPerTrack = 6;
+    shape.fullStyles = true;
+    std::string text = gen::GenerateDraftJson(shape);
+    text.insert(1, "\"odd\":[1.50,-0.0,2e3,\"\\u00e9\\\"\\\\ \xE4\xB8\xAD\xF0\x9F\x98\x80\"],");
+    test::TempDir dir;
+    const std::string path = dir / "draft_content.json";
+    test::WriteAll(path, text);
+    for (const std::size_t slots : {1, 3}) {
+        FixedParts wholeParts;
+        std::string whole;
+        ASSERT_EQ(DraftRewriter::Rewrite(text.c_str(), text.size(), slots, wholeParts, whole),
+                  DraftRewriter::Result::Rewritten);
+        for (const std::size_t piece : {1, 2, 3, 7, 64, 4096, 1 << 20}) {
+            FixedParts parts;
+            std::string out;
+            EXPECT_EQ(DraftRewriter::RewriteFile(path, slots, parts, out, nullptr, piece),
+                      DraftRewriter::Result::Rewritten)
+                << piece;
+            EXPECT_TRUE(out == whole) << "slots " << slots << ", pieces of " << piece;
+            EXPECT_EQ(parts.seen, wholeParts.seen) << piece;
+        }
+    }
+}
+
+TEST(DraftRewriter, AFileNotCleanUtf8OrNotThereIsNotStreamed) {
+    test::TempDir dir;
+    const std::string path = dir / "draft_content.json";
+    FixedParts parts;
+    std::string out;
+    EXPECT_EQ(DraftRewriter::RewriteFile(path, 1, parts, out),
+              DraftRewriter::Result::NotStreamable);
+    test::WriteAll(path, "{\"tracks\":[],\"materials\":{\"texts\":[{\"id\":\"a\xFF\"}]}}");
+    EXPECT_EQ(DraftRewriter::RewriteFile(path, 1, parts, out, nullptr, 5),
+              DraftRewriter::Result::NotStreamable);
+    test::WriteAll(path, "{\"tracks\":[}");
+    EXPECT_EQ(DraftRewriter::RewriteFile(path, 1, parts, out, nullptr, 5),
+              DraftRewriter::Result::NotJson);
+}
+
+} // namespace
+} // namespace vorlane
