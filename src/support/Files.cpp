@@ -188,6 +188,7 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
 bool AtomicFileWriter::Open(std::string_view path) {
     Abandon();
     failed_ = false;
+    written_ = 0;
     if (path.empty()) {
         return false;
     }
@@ -214,6 +215,16 @@ bool AtomicFileWriter::Open(std::string_view path) {
 
 bool AtomicFileWriter::Append(std::string_view bytes) {
     failed_ = failed_ || fd_ < 0 || !WriteAll(fd_, bytes);
+#if defined(__linux__)
+    // Large files are appended in pieces: each piece starts on its way to disk at once, so the
+    // flush before the rename waits for the last piece, not for 100 MB. (A hint; the flush
+    // still decides.)
+    if (!failed_ && bytes.size() >= kEarlyWritebackPiece) {
+        ::sync_file_range(fd_, static_cast<off64_t>(written_), static_cast<off64_t>(bytes.size()),
+                          SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+    written_ += bytes.size();
     return !failed_;
 }
 

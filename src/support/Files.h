@@ -84,10 +84,13 @@ public:
     void Abandon();
 
 private:
+    static constexpr std::size_t kEarlyWritebackPiece = std::size_t{1} << 20;
+
     std::string target_;
     std::string temp_;
     unsigned mode_ = 0644;
     int fd_ = -1;
+    std::uint64_t written_ = 0;
     bool failed_ = false;
 };
 
