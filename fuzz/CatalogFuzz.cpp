@@ -3,6 +3,7 @@
 // and what it lists is newest first without a name twice.
 #include "FuzzSupport.h"
 #include "drafts/DraftCatalog.h"
+#include "drafts/DraftFolder.h"
 #include "support/Files.h"
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "OverwriteReference.h"
 #include "core/TrackStore.h"
 #include "drafts/Backup.h"
+#include "drafts/MaterialId.h"
 #include "drafts/Overwrite.h"
 #include "support/Files.h"
 #include "support/ReportSink.h"

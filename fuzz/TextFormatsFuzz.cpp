@@ -8,6 +8,7 @@
 #include "settings/IniDocument.h"
 #include "subtitles/SrtImport.h"
 #include "support/Encoding.h"
+#include "support/Gbk.h"
 
 #include <cstdint>
 

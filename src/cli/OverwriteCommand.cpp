@@ -3,6 +3,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
 #include "cli/CliReporter.h"
+#include "drafts/DraftFolder.h"
 #include "drafts/Overwrite.h"
 #include "subtitles/SrtImport.h"
 #include "support/Files.h"

@@ -19,4 +19,7 @@ inline constexpr std::string_view kDraftInfoFile = "draft_info.json";
 inline constexpr std::string_view kDraftMetaFile = "draft_meta_info.json";
 inline constexpr std::string_view kDraftCoverFile = "draft_cover.jpg";
 
+// The lock file JianYing keeps in a draft folder while the draft is open for editing.
+inline constexpr std::string_view kDraftLockFile = ".locked";
+
 } // namespace vorlane

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/GbkText.h"
 #include "core/SnapshotLine.h"
+#include "core/SubtitleText.h"
 #include "core/TextCut.h"
 
 namespace vorlane {

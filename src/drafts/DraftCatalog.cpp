@@ -6,17 +6,12 @@
 
 #include "core/JsonDoc.h"
 #include "core/TimeText.h"
+#include "drafts/DraftFolder.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 
 namespace vorlane {
 namespace {
-
-std::string InFolder(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    path.append(PathSeparator()).append(name);
-    return path;
-}
 
 // Parses one catalog file into doc; false when it is missing or does not parse.
 bool ParseCatalogFile(const std::string& path, JsonDoc& doc) {
@@ -59,26 +54,13 @@ void AppendCatalogFile(const std::string& path, const CatalogSwitches& switches,
 
 } // namespace
 
-std::string DraftDocumentPath(std::string_view folder) {
-    std::string content = InFolder(folder, kDraftContentFile);
-    if (IsFile(content)) {
-        return content;
-    }
-    std::string info = InFolder(folder, kDraftInfoFile);
-    return IsFile(info) ? info : content;
-}
-
-bool HasDraftDocument(std::string_view folder) {
-    return IsFile(InFolder(folder, kDraftContentFile)) || IsFile(InFolder(folder, kDraftInfoFile));
-}
-
 DraftCatalog ReadCatalog(std::string_view root, const CatalogSwitches& switches) {
     DraftCatalog entries;
     if (switches.readOld) {
-        AppendCatalogFile(InFolder(root, kOldCatalogFile), switches, entries);
+        AppendCatalogFile(InJianYingFolder(root, kOldCatalogFile), switches, entries);
     }
     if (switches.readNew) {
-        AppendCatalogFile(InFolder(root, kNewCatalogFile), switches, entries);
+        AppendCatalogFile(InJianYingFolder(root, kNewCatalogFile), switches, entries);
     }
 
     std::unordered_set<std::string> seen;

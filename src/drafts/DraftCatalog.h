@@ -36,15 +36,6 @@ struct CatalogSwitches {
     std::function<void()> pauseBeforeRetry;
 };
 
-// The timeline document of a draft folder: its draft_content.json, or its draft_info.json
-// where only that exists (macOS and JianYing 6+); draft_content.json when neither exists.
-// The folder keeps the separators the catalog wrote; the file name follows the platform's
-// separator.
-std::string DraftDocumentPath(std::string_view folder);
-
-// True when the draft folder holds either timeline document.
-bool HasDraftDocument(std::string_view folder);
-
 // Reads the catalog files of a draft root by their switches, "root_draft_meta_info.json"
 // first. A draft named twice keeps its first entry; the result is stably sorted newest first.
 // Missing or broken catalog files give no entries and no message. Safe on any thread.

@@ -7,8 +7,8 @@
 
 #include <unicode/uchar.h>
 
-#include "core/GbkText.h"
 #include "core/SnapshotLine.h"
+#include "core/SubtitleText.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "drafts/DraftScanner.h"

@@ -4,18 +4,18 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <random>
 #include <vector>
 
-#include "core/GbkText.h"
 #include "core/JsonDoc.h"
 #include "core/JsonReader.h"
 #include "core/SnapshotLine.h"
+#include "core/SubtitleText.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "drafts/DraftRewriter.h"
 #include "drafts/JsonStream.h"
 #include "drafts/JsonTemplate.h"
+#include "drafts/MaterialId.h"
 #include "support/Encoding.h"
 #include "support/FileBuffer.h"
 #include "support/Files.h"
@@ -34,9 +34,6 @@ constexpr std::string_view kTextMaterialTemplate =
 
 constexpr std::string_view kSegmentTemplate =
     R"({"cartoon":false,"clip":{"alpha":1,"flip":{"horizontal":false,"vertical":false},"rotation":0,"scale":{"x":1,"y":1},"transform":{"x":0,"y":-0.73}},"enable_adjust":true,"enable_lut":true,"extra_material_refs":[""],"group_id":"","id":"","intensifies_audio":false,"is_tone_modify":false,"keyframe_refs":[],"last_nonzero_volume":1,"material_id":"","render_index":14000,"reverse":false,"source_timerange":null,"speed":1,"target_timerange":{"duration":800000,"start":32566666},"visible":true,"volume":1})";
-
-constexpr std::string_view kIdAlphabet =
-    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // One line of a snapshot, with the ids it gets: two for every line, valid or not, and the
 // segment's for a valid one.
@@ -312,79 +309,8 @@ bool OpensObject(std::string_view text) {
 
 } // namespace
 
-namespace {
-thread_local std::function<std::string()> tMaterialIdSource;
-} // namespace
-
 void SetRewritePieceSize(std::size_t bytes) {
     tPieceSize = bytes;
-}
-
-void SetMaterialIdSource(std::function<std::string()> source) {
-    tMaterialIdSource = std::move(source);
-}
-
-std::string NewMaterialId() {
-    if (tMaterialIdSource) {
-        return tMaterialIdSource();
-    }
-    // One generator per thread, each seeded from the system's entropy source in full.
-    thread_local std::mt19937_64 generator = [] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }();
-    // Ten characters per 64-bit draw: a draw below the largest multiple of 62^10 that fits is
-    // uniform over 62^10, and so are its ten base-62 digits, each independently. (An overwrite
-    // of 10,000 lines takes 30,000 ids.)
-    constexpr std::uint64_t kTenChars = 839'299'365'868'340'224ULL; // 62^10
-    constexpr std::uint64_t kLimit = kTenChars * (UINT64_MAX / kTenChars);
-    std::uint64_t digits = 0;
-    int left = 0;
-    const auto next = [&] {
-        if (left == 0) {
-            do {
-                digits = generator();
-            } while (digits >= kLimit);
-            digits %= kTenChars;
-            left = 10;
-        }
-        --left;
-        const char c = kIdAlphabet[digits % kIdAlphabet.size()];
-        digits /= kIdAlphabet.size();
-        return c;
-    };
-    std::string id(36, '-');
-    for (std::size_t i = 0; i < id.size(); ++i) {
-        if (i != 8 && i != 13 && i != 18 && i != 23) { // groups of 8, 4, 4, 4 and 12
-            id[i] = next();
-        }
-    }
-    return id;
-}
-
-std::string DraftLockPath(std::string_view documentPath) {
-    // The folder of the document, whichever separator the catalog used for it.
-    const std::string folder = ParentPath(documentPath);
-    return folder.empty() ? std::string(".locked") : JoinPath(folder, ".locked");
-}
-
-bool IsDraftLocked(std::string_view documentPath) {
-    return IsFile(DraftLockPath(documentPath));
-}
-
-OverwriteButtonAction CheckOverwriteButton(int listRows, int selectedIndex, std::string_view name,
-                                           std::string_view path, std::string_view sourcePrefix,
-                                           ReportSink& reports) {
-    if (listRows <= 0 || selectedIndex <= 0) {
-        return OverwriteButtonAction::Nothing;
-    }
-    if (IsDraftLocked(path)) {
-        reports.Report(std::string(sourcePrefix) + std::string(name) +
-                       std::string(kOverwriteLocked));
-        return OverwriteButtonAction::Refused;
-    }
-    return OverwriteButtonAction::Start;
 }
 
 std::string InvalidTimesReport(const TrackStore& store) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -51,35 +50,8 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
                                 ReportSink& reports, RestoreRecord& record,
                                 std::string_view sourcePrefix = "草稿：");
 
-// A new id of JianYing's form: groups of 8, 4, 4, 4 and 12 characters joined by "-", each
-// character drawn uniformly from the 62 digits and letters of both cases. Thread-safe.
-std::string NewMaterialId();
-
-// Makes NewMaterialId return what `source` gives, on the calling thread only, until it is called
-// again; an empty source brings back the random ids. Lets tests compare whole documents.
-void SetMaterialIdSource(std::function<std::string()> source);
-
 // Makes OverwriteDraft hand the rewritten draft to its file in pieces of `bytes` (0: the usual
 // size), on the calling thread only. Lets tests cut small documents into many pieces.
 void SetRewritePieceSize(std::size_t bytes);
-
-// The lock file JianYing keeps in a draft folder while the draft is open for editing.
-std::string DraftLockPath(std::string_view documentPath);
-
-// True when JianYing has the draft of this document open (its folder holds ".locked").
-bool IsDraftLocked(std::string_view documentPath);
-
-// What the button 覆写 does with its inputs.
-enum class OverwriteButtonAction {
-    Nothing, // no rows, or the placeholder item is selected
-    Refused, // the draft is open in JianYing: reported, nothing else happens
-    Start,   // render the shown track into the store and start OverwriteDraft
-};
-
-// The button's checks: `selectedIndex` is the index in the target drop-downs (0 is the
-// placeholder); on Refused, `sourcePrefix`, `name` and the lock message are reported.
-OverwriteButtonAction CheckOverwriteButton(int listRows, int selectedIndex, std::string_view name,
-                                           std::string_view path, std::string_view sourcePrefix,
-                                           ReportSink& reports);
 
 } // namespace vorlane

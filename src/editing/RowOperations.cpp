@@ -4,10 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "core/GbkText.h"
 #include "core/SubtitleList.h"
+#include "core/SubtitleText.h"
 #include "core/TimeText.h"
 #include "editing/EditHistory.h"
+#include "support/Gbk.h"
 
 namespace vorlane {
 namespace {

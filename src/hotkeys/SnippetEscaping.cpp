@@ -1,6 +1,7 @@
 #include "hotkeys/SnippetEscaping.h"
 
 #include "support/Encoding.h"
+#include "support/Gbk.h"
 
 #include <charconv>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "core/TextCut.h"
 #include "settings/SettingsFile.h"
-#include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/Gbk.h"
 
 namespace vorlane {
 namespace {

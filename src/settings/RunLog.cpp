@@ -1,8 +1,8 @@
 #include "settings/RunLog.h"
 
 #include "core/DateTimeText.h"
-#include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/Gbk.h"
 
 #include <chrono>
 #include <iterator>

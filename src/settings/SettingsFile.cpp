@@ -1,10 +1,9 @@
 #include "settings/SettingsFile.h"
 
-#include "core/GbkText.h"
 #include "core/TextCut.h"
 #include "settings/IniDocument.h"
-#include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/Gbk.h"
 
 #include <filesystem>
 #include <map>
@@ -66,7 +65,7 @@ std::string ReadSetting(std::string_view path, std::string_view section, std::st
         return std::string(defaultValue);
     }
     std::string value = ReadIniLine(lines[*place.keyLine]).value;
-    if (TextToGbk(value).size() > static_cast<std::size_t>(kMaxValueBytes)) {
+    if (GbkLength(value) > static_cast<std::size_t>(kMaxValueBytes)) {
         value = CutToGbkBytes(value, kMaxValueBytes);
     }
     return value;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "core/GbkText.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "settings/SettingsFile.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/GbkText.h"
 #include "core/JsonDoc.h"
 #include "core/SnapshotLine.h"
+#include "core/SubtitleText.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "subtitles/ReplacePatterns.h"

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <string>
 
-#include "core/GbkText.h"
 #include "core/SnapshotLine.h"
+#include "core/SubtitleText.h"
 #include "core/TextCut.h"
 #include "support/Encoding.h"
 

@@ -1,7 +1,6 @@
 #include "subtitles/SubtitleSaver.h"
 
 #include "core/DateTimeText.h"
-#include "core/GbkText.h"
 #include "core/JianYingFiles.h"
 #include "core/JsonDoc.h"
 #include "core/TextCut.h"
@@ -9,14 +8,16 @@
 #include "subtitles/SubtitleWriters.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/Gbk.h"
 
 namespace vorlane {
 namespace {
 
 constexpr int kMaxFileNameBytes = 256;
 
-int GbkLength(std::string_view text) {
-    return static_cast<int>(TextToGbk(text).size());
+// Length of a text's GBK form, as the file-name limit counts it.
+int GbkBytes(std::string_view text) {
+    return static_cast<int>(GbkLength(text));
 }
 
 std::string WithoutExtension(const std::string& name) {
@@ -157,8 +158,7 @@ std::string SaveFileName(SubtitleFormat format, const SourceState& state,
         name = MaterialName(state.currentDraftFile, settings.namingStyle);
     }
     if (!name.empty()) {
-        name =
-            CutToGbkBytes(SafeFileName(name), kMaxFileNameBytes - GbkLength(settings.saveFolder));
+        name = CutToGbkBytes(SafeFileName(name), kMaxFileNameBytes - GbkBytes(settings.saveFolder));
     } else {
         name = SafeFileName(state.currentDraftName);
     }
@@ -213,7 +213,7 @@ SaveAsProposal ProposeSaveAs(SubtitleFormat format, const SourceState& state,
     proposal.filter = SaveAsFilter(format);
     const std::string name = SafeFileName(ChosenName(state, settings));
     proposal.fileName =
-        CutToGbkBytes(name, kMaxFileNameBytes - GbkLength(name)) + "." + proposal.defaultExtension;
+        CutToGbkBytes(name, kMaxFileNameBytes - GbkBytes(name)) + "." + proposal.defaultExtension;
     return proposal;
 }
 

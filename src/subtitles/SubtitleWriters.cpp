@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/GbkText.h"
 #include "core/JsonDoc.h"
+#include "core/SubtitleText.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 

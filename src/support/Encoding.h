@@ -5,22 +5,13 @@
 
 namespace vorlane {
 
-// Texts inside Vorlane are UTF-8 std::string. These convert at the file boundary:
-// JianYing documents and subtitle files are UTF-8, the config file and the run log are GBK.
+// Texts inside Vorlane are UTF-8 std::string: these check and decode UTF-8 at the file
+// boundary (JianYing documents and subtitle files are UTF-8) and give the UTF-16 forms. The
+// GBK of the config file and the run log is support/Gbk.h.
 
 // Decodes UTF-8 bytes up to the first zero byte. Malformed sequences become U+FFFD, so the
 // result is always valid UTF-8.
 std::string Utf8ToText(std::string_view bytes);
-
-// Encodes a text as GBK (code page 936); a character GBK lacks becomes "?".
-std::string TextToGbk(std::string_view text);
-
-// Decodes GBK bytes; a byte sequence that is not GBK becomes U+FFFD.
-std::string GbkToText(std::string_view bytes);
-
-// Converts between the encodings named "UTF-8" and "GBK" (letter case ignored). Any other
-// pair returns the bytes unchanged.
-std::string ConvertEncoding(std::string_view bytes, std::string_view from, std::string_view to);
 
 // UTF-16 forms, for platform calls and for counting UTF-16 code units.
 std::u16string TextToWide(std::string_view text);

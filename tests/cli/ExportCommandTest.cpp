@@ -5,8 +5,8 @@
 #include "drafts/DraftReader.h"
 #include "subtitles/SrtImport.h"
 #include "subtitles/SubtitleSaver.h"
-#include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/Gbk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/SubtitleList.h"
-#include "core/GbkText.h"
 #include "core/SnapshotLine.h"
+#include "core/SubtitleText.h"
 #include "core/TextCut.h"
 #include "core/TrackStore.h"
 
@@ -32,22 +32,6 @@ TEST(VisibleCharCount, CountsOnTheGbkWalkWithoutMarkers) {
     for (const auto& c : cases) {
         EXPECT_EQ(VisibleCharCount(c.text), c.count) << c.text;
     }
-}
-
-TEST(GbkHelpers, CountAndCutCharacters) {
-    EXPECT_EQ(CharCount("你（hh）好"), 6);
-    EXPECT_EQ(CharCount(""), 0);
-    EXPECT_EQ(CharsToBytes("你好a", 2), 4);
-    EXPECT_EQ(CharsToBytes("你好a", 0), 0);
-    EXPECT_EQ(CharsToBytes("你好a", -1), -1);
-    EXPECT_EQ(CharsToBytes("你好a", 6), -1);
-    EXPECT_EQ(LeftChars("你好世界", 1), "你");
-    EXPECT_EQ(RightChars("你好世界", 1), "好世界");
-    EXPECT_EQ(LeftChars("ab你", 3), "ab你");
-    EXPECT_EQ(RightChars("ab你", 5), "");
-    EXPECT_EQ(LeftChars("a😀b", 2), "a😀");
-    EXPECT_EQ(CutToGbkBytes("你好ab", 3), "你");
-    EXPECT_EQ(CutToGbkBytes("你好ab", 5), "你好a");
 }
 
 TEST(SubtitleList, SnapshotRoundTripKeepsEveryCell) {

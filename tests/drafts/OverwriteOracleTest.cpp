@@ -8,6 +8,7 @@
 #include "core/TimeText.h"
 #include "draftgen/DraftGenerator.h"
 #include "drafts/DraftReader.h"
+#include "drafts/MaterialId.h"
 #include "drafts/Overwrite.h"
 #include "support/Files.h"
 

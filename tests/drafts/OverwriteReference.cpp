@@ -10,12 +10,13 @@
 #include <optional>
 #include <vector>
 
-#include "core/GbkText.h"
 #include "core/JsonDoc.h"
 #include "core/SnapshotLine.h"
+#include "core/SubtitleText.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "drafts/JsonTemplate.h"
+#include "drafts/MaterialId.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 

@@ -6,8 +6,9 @@
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "draftgen/DraftGenerator.h"
+#include "drafts/DraftFolder.h"
 #include "drafts/DraftReader.h"
-#include "support/Encoding.h"
+#include "drafts/MaterialId.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>
@@ -514,7 +515,7 @@ TEST(NewMaterialId, HasJianYingsFormAndDrawsFromDigitsAndBothCases) {
     EXPECT_EQ(seen.size(), 63u); // all 62 characters and "-"
 }
 
-TEST(CheckOverwriteButton, NeedsRowsATargetAndADraftNotOpenInJianYing) {
+TEST(DraftLockPath, IsTheLockFileInTheDocumentsFolder) {
     test::TempDir dir;
     const std::string open = dir / "open/draft_info.json";
     const std::string closed = dir / "closed/draft_content.json";
@@ -523,27 +524,8 @@ TEST(CheckOverwriteButton, NeedsRowsATargetAndADraftNotOpenInJianYing) {
     test::WriteAll(closed, "{}");
     EXPECT_EQ(DraftLockPath(open), dir / "open/.locked");
     EXPECT_EQ(DraftLockPath("C:\\x\\草稿\\draft_content.json"), "C:\\x\\草稿/.locked");
-
-    struct Case {
-        int rows;
-        int index;
-        std::string path;
-        OverwriteButtonAction action;
-    };
-    const Case cases[] = {
-        {0, 1, closed, OverwriteButtonAction::Nothing},
-        {3, 0, closed, OverwriteButtonAction::Nothing},
-        {3, 1, open, OverwriteButtonAction::Refused},
-        {3, 1, closed, OverwriteButtonAction::Start},
-    };
-    for (const auto& c : cases) {
-        RecordingSink sink;
-        EXPECT_EQ(CheckOverwriteButton(c.rows, c.index, "名", c.path, "文件：", sink), c.action);
-        EXPECT_EQ(sink.outcomes.size(), c.action == OverwriteButtonAction::Refused ? 1u : 0u);
-        if (!sink.outcomes.empty()) {
-            EXPECT_EQ(sink.outcomes[0], "文件：名  覆写失败(请先退出创作模式)！");
-        }
-    }
+    EXPECT_TRUE(IsDraftLocked(open));
+    EXPECT_FALSE(IsDraftLocked(closed));
 }
 
 // The names of the first-level members of a JSON object text.

@@ -8,8 +8,8 @@
 #include "drafts/Migration.h"
 #include "drafts/Overwrite.h"
 #include "settings/SettingsFile.h"
-#include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/Gbk.h"
 
 #include <gtest/gtest.h>
 

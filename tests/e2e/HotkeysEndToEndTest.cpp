@@ -21,9 +21,9 @@
 
 #include "TestSupport.h"
 #include "draftgen/DraftGenerator.h"
-#include "support/Encoding.h"
 #include "support/Files.h"
 #include "support/Folders.h"
+#include "support/Gbk.h"
 
 extern char** environ;
 

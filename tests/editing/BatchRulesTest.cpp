@@ -7,7 +7,7 @@
 #include "core/TrackStore.h"
 #include "editing/EditingFixtures.h"
 #include "editing/RowOperations.h"
-#include "support/Encoding.h"
+#include "support/Gbk.h"
 
 namespace vorlane {
 namespace {

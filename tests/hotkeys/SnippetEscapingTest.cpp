@@ -1,6 +1,6 @@
 #include "hotkeys/SnippetEscaping.h"
 
-#include "support/Encoding.h"
+#include "support/Gbk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "settings/IniDocument.h"
 
 #include "settings/SettingsFile.h"
-#include "support/Encoding.h"
+#include "support/Gbk.h"
 
 #include "TestSupport.h"
 

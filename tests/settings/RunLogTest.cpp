@@ -2,8 +2,8 @@
 
 #include "core/DateTimeText.h"
 #include "core/TextCut.h"
-#include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/Gbk.h"
 
 #include "TestSupport.h"
 

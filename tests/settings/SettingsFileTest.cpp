@@ -1,8 +1,8 @@
 #include "settings/SettingsFile.h"
 
 #include "settings/IniDocument.h"
-#include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/Gbk.h"
 
 #include "TestSupport.h"
 

@@ -21,22 +21,6 @@ TEST(Utf8ToText, MalformedBytesBecomeReplacementCharacters) {
     EXPECT_TRUE(IsValidUtf8(Utf8ToText("\xC0\x80\xED\xA0\x80")));
 }
 
-TEST(Gbk, RoundTripsChineseAndMarksMissingCharactersWithQuestionMarks) {
-    const std::string text = "你好，abc（hh）";
-    const std::string gbk = TextToGbk(text);
-    EXPECT_EQ(gbk, "\xC4\xE3\xBA\xC3\xA3\xAC"
-                   "abc\xA3\xA8hh\xA3\xA9");
-    EXPECT_EQ(GbkToText(gbk), text);
-    // An emoji and a Korean syllable have no GBK form.
-    EXPECT_EQ(TextToGbk("a😀b한c"), "a?b?c");
-    EXPECT_EQ(ConvertEncoding(gbk, "GBK", "UTF-8"), text);
-    EXPECT_EQ(ConvertEncoding(text, "utf-8", "gbk"), gbk);
-}
-
-TEST(Gbk, InvalidGbkBytesDecodeToReplacementCharacters) {
-    EXPECT_EQ(GbkToText("a\xFF"), "a\xEF\xBF\xBD");
-}
-
 TEST(Wide, ConvertsSurrogatePairsBothWays) {
     const std::string text = "a你😀";
     const std::u16string wide = TextToWide(text);
@@ -49,13 +33,9 @@ TEST(Wide, ConvertsSurrogatePairsBothWays) {
 } // namespace
 } // namespace vorlane
 
-#include <iconv.h>
-
 namespace vorlane {
 namespace {
 
-// Every character of the Basic Multilingual Plane converts as iconv converts it alone (the
-// conversion looks characters up in a table built once).
 TEST(CodePointsOf, DecodesWholeCharactersAndMarksMalformedBytesAsAsked) {
     // A four-byte character, a lone continuation byte, a cut-off three-byte lead, an overlong
     // slash: each malformed byte is one code point of its own.
@@ -65,37 +45,6 @@ TEST(CodePointsOf, DecodesWholeCharactersAndMarksMalformedBytesAsAsked) {
     EXPECT_EQ(CodePointsOf(text, MalformedByte::Replace),
               (std::u32string{U'a', U'\U0001F600', 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, U'字'}));
     EXPECT_EQ(CodePointsOf("", MalformedByte::Keep), std::u32string());
-}
-
-TEST(Gbk, EveryCharacterConvertsAsIconvConvertsIt) {
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    int mismatches = 0;
-    for (char32_t cp = 1; cp < 0x10000 && mismatches < 5; ++cp) {
-        if (cp >= 0xD800 && cp <= 0xDFFF) {
-            continue;
-        }
-        const std::string text = WideToText(std::u16string(1, static_cast<char16_t>(cp)));
-        char out[8];
-        char* in = const_cast<char*>(text.data());
-        std::size_t inLeft = text.size();
-        char* outPtr = out;
-        std::size_t outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const bool converted =
-            iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1);
-        const std::string expected =
-            converted ? std::string(out, static_cast<std::size_t>(outPtr - out)) : "?";
-        if (TextToGbk(text) != expected) {
-            ++mismatches;
-            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(cp);
-        }
-    }
-    iconv_close(cd);
-    EXPECT_EQ(TextToGbk("a\xFF"
-                        "b"),
-              "a?b");               // a malformed byte
-    EXPECT_EQ(TextToGbk("😀"), "?"); // beyond the plane: GBK has no four-byte forms
 }
 
 } // namespace

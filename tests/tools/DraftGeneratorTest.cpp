@@ -12,6 +12,7 @@
 #include "core/TimeText.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/Gbk.h"
 
 namespace vorlane::gen {
 namespace {

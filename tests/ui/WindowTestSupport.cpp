@@ -10,8 +10,8 @@
 #include "draftgen/DraftGenerator.h"
 #include "settings/RunLog.h"
 #include "settings/SettingsFile.h"
-#include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/Gbk.h"
 #include "ui/AppSession.h"
 
 namespace vorlane::test {

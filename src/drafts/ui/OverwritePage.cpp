@@ -15,6 +15,7 @@
 
 #include "drafts/Backup.h"
 #include "drafts/Overwrite.h"
+#include "drafts/ui/OverwriteButton.h"
 #include "ui/AppSession.h"
 #include "ui/Prompter.h"
 #include "ui/QtText.h"

@@ -8,13 +8,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "core/GbkText.h"
 #include "core/SubtitleList.h"
 #include "core/TimeText.h"
 #include "editing/EditHistory.h"
 #include "editing/RowOperations.h"
 #include "editing/ui/QuickButtons.h"
 #include "editing/ui/SubtitleTableModel.h"
+#include "support/Gbk.h"
 #include "ui/AppSession.h"
 #include "ui/QtText.h"
 #include "ui/WindowCommands.h"

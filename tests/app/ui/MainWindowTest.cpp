@@ -15,8 +15,8 @@
 #include "drafts/ui/ReadPage.h"
 #include "editing/EditHistory.h"
 #include "settings/RunLog.h"
-#include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/Gbk.h"
 #include "ui/AppSession.h"
 #include "ui/TrackSelector.h"
 

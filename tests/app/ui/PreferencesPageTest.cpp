@@ -11,7 +11,7 @@
 #include "WindowTestSupport.h"
 #include "app/ui/PreferencesPage.h"
 #include "settings/SettingsFile.h"
-#include "support/Encoding.h"
+#include "support/Gbk.h"
 
 namespace vorlane {
 namespace {

@@ -13,7 +13,7 @@
 #include "drafts/MigrationFixture.h"
 #include "drafts/ui/MigrationPage.h"
 #include "settings/SettingsFile.h"
-#include "support/Encoding.h"
+#include "support/Gbk.h"
 #include "ui/QtText.h"
 
 namespace vorlane {

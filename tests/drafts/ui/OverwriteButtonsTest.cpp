@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 #include "drafts/Backup.h"
 #include "drafts/DraftCatalog.h"
+#include "drafts/ui/OverwriteButton.h"
 #include "drafts/ui/OverwritePage.h"
 #include "drafts/ui/ReadController.h"
 #include "support/Files.h"
@@ -167,6 +168,36 @@ TEST_F(OverwriteButtons, ALockedDraftOrThePlaceholderIsRefused) {
     EXPECT_TRUE(StatusIs("之前"));
     EXPECT_EQ(test::ReadAll(catalog_[0].document), newest_);
     EXPECT_EQ(Backup(catalog_[0].document), "");
+}
+
+TEST(CheckOverwriteButton, NeedsRowsATargetAndADraftNotOpenInJianYing) {
+    test::TempDir dir;
+    const std::string open = dir / "open/draft_info.json";
+    const std::string closed = dir / "closed/draft_content.json";
+    test::WriteAll(open, "{}");
+    test::WriteAll(dir / "open/.locked", "");
+    test::WriteAll(closed, "{}");
+
+    struct Case {
+        int rows;
+        int index;
+        std::string path;
+        OverwriteButtonAction action;
+    };
+    const Case cases[] = {
+        {0, 1, closed, OverwriteButtonAction::Nothing},
+        {3, 0, closed, OverwriteButtonAction::Nothing},
+        {3, 1, open, OverwriteButtonAction::Refused},
+        {3, 1, closed, OverwriteButtonAction::Start},
+    };
+    for (const auto& c : cases) {
+        test::RecordingReportSink sink;
+        EXPECT_EQ(CheckOverwriteButton(c.rows, c.index, "名", c.path, "文件：", sink), c.action);
+        EXPECT_EQ(sink.outcomes.size(), c.action == OverwriteButtonAction::Refused ? 1u : 0u);
+        if (!sink.outcomes.empty()) {
+            EXPECT_EQ(sink.outcomes[0], "文件：名  覆写失败(请先退出创作模式)！");
+        }
+    }
 }
 
 } // namespace

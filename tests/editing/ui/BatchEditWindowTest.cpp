@@ -15,7 +15,6 @@
 #include <QTreeWidget>
 
 #include "WindowTestSupport.h"
-#include "core/GbkText.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
 #include "editing/EditHistory.h"

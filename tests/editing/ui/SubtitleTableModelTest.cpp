@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "core/SubtitleList.h"
+#include "core/TrackSwitch.h"
+#include "drafts/DraftReader.h"
 #include "editing/ui/SubtitleTableModel.h"
+#include "subtitles/SrtImport.h"
+#include "support/ReportSink.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +112,65 @@ TEST(SubtitleTableModel, ReportsExactlyTheCellsAndRowsThatChanged) {
     ASSERT_EQ(selected.count(), 2);
     EXPECT_EQ(selected.at(0).at(0).toInt(), 4);
     EXPECT_EQ(selected.at(1).at(0).toInt(), -1);
+}
+
+// A whole load (a read shown, a track switch, an SRT file imported) tells the view by a reset
+// around it, never by a signal per row, which would keep the window busy for seconds on a
+// large draft.
+TEST(SubtitleTableModel, AWholeLoadIsOneResetAndNoSignalPerRow) {
+    const auto snapshot = [](int rows) { return SnapshotFromRows(Rows(rows)); };
+    const std::string srt = "1\r\n00:00:01,000 --> 00:00:02,000\r\n一\r\n\r\n"
+                            "2\r\n00:00:03,000 --> 00:00:04,000\r\n二\r\n";
+    const struct {
+        const char* name;
+        std::function<void(SourceState&, SubtitleList&)> load;
+        int rows;
+        int resets; // an import empties the list before the rules run on the new track
+    } loads[] = {
+        {"a read shown",
+         [&](SourceState& source, SubtitleList& list) {
+             DraftReadResult read{ReadOutcome::Tracks, {}};
+             read.store.Insert(1, snapshot(300));
+             read.store.Insert(2, snapshot(5));
+             ApplyReadResult(std::move(read), source, list);
+         },
+         300, 1},
+        {"a track switch",
+         [&](SourceState& source, SubtitleList& list) {
+             NullReportSink quiet;
+             SwitchTrack(2, source, list, quiet);
+         },
+         200, 1},
+        {"an SRT file imported",
+         [&](SourceState& source, SubtitleList& list) {
+             NullReportSink quiet;
+             ImportSrt(srt, false, source, list, quiet, {});
+         },
+         2, 2},
+    };
+    for (const auto& c : loads) {
+        SCOPED_TRACE(c.name);
+        SourceState source;
+        source.currentTrack = 1;
+        source.store.Insert(1, snapshot(100));
+        source.store.Insert(2, snapshot(200));
+        SubtitleList list;
+        list.LoadTrack(source.store.Get(1));
+        list.SetSelectedRow(50);
+        SubtitleTableModel model(list);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        c.load(source, list);
+        EXPECT_EQ(resets.count(), c.resets);
+        EXPECT_EQ(inserted.count() + removed.count() + changed.count(), 0);
+        EXPECT_EQ(list.RowCount(), c.rows);
+        ExpectMirrors(model, list);
+    }
 }
 
 TEST(SubtitleTableModel, ShowsHeadersAndTipsOnlyWhereTheListHasThem) {

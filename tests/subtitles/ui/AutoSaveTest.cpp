@@ -4,9 +4,9 @@
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
 #include "subtitles/ui/SavePage.h"
-#include "support/Encoding.h"
 #include "support/Files.h"
 #include "support/Folders.h"
+#include "support/Gbk.h"
 #include "ui/AppSession.h"
 
 namespace vorlane {

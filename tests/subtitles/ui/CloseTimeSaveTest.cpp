@@ -2,9 +2,9 @@
 #include "drafts/Backup.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/ReadController.h"
-#include "support/Encoding.h"
 #include "support/Files.h"
 #include "support/Folders.h"
+#include "support/Gbk.h"
 #include "ui/AppSession.h"
 
 namespace vorlane {

@@ -5,17 +5,24 @@
 
 namespace vorlane {
 
+// GBK (code page 936), the encoding of Vorlane's config file and run log and the measure of
+// subtitle length and file-name length. Texts inside Vorlane are UTF-8; one table, filled from
+// iconv, gives every character's GBK form.
+
+// Encodes a text as GBK; a character GBK lacks (and a malformed UTF-8 byte) becomes "?".
+std::string TextToGbk(std::string_view text);
+
+// Decodes GBK bytes; a byte sequence that is not GBK becomes U+FFFD.
+std::string GbkToText(std::string_view bytes);
+
+// Number of bytes of TextToGbk(text), without making it.
+std::size_t GbkLength(std::string_view text);
+
 // Character counts the way JianYing users count subtitle length: on the GBK form of a text,
 // walking bytes, a byte below 0xA1 is one character (one byte), a byte of 0xA1 or more starts a
 // two-byte character. ASCII counts one each, each GB2312 character one.
 
-// The line-break marker stored inside subtitle texts (full-width parentheses around "hh").
-inline constexpr std::string_view kLineBreakMarker = "（hh）";
-
-// Number of characters of a subtitle text with its line-break markers left out.
-int VisibleCharCount(std::string_view text);
-
-// Number of characters by the GBK walk; a marker counts as its four characters.
+// Number of characters by the GBK walk.
 int CharCount(std::string_view text);
 
 // GBK bytes taken by the first n characters; 0 for n = 0; -1 when n is negative or larger
