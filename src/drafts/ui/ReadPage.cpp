@@ -18,6 +18,7 @@
 
 #include "core/TimeText.h"
 #include "drafts/DraftRoot.h"
+#include "drafts/MigrationJournal.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsFile.h"
 #include "ui/AppSession.h"
@@ -142,6 +143,9 @@ void ReadPage::RestoreDraftRoot(const IniDocument& ini) {
     rootPath_->setText(ToQt(text));
     // The change handler runs as for a typed change, storing the text under the lock's key.
     StoreDraftRootText(session_.configPath(), locked, text);
+    // A migration of the root cut off in an earlier run is completed or rolled back before
+    // the first read of the catalog.
+    RecoverInterruptedMigration(text, session_.reports());
 }
 
 void ReadPage::RestoreReadSettings(const IniDocument& ini) {
