@@ -164,7 +164,12 @@ MigrationRootLock::~MigrationRootLock() {
 }
 
 RecoveryOutcome RecoverInterruptedMigration(std::string_view draftRoot, ReportSink& reports) {
-    if (draftRoot.empty() || !IsFile(MigrationJournalPath(draftRoot))) {
+    if (draftRoot.empty()) {
+        return RecoveryOutcome::NothingToDo;
+    }
+    // A run killed while writing its first journal or a catalog leaves a temporary file.
+    RemoveDeadTemporaries(draftRoot);
+    if (!IsFile(MigrationJournalPath(draftRoot))) {
         return RecoveryOutcome::NothingToDo;
     }
     const MigrationRootLock lock(draftRoot);
@@ -220,6 +225,12 @@ RecoveryOutcome RecoverInterruptedMigrationLocked(std::string_view draftRoot, Re
             }
         }
     }
+    // Meta documents were written only while the journal named their folders.
+    for (const MigrationJournal::Move& move : journal->moves) {
+        RemoveDeadTemporaries(move.from);
+        RemoveDeadTemporaries(move.to);
+    }
+    RemoveDeadTemporaries(draftRoot);
     if (!ok || !DeleteFileAt(path)) {
         reports.Report("上次迁移中断，未能全部恢复，下次启动时再试");
         return RecoveryOutcome::Failed;
