@@ -2,7 +2,9 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
+#include "cli/CliReporter.h"
 #include "drafts/DraftCatalog.h"
+#include "drafts/MigrationJournal.h"
 #include "support/Files.h"
 
 namespace vorlane::cli {
@@ -21,6 +23,10 @@ int RunCatalog(const std::vector<std::string>& argv) {
         std::cerr << "vorlane-cli: no such folder " << root << "\n";
         return kExitFailure;
     }
+    // A migration of this root that was cut off is completed or rolled back before the
+    // catalog is read.
+    CliReporter reporter;
+    RecoverInterruptedMigration(root, reporter);
     CatalogSwitches switches;
     switches.readOld = !args.Has("--no-old");
     switches.readNew = !args.Has("--no-new");

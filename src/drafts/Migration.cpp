@@ -2,6 +2,7 @@
 
 #include "core/JianYingFiles.h"
 #include "core/JsonDoc.h"
+#include "drafts/MigrationJournal.h"
 #include "settings/SettingsFile.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
@@ -160,10 +161,32 @@ public:
         bool sourceKept = false;
         if (inPlace) {
             p.folder = newFolder; // the same folder, written the way the target spells it
+            if (context_.plan != nullptr) {
+                // Only the meta document may change: the journal keeps it as it was.
+                context_.plan->moves.push_back({oldFolder, oldFolder, p.metaBytes});
+                p.ok = p.relink = true;
+                return p;
+            }
         } else {
             // A mistyped target root is not created: every draft stays where it is.
             if (!IsFolder(target_)) {
                 p.message = Failure(mode_, copy, "目标路径不存在");
+                return p;
+            }
+            if (context_.plan != nullptr) {
+                // A taken target is left out: the run itself finds it taken and fails the draft.
+                if (IsFreeTarget(newFolder)) {
+                    context_.plan->moves.push_back({oldFolder, newFolder, p.metaBytes});
+                    p.ok = p.relink = true;
+                    p.folder = newFolder;
+                }
+                return p;
+            }
+            if (!copy && !Journaled(oldFolder, newFolder)) {
+                // Left out of the plan because the target was taken (or it has come free
+                // since, when it is not moved now but by a later run).
+                p.message =
+                    Failure(mode_, false, IsFreeTarget(newFolder) ? "移动失败" : "目标已存在");
                 return p;
             }
             const TreeResult result =
@@ -221,6 +244,29 @@ public:
     }
 
 private:
+    // Nothing at the folder's place, or an empty folder (which a move fills).
+    static bool IsFreeTarget(const std::string& folder) {
+        if (IsFile(folder)) {
+            return false;
+        }
+        return !IsFolder(folder) ||
+               (ListSubfolders(folder).empty() && ListFiles(folder, "*").empty());
+    }
+
+    // A folder moves only when the run's journal names the move, so that a run cut off in the
+    // middle can always be put back.
+    bool Journaled(const std::string& from, const std::string& to) const {
+        if (context_.journal == nullptr) {
+            return true;
+        }
+        for (const MigrationJournal::Move& move : context_.journal->moves) {
+            if (move.from == from && move.to == to) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     static std::string Reason(TreeResult result, bool copy) {
         switch (result) {
         case TreeResult::SourceMissing:
@@ -261,29 +307,31 @@ void Record(MigrationContext& context, DraftOutcome outcome) {
     context.summary.outcomes.push_back(std::move(outcome));
 }
 
-// Writes the catalog once, when it changed; on failure the drafts moved for it go back. Then
-// every outcome is reported, so no success is claimed before the catalog holds it.
+} // namespace
+
+// A catalog's new text and its drafts' outcomes, waiting for the run's commit.
+struct CatalogWork {
+    std::string path;
+    std::string oldBytes;
+    std::string text;
+    std::vector<Pending> pending;
+};
+
+namespace {
+
+// Hands the catalog to the run's commit (a planning run only records its moves).
 void FinishCatalog(const std::string& catalogPath, const JsonDoc& catalog,
                    const std::string& catalogBytes, bool changed, std::vector<Pending>& pending,
-                   DraftMover& mover, Mode mode, MigrationContext& context) {
-    const std::string text = changed ? catalog.Serialize() : catalogBytes;
-    const bool failed =
-        !context.copyOnly && text != catalogBytes && !mover.Write(catalogPath, text);
-    for (auto it = pending.rbegin(); failed && it != pending.rend(); ++it) {
-        mover.RollBack(it->placement);
-        if (!it->key.empty()) {
-            context.handled[it->key] = {it->placement.folder, it->placement.relink};
-        }
-        it->outcome.message = it->placement.message;
-        it->outcome.ok = it->placement.ok;
-        it->outcome.folder = it->placement.folder;
+                   MigrationContext& context) {
+    if (context.plan != nullptr) {
+        return;
     }
-    for (Pending& p : pending) {
-        Record(context, std::move(p.outcome));
-    }
-    if (failed) {
-        Record(context, {catalogPath, Failure(mode, false, "草稿列表写入失败"), false, {}});
-    }
+    auto work = std::make_shared<CatalogWork>();
+    work->path = catalogPath;
+    work->oldBytes = catalogBytes;
+    work->text = changed ? catalog.Serialize() : catalogBytes;
+    work->pending = std::move(pending);
+    context.catalogs.push_back(std::move(work));
 }
 
 // Points migrate-mode entry fields at the draft's folder.
@@ -418,8 +466,7 @@ void MigrateCatalog(const std::string& target, const std::string& catalogPath,
         context.handled[key] = {p.placement.folder, p.placement.relink};
         pending.push_back(std::move(p));
     }
-    FinishCatalog(catalogPath, catalog, catalogBytes, changed, pending, mover, Mode::Migrate,
-                  context);
+    FinishCatalog(catalogPath, catalog, catalogBytes, changed, pending, context);
 }
 
 void ImportDrafts(const std::string& importFolder, const std::string& target,
@@ -462,9 +509,136 @@ void ImportDrafts(const std::string& importFolder, const std::string& target,
         }
         pending.push_back(std::move(p));
     }
-    FinishCatalog(catalogPath, catalog, catalogBytes, changed, pending, mover, Mode::Import,
-                  context);
+    FinishCatalog(catalogPath, catalog, catalogBytes, changed, pending, context);
 }
+
+void CommitMigration(bool importMode, const std::string& target, const std::string& draftRoot,
+                     MigrationContext& context) {
+    const Mode mode = importMode ? Mode::Import : Mode::Migrate;
+    DraftMover mover(mode, target, context);
+    std::vector<CatalogWork*> writes;
+    for (const auto& work : context.catalogs) {
+        if (!context.copyOnly && work->text != work->oldBytes) {
+            writes.push_back(work.get());
+        }
+    }
+    std::string failedPath;
+    if (!writes.empty()) {
+        // Before the first catalog is written, the journal names the moves that were made and
+        // both texts of every catalog: a run cut off from here on is completed at the next start.
+        MigrationJournal commit;
+        commit.committing = true;
+        for (const auto& work : context.catalogs) {
+            for (const Pending& p : work->pending) {
+                const Placement& placement = p.placement;
+                if (placement.relink && (placement.moved || placement.metaWritten)) {
+                    commit.moves.push_back(
+                        {placement.oldFolder,
+                         placement.moved ? placement.folder : placement.oldFolder,
+                         placement.metaBytes});
+                }
+            }
+        }
+        for (const CatalogWork* work : writes) {
+            commit.catalogs.push_back({work->path, work->oldBytes, work->text});
+        }
+        if (!WriteMigrationJournal(draftRoot, commit)) {
+            failedPath = writes.front()->path;
+        }
+        for (std::size_t i = 0; failedPath.empty() && i < writes.size(); ++i) {
+            if (!mover.Write(writes[i]->path, writes[i]->text)) {
+                failedPath = writes[i]->path;
+                for (std::size_t j = i; j-- > 0;) {
+                    mover.Write(writes[j]->path, writes[j]->oldBytes);
+                }
+            }
+        }
+    }
+    // A catalog that could not be written sends every draft of the run back.
+    bool settled = true;
+    for (auto work = context.catalogs.rbegin();
+         !failedPath.empty() && work != context.catalogs.rend(); ++work) {
+        for (auto it = (*work)->pending.rbegin(); it != (*work)->pending.rend(); ++it) {
+            mover.RollBack(it->placement);
+            settled = settled && !it->placement.moved;
+            it->outcome.message = it->placement.message;
+            it->outcome.ok = it->placement.ok;
+            it->outcome.folder = it->placement.folder;
+        }
+    }
+    for (const auto& work : context.catalogs) {
+        for (Pending& p : work->pending) {
+            Record(context, std::move(p.outcome));
+        }
+    }
+    if (!failedPath.empty()) {
+        Record(context, {failedPath, Failure(mode, false, "草稿列表写入失败"), false, {}});
+    }
+    context.catalogs.clear();
+    // A draft that could not go back keeps the journal: the next start tries again.
+    if (settled) {
+        DeleteFileAt(MigrationJournalPath(draftRoot));
+    }
+}
+
+namespace {
+
+class NullSink final : public ReportSink {
+public:
+    void Report(const std::string&) override {}
+};
+
+// The moves and catalog steps of a run, without the synchronisation of the draft path.
+void MigrateOrImport(const MigrationRequest& request, const ImportPaths& paths,
+                     const std::string& target, MigrationContext& context) {
+    if (request.importMode) {
+        ImportDrafts(paths.importFolder, target, request.draftRoot, context);
+        return;
+    }
+    const std::string oldCatalog = JoinPath(request.draftRoot, kOldCatalogFile);
+    const std::string newCatalog = JoinPath(request.draftRoot, kNewCatalogFile);
+    if (!IsFile(oldCatalog) && !IsFile(newCatalog)) {
+        Record(context,
+               {request.draftRoot, Failure(Mode::Migrate, false, "未找到草稿列表"), false, {}});
+    }
+    MigrateCatalog(target, oldCatalog, context);
+    MigrateCatalog(target, newCatalog, context);
+}
+
+// A moving run: the root is held for it, a run cut off before is put right first, and every
+// move it will make is in the journal before the first one.
+void RunJournaled(const MigrationRequest& request, const ImportPaths& paths,
+                  const std::string& target, MigrationContext& context) {
+    const Mode mode = request.importMode ? Mode::Import : Mode::Migrate;
+    const MigrationRootLock lock(request.draftRoot);
+    if (!lock.held()) {
+        Record(context, {request.draftRoot, Failure(mode, false, "另一迁移正在进行"), false, {}});
+        return;
+    }
+    if (RecoverInterruptedMigrationLocked(request.draftRoot, context.reports) ==
+        RecoveryOutcome::Failed) {
+        Record(context, {request.draftRoot, Failure(mode, false, "上次迁移未能恢复"), false, {}});
+        return;
+    }
+    MigrationJournal journal;
+    {
+        NullSink quiet;
+        MigrationContext planning(quiet);
+        planning.sourcePrefix = context.sourcePrefix;
+        planning.plan = &journal;
+        MigrateOrImport(request, paths, target, planning);
+    }
+    if (!journal.moves.empty() && !WriteMigrationJournal(request.draftRoot, journal)) {
+        Record(context, {request.draftRoot, Failure(mode, false, "迁移记录写入失败"), false, {}});
+        return;
+    }
+    context.journal = &journal;
+    MigrateOrImport(request, paths, target, context);
+    CommitMigration(request.importMode, target, request.draftRoot, context);
+    context.journal = nullptr;
+}
+
+} // namespace
 
 MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& reports,
                               const DocumentWriter& writer) {
@@ -473,6 +647,7 @@ MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& repor
     context.sourcePrefix = request.sourcePrefix;
     context.writeDocument = writer;
     std::string target;
+    ImportPaths paths{request.importFolder, request.importTarget};
     if (request.importMode) {
         if (Unset(request.importFolder, kImportFolderPlaceholder)) {
             reports.Report("未输入导入路径！");
@@ -484,12 +659,10 @@ MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& repor
             context.summary.inputMissing = true;
             return context.summary;
         }
-        ImportPaths paths{request.importFolder, request.importTarget};
         if (request.alignPaths) {
             paths = AlignImportPaths(paths.importFolder, paths.importTarget);
         }
         target = TargetText(paths.importTarget);
-        ImportDrafts(paths.importFolder, target, request.draftRoot, context);
     } else {
         if (Unset(request.migrateTarget, kTargetPlaceholder)) {
             reports.Report("未输入目标路径！(迁移)");
@@ -497,14 +670,13 @@ MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& repor
             return context.summary;
         }
         target = TargetText(request.migrateTarget);
-        const std::string oldCatalog = JoinPath(request.draftRoot, kOldCatalogFile);
-        const std::string newCatalog = JoinPath(request.draftRoot, kNewCatalogFile);
-        if (!IsFile(oldCatalog) && !IsFile(newCatalog)) {
-            Record(context,
-                   {request.draftRoot, Failure(Mode::Migrate, false, "未找到草稿列表"), false, {}});
-        }
-        MigrateCatalog(target, oldCatalog, context);
-        MigrateCatalog(target, newCatalog, context);
+    }
+    if (request.copyOnly) {
+        // Copies change no catalog and leave every source where it is.
+        MigrateOrImport(request, paths, target, context);
+        CommitMigration(request.importMode, target, request.draftRoot, context);
+    } else {
+        RunJournaled(request, paths, target, context);
     }
     if (request.sync) {
         SyncDraftPath(request.draftRoot, target, context);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,9 @@ namespace vorlane {
 // Moving or copying whole draft folders into another root ("迁移"), or draft folders of any
 // folder into a root ("导入"), and re-linking them in JianYing's catalog, meta documents and
 // settings. A draft is never left half-moved: it is re-linked only once all of it stands in its
-// new folder, and any failed step puts back what was already moved.
+// new folder, and any failed step puts back what was already moved. A moving run holds the
+// root and keeps a journal in it (MigrationJournal.h), so a run cut off by a kill is completed
+// or rolled back by the next start before anything reads the root.
 //
 // The target: a draft goes to target/name. A missing target root is not created (a mistyped root
 // fails every draft with "目标路径不存在"). At target/name an empty folder is filled and the
@@ -57,6 +60,9 @@ struct MigrationSummary {
 // injects failures.
 using DocumentWriter = std::function<bool(std::string_view path, std::string_view bytes)>;
 
+struct MigrationJournal;
+struct CatalogWork;
+
 // What one run carries from one catalog to the next.
 struct MigrationContext {
     explicit MigrationContext(ReportSink& sink) : reports(sink) {}
@@ -74,6 +80,12 @@ struct MigrationContext {
     DocumentWriter writeDocument;
     MigrationSummary summary;
     std::map<std::string, Handled> handled;
+    // Planning: every move the run would make is recorded here and nothing is touched.
+    MigrationJournal* plan = nullptr;
+    // The run's journal: a folder moves only when the journal names that move.
+    const MigrationJournal* journal = nullptr;
+    // Each catalog's new text and its drafts' outcomes, waiting for the one commit of the run.
+    std::vector<std::shared_ptr<CatalogWork>> catalogs;
 };
 
 // The action of the button "迁移"/"导入" (also the migration at start). Checks the boxes, runs
@@ -85,15 +97,23 @@ MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& repor
                               const DocumentWriter& writer = {});
 
 // Moves (or copies) every draft the catalog lists into target/name and re-links the entries.
-// The catalog is written once at the end, and only when it parsed and something changed; when
-// it cannot be written, the drafts moved for it go back to their old folders.
+// The catalog is written by the run's commit (CommitMigration), and only when it parsed and
+// something changed.
 void MigrateCatalog(const std::string& target, const std::string& catalogPath,
                     MigrationContext& context);
 
 // Moves (or copies) every sub-folder of the import folder into target/folder name and registers
-// it in the catalog of the draft root, rewriting the entry of the same name or adding one.
+// it in the catalog of the draft root, rewriting the entry of the same name or adding one (the
+// catalog is written by the run's commit).
 void ImportDrafts(const std::string& importFolder, const std::string& target,
                   const std::string& draftRoot, MigrationContext& context);
+
+// Writes every catalog the run changed, under a journal naming their old and new bytes; when
+// one cannot be written, the ones written go back to their old bytes and every draft moved in
+// the run goes back to its old folder. Then every outcome is reported, so no success is claimed
+// before the catalogs hold it. The journal is deleted once all is settled.
+void CommitMigration(bool importMode, const std::string& target, const std::string& draftRoot,
+                     MigrationContext& context);
 
 // The click on "路径同化": the import target takes the import folder's text (when there is one),
 // then the import folder takes the target's (when there is one).

@@ -5,6 +5,9 @@
 #include "support/Files.h"
 #include "support/Gbk.h"
 
+#include <map>
+#include <optional>
+
 namespace vorlane {
 namespace {
 
@@ -193,17 +196,91 @@ bool IniDocument::SaveSection(std::string_view path, std::string_view section) c
         return false;
     }
     std::lock_guard lock(SettingsFileLock(path));
-    IniDocument fresh;
+    std::string bytes;
     if (IsFile(path)) {
-        const auto bytes = ReadFileBytes(path);
-        if (!bytes) {
+        auto read = ReadFileBytes(path);
+        if (!read) {
             // The file is there but cannot be read: writing now would drop every other setting.
             return false;
         }
-        fresh.ParseText(*bytes);
+        bytes = std::move(*read);
     }
-    fresh.ReplaceSectionEntries(section, FindSection(section));
-    return WriteFileAtomic(path, fresh.ToText());
+    // The file is rewritten line by line as its bytes stand: a byte GBK does not know reads as
+    // "?", so a file parsed and written back whole would turn two keys that differ only there
+    // into the same "?" text. Other sections keep their lines byte for byte; this section's
+    // entries become ours, each on the key bytes the file spells it with.
+    const std::vector<std::string_view> lines = SplitIniLines(bytes);
+    bool endsWithLineBreak = bytes.empty() || bytes.ends_with("\r\n");
+    std::vector<bool> inTarget(lines.size(), false);
+    std::optional<std::size_t> firstHeader;
+    std::map<std::string, std::vector<std::string_view>> fileLines; // by key text, file order
+    {
+        bool in = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const IniLine line = ReadIniLine(lines[i]);
+            if (line.kind == IniLine::Kind::Header) {
+                in = line.name == section;
+                if (in && !firstHeader) {
+                    firstHeader = i;
+                }
+            }
+            inTarget[i] = in;
+            if (in && line.kind == IniLine::Kind::Entry) {
+                fileLines[line.name].push_back(lines[i]);
+            }
+        }
+    }
+    const Section* ours = FindSection(section);
+    std::vector<std::string> entries;
+    for (const Entry& entry : ours != nullptr ? ours->entries : std::vector<Entry>{}) {
+        const auto found = fileLines.find(entry.key);
+        if (found == fileLines.end()) {
+            entries.push_back(TextToGbk(entry.key) + "=" + TextToGbk(entry.value));
+            continue;
+        }
+        // Distinct key bytes that read as this key: the last one is the one read back and
+        // takes our value; the others are different keys of the file and stay as they are.
+        std::vector<std::string_view> spellings;
+        std::map<std::string_view, std::string_view> lastLine;
+        for (const std::string_view raw : found->second) {
+            const std::string_view key = raw.substr(0, raw.find('='));
+            if (!lastLine.contains(key)) {
+                spellings.push_back(key);
+            }
+            lastLine[key] = raw;
+        }
+        for (std::size_t k = 0; k + 1 < spellings.size(); ++k) {
+            entries.emplace_back(lastLine[spellings[k]]);
+        }
+        const std::string_view last = lastLine[spellings.back()];
+        entries.push_back(ReadIniLine(last).value == entry.value
+                              ? std::string(last)
+                              : std::string(spellings.back()) + "=" + TextToGbk(entry.value));
+    }
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!inTarget[i]) {
+            out.emplace_back(lines[i]);
+            continue;
+        }
+        const IniLine::Kind kind = ReadIniLine(lines[i]).kind;
+        if (i == *firstHeader) {
+            out.emplace_back(lines[i]);
+            out.insert(out.end(), entries.begin(), entries.end());
+        } else if (kind != IniLine::Kind::Entry && kind != IniLine::Kind::Header) {
+            out.emplace_back(lines[i]); // blank and other lines stay where they are
+        }
+    }
+    if (!firstHeader && ours != nullptr) {
+        out.push_back("[" + TextToGbk(section) + "]");
+        out.insert(out.end(), entries.begin(), entries.end());
+        endsWithLineBreak = true;
+    }
+    std::string text = JoinTexts(out, "\r\n");
+    if (endsWithLineBreak && !out.empty()) {
+        text += "\r\n";
+    }
+    return WriteFileAtomic(path, text);
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {

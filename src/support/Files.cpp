@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vorlane {
 namespace {
@@ -19,12 +22,30 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
+constexpr std::string_view kTempMark = ".vorlane-";
+constexpr std::string_view kTempEnd = ".tmp";
+
+// ".<name>.vorlane-<process id>-<random>.tmp": hidden, and naming the process that writes it,
+// so a later run can tell a temporary file left by a killed process from one being written.
 std::string TempNameBeside(const std::string& target) {
     thread_local std::mt19937_64 rng{std::random_device{}()};
     const std::string parent = ParentPath(target);
-    std::string name =
-        "." + BaseName(target) + ".vorlane-" + std::to_string(rng() % 1000000000ULL) + ".tmp";
+    std::string name = "." + BaseName(target) + std::string(kTempMark) +
+                       std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000000ULL) +
+                       std::string(kTempEnd);
     return parent.empty() ? name : parent + "/" + name;
+}
+
+bool AllDigits(std::string_view text) {
+    if (text.empty() || text.size() > 18) {
+        return false;
+    }
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::atomic<int> g_writesCounted{0};
@@ -39,6 +60,53 @@ void SyncParentFolder(const std::string& path) {
 }
 
 } // namespace
+
+long TemporaryFileOwner(std::string_view name) {
+    if (name.size() < 2 || name.front() != '.' || !name.ends_with(kTempEnd)) {
+        return 0;
+    }
+    const std::size_t mark = name.rfind(kTempMark);
+    if (mark == std::string_view::npos || mark == 0) {
+        return 0;
+    }
+    const std::string_view tail = name.substr(
+        mark + kTempMark.size(), name.size() - mark - kTempMark.size() - kTempEnd.size());
+    const std::size_t dash = tail.find('-');
+    if (dash == std::string_view::npos || !AllDigits(tail.substr(0, dash)) ||
+        !AllDigits(tail.substr(dash + 1))) {
+        return 0;
+    }
+    const long pid = std::stol(std::string(tail.substr(0, dash)));
+    return pid > 0 ? pid : 0;
+}
+
+int RemoveDeadTemporaries(std::string_view folder) {
+    const std::string native = folder.empty() ? std::string(".") : NativePath(folder);
+    DIR* dir = ::opendir(native.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    std::vector<std::string> dead;
+    while (const dirent* entry = ::readdir(dir)) {
+        const long pid = TemporaryFileOwner(entry->d_name);
+        // A process that no longer exists writes nothing more; one that exists (even another
+        // that got the number since) may be writing, and its file is left alone.
+        if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+            errno == ESRCH) {
+            dead.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& name : dead) {
+        const std::string path = native + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
+}
 
 bool WriteAll(int fd, std::string_view bytes) {
     if (WriteFaultDue()) {
@@ -204,6 +272,8 @@ bool AtomicFileWriter::Open(std::string_view path) {
     if (WriteFaultDue()) {
         return false;
     }
+    // What a killed writer of this folder left goes before a new temporary file joins it.
+    RemoveDeadTemporaries(ParentPath(target_));
     temp_ = TempNameBeside(target_);
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ < 0) {

@@ -58,6 +58,16 @@ std::optional<std::string> ReadFileBytes(std::string_view path);
 // failure.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 
+// The process id in the name of a temporary file WriteFileAtomic or AtomicFileWriter made
+// (".<name>.vorlane-<process id>-<number>.tmp"); 0 for any other name.
+long TemporaryFileOwner(std::string_view name);
+
+// Deletes the temporary files of our writers in the folder (not below it) whose process no
+// longer runs: what a killed write left behind. Files of live processes (this one included)
+// and every other name are left alone. Returns how many were deleted. Every atomic write
+// does this for its own folder first.
+int RemoveDeadTemporaries(std::string_view folder);
+
 // Writes every byte to an open file descriptor, going on after interrupted and short writes;
 // false on an error.
 bool WriteAll(int fd, std::string_view bytes);

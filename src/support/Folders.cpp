@@ -285,6 +285,22 @@ bool CanRemoveTree(const std::string& folder, bool top) {
     return true;
 }
 
+// True when every entry of `part` stands in `whole` with the same kind and no file larger
+// there: what a copy of `whole` that was cut off leaves.
+bool IsPartOf(const std::string& part, const std::string& whole) {
+    return ForEachEntry(
+        part, whole, [](const std::string& from, const std::string& to, const struct stat& a) {
+            struct stat b {};
+            if (::lstat(to.c_str(), &b) != 0 || (a.st_mode & S_IFMT) != (b.st_mode & S_IFMT)) {
+                return false;
+            }
+            if (S_ISREG(a.st_mode)) {
+                return a.st_size <= b.st_size;
+            }
+            return !S_ISDIR(a.st_mode) || IsPartOf(from, to);
+        });
+}
+
 bool IsEmptyFolder(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -541,6 +557,39 @@ TreeResult CopyFolderTree(std::string_view source, std::string_view target) {
         return checked;
     }
     return CopyPlannedTree(plan);
+}
+
+TreeResult UndoInterruptedMove(std::string_view source, std::string_view target) {
+    const std::string from = Native(source);
+    const std::string to = Native(target);
+    std::error_code ec;
+    if (from == to || fs::equivalent(from, to, ec)) {
+        return TreeResult::Done; // one folder under two spellings
+    }
+    const bool atSource = IsDirectory(from) && !IsEmptyFolder(from);
+    const bool atTarget = IsDirectory(to) && !IsEmptyFolder(to);
+    if (!atTarget) {
+        return TreeResult::Done; // never moved, or moved back already
+    }
+    if (!atSource) {
+        if (IsDirectory(from)) {
+            ::rmdir(from.c_str()); // an empty folder left where the tree goes back
+        }
+        const TreeResult back = MoveFolderTree(to, from);
+        return back == TreeResult::SourceKept ? TreeResult::Done : back;
+    }
+    if (SameTree(from, to)) {
+        // The copy was finished and the deletion of the source had begun.
+        if (!DeleteFolderTree(from)) {
+            return TreeResult::Failed;
+        }
+        const TreeResult back = MoveFolderTree(to, from);
+        return back == TreeResult::SourceKept ? TreeResult::Done : back;
+    }
+    if (IsPartOf(to, from)) {
+        return DeleteContents(to) ? TreeResult::Done : TreeResult::Failed;
+    }
+    return TreeResult::Failed;
 }
 
 void SetFolderFaultsForTesting(FolderFaults faults) {

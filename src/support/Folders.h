@@ -77,6 +77,15 @@ TreeResult MoveFolderTree(std::string_view source, std::string_view target);
 // rules and clean-up as MoveFolderTree; the source is never changed.
 TreeResult CopyFolderTree(std::string_view source, std::string_view target);
 
+// Puts back a move of source to target that was cut off (the process killed in the middle):
+// afterwards the tree stands whole at source. A renamed tree goes back; a copy across file
+// systems that was not finished is removed from the target (only entries the source also has,
+// none larger than there, so nothing else is ever deleted); one that was finished, with the
+// source partly deleted, completes the deletion and moves back. Done when the tree is whole
+// at source (or was never there); Failed, both left as they are, when the two folders are not
+// the halves of one move.
+TreeResult UndoInterruptedMove(std::string_view source, std::string_view target);
+
 // Faults that tests inject into the folder operations above (none in normal runs).
 struct FolderFaults {
     bool crossDevice = false;                           // renames fail as across file systems

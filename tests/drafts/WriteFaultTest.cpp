@@ -6,6 +6,7 @@
 #include "drafts/Backup.h"
 #include "drafts/DraftReader.h"
 #include "drafts/Migration.h"
+#include "drafts/MigrationJournal.h"
 #include "drafts/Overwrite.h"
 #include "settings/SettingsFile.h"
 #include "support/Files.h"
@@ -110,6 +111,13 @@ TEST_F(WriteFaults, MigrationLeavesEveryDraftWholeAndLinked) {
         },
         [&](bool ok) {
             test::ExpectWholeAndLinked(*f);
+            // A journal stays only for the next start to finish with, which it then does.
+            if (IsFile(MigrationJournalPath(f->root))) {
+                test::RecordingSink next;
+                EXPECT_NE(RecoverInterruptedMigration(f->root, next), RecoveryOutcome::Failed);
+                test::ExpectWholeAndLinked(*f);
+            }
+            EXPECT_FALSE(IsFile(MigrationJournalPath(f->root)));
             // A draft left behind is a failure the run reports.
             bool allMoved = true;
             for (const auto& d : f->drafts) {

@@ -164,6 +164,32 @@ TEST(IniDocumentSaveSection, ReplacesOneSectionAndKeepsWhatOthersWroteSinceLoadi
               "[保存]\r\n样式=1\r\n");
 }
 
+// A byte GBK does not know reads as U+FFFD and is written as "?": a key spelled with one is
+// another key than the one spelled with "?", and saving a section never merges or renames them.
+TEST(IniDocumentSaveSection, KeysWithBytesGbkDoesNotKnowStayDistinctAndUnchanged) {
+    test::TempDir dir;
+    const std::string path = dir / "config";
+    const std::string other = "[" + TextToGbk("其他") + "]\r\nk\xFF=1\r\nk?=2\r\n";
+    const std::string header = "[" + TextToGbk("修改") + "]\r\n";
+    test::WriteAll(path, other + header + "r\xFF=a\r\nr?=b\r\n");
+    IniDocument rules;
+    ASSERT_TRUE(rules.LoadFile(path));
+    ASSERT_EQ(rules.ListKeys("修改").size(), 2u);
+
+    ASSERT_TRUE(rules.SaveSection(path, "修改"));
+    EXPECT_EQ(test::ReadAll(path), other + header + "r\xFF=a\r\nr?=b\r\n");
+
+    // A changed value stays on its own key's bytes.
+    rules.WriteValue("修改", "r?", "c");
+    rules.WriteValue("修改", "新", "d");
+    ASSERT_TRUE(rules.SaveSection(path, "修改"));
+    EXPECT_EQ(test::ReadAll(path),
+              other + header + "r\xFF=a\r\nr?=c\r\n" + TextToGbk("新") + "=d\r\n");
+    ASSERT_TRUE(rules.LoadFile(path));
+    EXPECT_EQ(rules.ReadValue("修改", "r?", ""), "c");
+    EXPECT_EQ(rules.ReadValue("修改", "r\xEF\xBF\xBD", ""), "a");
+}
+
 TEST(IniDocumentSaveSection, AppendsTheSectionOrCreatesTheFile) {
     test::TempDir dir;
     IniDocument rules;

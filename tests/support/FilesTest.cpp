@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace vorlane {
 namespace {
@@ -89,6 +93,60 @@ TEST(Files, AtomicWriteLeavesNoTemporaryFilesAndKeepsPermissions) {
     EXPECT_EQ(out, "f\n");
     EXPECT_FALSE(WriteFileAtomic(dir / "missing-folder/f", "x"));
     EXPECT_FALSE(WriteFileAtomic(dir.path(), "x"));
+}
+
+// A process id that was in use and no longer is: a child that has exited and been reaped.
+long DeadProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(Files, TemporaryFilesOfKilledWritersAreRemovedAndNoOtherFile) {
+    test::TempDir dir;
+    const std::string dead = std::to_string(DeadProcessId());
+    const std::string self = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".draft_content.json.vorlane-" + dead + "-123.tmp", true},
+        {".config.ini.vorlane-" + dead + "-0.tmp", true},
+        {".draft_content.json.vorlane-" + self + "-1.tmp", false}, // this process writes it
+        {".draft_content.json.vorlane-1-5.tmp", false},            // a live process's
+        {".draft_content.json.vorlane-123456.tmp", false},         // no process named
+        {"draft_content.json.vorlane-" + dead + "-1.tmp", false},  // not hidden
+        {".draft_content.json.vorlane-" + dead + "-1.tmp.bak", false},
+        {".draft_content.json.vorlane-" + dead + "-x.tmp", false},
+        {"draft_content.json", false},
+    };
+    for (const Case& c : cases) {
+        test::WriteAll(dir / c.name, "x");
+    }
+    std::filesystem::create_directory(dir / (".d.vorlane-" + dead + "-1.tmp"));
+    EXPECT_EQ(RemoveDeadTemporaries(dir.path()), 2);
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsFile(dir / c.name), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(IsFolder(dir / (".d.vorlane-" + dead + "-1.tmp")));
+
+    // The next atomic write into the folder removes what a killed writer left there, and its
+    // own temporary file names this process.
+    test::WriteAll(dir / cases[0].name, "x");
+    AtomicFileWriter file;
+    ASSERT_TRUE(file.Open(dir / "draft_content.json"));
+    EXPECT_FALSE(IsFile(dir / cases[0].name));
+    int ours = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        ours += TemporaryFileOwner(entry.path().filename().string()) == ::getpid() ? 1 : 0;
+    }
+    EXPECT_EQ(ours, 2); // the one planted under this process's number and the writer's own
+    file.Abandon();
 }
 
 TEST(Files, AFileWrittenInPiecesReplacesTheTargetOnlyOnCommit) {

@@ -252,6 +252,59 @@ TEST_F(FolderMove, AFailedCopyLeavesTheSourceWholeAndNothingBehind) {
     EXPECT_FALSE(fs::exists(dir / "target"));
 }
 
+// The states a move cut off at any moment leaves, and what undoing it gives.
+TEST_F(FolderMove, AnInterruptedMoveIsUndoneToAWholeSource) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& source, const std::string& target)> cut;
+        TreeResult result;
+    };
+    const Case cases[] = {
+        {"not begun", [](const std::string&, const std::string&) {}, TreeResult::Done},
+        {"renamed",
+         [](const std::string& source, const std::string& target) { fs::rename(source, target); },
+         TreeResult::Done},
+        {"copy cut off in a file",
+         [](const std::string& source, const std::string& target) {
+             fs::create_directories(target + "/Resources/audio");
+             fs::copy_file(source + "/draft_content.json", target + "/draft_content.json");
+             test::WriteAll(target + "/Resources/audio/voice.m4a", std::string(1000, 'v'));
+         },
+         TreeResult::Done},
+        {"copy done, source half deleted",
+         [](const std::string& source, const std::string& target) {
+             fs::copy(source, target, fs::copy_options::recursive);
+             fs::remove_all(source + "/Resources");
+             fs::remove(source + "/draft_content.json");
+         },
+         TreeResult::Done},
+        {"another folder at the target",
+         [](const std::string&, const std::string& target) {
+             test::WriteAll(target + "/draft_content.json", "someone else's, and longer");
+         },
+         TreeResult::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir / "source";
+        const std::string target = dir / "target";
+        MakeDraftTree(source);
+        const Tree before = test::ReadTree(source);
+        c.cut(source, target);
+        const Tree targetBefore = test::ReadTree(target);
+        EXPECT_EQ(UndoInterruptedMove(source, target), c.result);
+        EXPECT_EQ(test::ReadTree(source), before);
+        if (c.result == TreeResult::Done) {
+            EXPECT_TRUE(test::ReadTree(target).empty());
+        } else {
+            EXPECT_EQ(test::ReadTree(target), targetBefore); // nothing of another's deleted
+        }
+        EXPECT_EQ(UndoInterruptedMove(source, source), TreeResult::Done);
+        fs::remove_all(source);
+        fs::remove_all(target);
+    }
+}
+
 TEST_F(FolderMove, CopyFolderTreeLeavesTheSourceAlone) {
     MakeDraftTree(dir / "source");
     const Tree before = test::ReadTree(dir / "source");

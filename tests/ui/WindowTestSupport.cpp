@@ -65,6 +65,8 @@ WindowFixture::WindowFixture() = default;
 WindowFixture::~WindowFixture() {
     if (window_) {
         window_->close();
+        // The close goes on from the event loop once a running read or overwrite is done.
+        WaitFor([this] { return window_->ShutDownDone(); }, 60000);
         window_.reset();
     }
     session_.reset();

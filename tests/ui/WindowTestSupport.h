@@ -43,7 +43,10 @@ QString StatusText(MainWindow& window);
 QStringList ItemTexts(const QComboBox* box);
 
 // Handles window events until the condition holds or the timeout passes; true when it held.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+// The default bound only stops a test whose condition never comes: a loaded machine (the
+// whole suite on two busy cores) may take several seconds to start a window and read a draft,
+// so tests wait for what they need to see, never for a time they expect it to take.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000);
 
 // A main window and its session on a temporary program folder, with dialogs scripted. The window is
 // started (StartUp) by Start(), after the test has prepared the folder.

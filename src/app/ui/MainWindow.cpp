@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -484,18 +485,42 @@ void MainWindow::ShutDown() {
     if (assWindow_ && assWindow_->isVisible()) {
         assWindow_->close();
     }
-    reads_->WaitIdle();
-    if (!session_.source.currentDraftFile.empty()) {
-        savePage_->CloseTimeSave();
-    }
-    // The backup history stays: it is kept across runs for the user to step back with.
-    overwritePage_->WaitForOverwrite();
+    // No read of the timer starts while the close waits for the one running.
+    readPage_->timer()->stop();
+    // The rest runs from the event loop once the read is in, then once the overwrite is done:
+    // a wait that spun the loop here would let a drop or a tick run inside the close.
+    reads_->WhenIdle([this] {
+        if (!session_.source.currentDraftFile.empty()) {
+            savePage_->CloseTimeSave();
+        }
+        // The backup history stays: it is kept across runs for the user to step back with.
+        overwritePage_->WhenOverwriteDone([this] { FinishShutDown(); });
+    });
+}
+
+void MainWindow::FinishShutDown() {
     session_.runLog().Flush();
+    shutDownDone_ = true;
+    // Inside the close event the window goes with that event (a close asked for from inside
+    // it would be dropped); after a wait it is closed anew.
+    if (!inCloseEvent_) {
+        close();
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    ShutDown();
-    event->accept();
+    if (!shutDownDone_) {
+        inCloseEvent_ = true;
+        ShutDown();
+        inCloseEvent_ = false;
+    }
+    // Nothing to wait for: the window goes now. Else it stays until the shutdown's queued
+    // steps have run, and a second close meanwhile changes nothing.
+    if (shutDownDone_) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void MainWindow::OpenStatusLink(int x) {
@@ -573,9 +598,21 @@ void MainWindow::ImportDroppedFile(const QString& path) {
     if (action == DropAction::Ignore) {
         return;
     }
+    if (shutDown_) {
+        return; // the window is closing
+    }
     CommitOpenEdit();
-    // Reads and imports both replace the store: an import waits for a running read.
-    reads_->WaitIdle();
+    // Reads and imports both replace the store: an import waits for a running read, and a
+    // second drop meanwhile waits behind the first.
+    reads_->WhenIdle([this, file] { ImportDroppedNow(file); });
+}
+
+void MainWindow::ImportDroppedNow(const std::string& file) {
+    if (shutDown_) {
+        return;
+    }
+    CommitOpenEdit(); // an edit opened while the drop waited
+    const DropAction action = ClassifyDrop(file);
     const std::string name = BaseNameWithoutExtension(file);
     if (action == DropAction::ReadJson) {
         if (!MayReplaceList(name)) {

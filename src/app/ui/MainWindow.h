@@ -53,8 +53,12 @@ public:
     void StartUp();
 
     // Shutdown: stores the rules, runs the close-time save or overwrite, drops the overwrite
-    // backup. Runs once, from the close event.
+    // backup. Begins once, from the close event; the steps that wait for a running read or
+    // overwrite are queued behind it, and the last one closes the window for good.
     void ShutDown();
+
+    // True once the shutdown has run to its end and the window may go.
+    bool ShutDownDone() const { return shutDownDone_; }
 
     // The version compiled into the program, cut to five characters.
     static QString VersionText();
@@ -106,7 +110,8 @@ public:
     // Opens a new sponsor window (the button 赞助, and the first start).
     void OpenSponsorWindow();
 
-    // Starts reading a dropped file or a draft; also used by the read timer.
+    // Starts reading a dropped file or a draft; also used by the read timer. Behind a running
+    // read the drop waits its turn (drops are taken in the order they came).
     void ImportDroppedFile(const QString& path);
 
     // Before a read the user asked for replaces the list: true when the list holds no unsaved
@@ -194,7 +199,12 @@ private:
 
     std::function<void()> commitOpenEdit_;
     std::function<void()> applyFontSize_;
+    void ImportDroppedNow(const std::string& file);
+    void FinishShutDown();
+
     bool shutDown_ = false;
+    bool shutDownDone_ = false;
+    bool inCloseEvent_ = false;
 };
 
 } // namespace vorlane

@@ -207,7 +207,22 @@ void OverwritePage::StartWrite(std::function<void()> job) {
     writeWorker_.start([this, job = std::move(job)] {
         job();
         --pendingWrites_;
+        QMetaObject::invokeMethod(
+            this, [this] { RunStepsAfterWrites(); }, Qt::QueuedConnection);
     });
+}
+
+void OverwritePage::WhenOverwriteDone(std::function<void()> then) {
+    afterWrites_.push_back(std::move(then));
+    RunStepsAfterWrites();
+}
+
+void OverwritePage::RunStepsAfterWrites() {
+    while (!Busy() && !afterWrites_.empty()) {
+        std::function<void()> step = std::move(afterWrites_.front());
+        afterWrites_.pop_front();
+        step();
+    }
 }
 
 void OverwritePage::WaitForOverwrite() {

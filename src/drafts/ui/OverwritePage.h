@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -43,6 +44,9 @@ public:
     void StartTimedOverwrite();
     // Blocks until no overwrite runs, handling the window's events meanwhile.
     void WaitForOverwrite();
+    // Runs `then` on the window thread once no overwrite or restore runs or waits: at once, or
+    // from the event loop when the last one ends. Steps run in the order they were queued.
+    void WhenOverwriteDone(std::function<void()> then);
     // True while an overwrite or restore runs or waits.
     bool Busy() const { return pendingWrites_.load() > 0; }
     // True while a refresh runs or waits, or its result is not yet shown.
@@ -72,6 +76,8 @@ private:
     QPushButton* overwrite_ = nullptr;
     QPushButton* restore_ = nullptr;
     std::atomic<int> pendingWrites_{0};
+    std::deque<std::function<void()>> afterWrites_; // steps queued by WhenOverwriteDone
+    void RunStepsAfterWrites();
     int pendingRefreshes_ = 0;
     // One thread each: writes of drafts never run side by side, and refreshes fill the boxes
     // in the order they were asked for.

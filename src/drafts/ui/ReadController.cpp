@@ -46,6 +46,21 @@ void ReadController::WaitIdle() {
     }
 }
 
+void ReadController::WhenIdle(std::function<void()> then) {
+    waiting_.push_back(std::move(then));
+    RunWaitingSteps();
+}
+
+void ReadController::RunWaitingSteps() {
+    // Idle is every read asked for taken in: the worker's queue may still be winding down
+    // after it posted the last result.
+    while (unapplied_ == 0 && !waiting_.empty()) {
+        std::function<void()> step = std::move(waiting_.front());
+        waiting_.pop_front();
+        step();
+    }
+}
+
 void ReadController::RunOnWorker(const ReadRequest& request) {
     const std::string head = SourcePrefixOf(request.kind) + request.name;
     QMetaObject::invokeMethod(
@@ -72,6 +87,11 @@ void ReadController::RunOnWorker(const ReadRequest& request) {
 }
 
 void ReadController::Finish(const ReadRequest& request, DraftReadResult result) {
+    Apply(request, std::move(result));
+    RunWaitingSteps();
+}
+
+void ReadController::Apply(const ReadRequest& request, DraftReadResult result) {
     --unapplied_;
     // A failed read keeps the list with its tracks, names and history: it is all the user has.
     if (ReadFailed(result.outcome)) {

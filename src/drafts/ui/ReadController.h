@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -32,9 +33,15 @@ public:
     // True while a read runs or waits.
     bool Busy() const;
 
-    // Blocks until every queued read is done and applied (used at shutdown and by tests; the
-    // window's events keep being handled meanwhile).
+    // Blocks until every queued read is done and applied, handling the window's events
+    // meanwhile (for tests; the window itself queues its next step with WhenIdle).
     void WaitIdle();
+
+    // Runs `then` on the window thread once every read asked for so far is applied: at once
+    // when none is, else right after the last one's result is taken in, from the event loop
+    // itself, never from inside a wait. Steps run in the order they were queued; a step that
+    // starts a read holds back the steps after it until that read is applied too.
+    void WhenIdle(std::function<void()> then);
 
     // Runs on the window thread after the tracks are in the store and before the first track
     // is shown: the batch rules that apply after every read.
@@ -61,11 +68,14 @@ signals:
 private:
     void RunOnWorker(const ReadRequest& request);
     void Finish(const ReadRequest& request, DraftReadResult result);
+    void Apply(const ReadRequest& request, DraftReadResult result);
+    void RunWaitingSteps();
 
     AppSession& session_;
     DocumentReader reader_;
     std::unique_ptr<ReadQueue> queue_;
-    int unapplied_ = 0; // reads finished on the worker whose results the window has not taken
+    int unapplied_ = 0; // reads asked for whose results the window has not taken in
+    std::deque<std::function<void()>> waiting_; // steps queued by WhenIdle
 };
 
 } // namespace vorlane

@@ -14,10 +14,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 #include "core/TimeText.h"
 #include "drafts/DraftRoot.h"
+#include "drafts/MigrationJournal.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsFile.h"
 #include "ui/AppSession.h"
@@ -40,8 +42,13 @@ QString LocalPathOf(const QMimeData* mime) {
 
 } // namespace
 
+ReadPage::~ReadPage() {
+    catalogRetry_.waitForDone(); // its result, posted to this page, is dropped with it
+}
+
 ReadPage::ReadPage(AppSession& session, WindowCommands& commands, QWidget* parent)
     : QWidget(parent), session_(session), commands_(commands) {
+    catalogRetry_.setMaxThreadCount(1);
     auto* rootGroup = new QGroupBox(QStringLiteral("草稿根目录："), this);
     rootGroup->setObjectName(QStringLiteral("分组框1"));
     rootPath_ = new QLineEdit(rootGroup);
@@ -142,6 +149,9 @@ void ReadPage::RestoreDraftRoot(const IniDocument& ini) {
     rootPath_->setText(ToQt(text));
     // The change handler runs as for a typed change, storing the text under the lock's key.
     StoreDraftRootText(session_.configPath(), locked, text);
+    // A migration of the root cut off in an earlier run is completed or rolled back before
+    // the first read of the catalog.
+    RecoverInterruptedMigration(text, session_.reports());
 }
 
 void ReadPage::RestoreReadSettings(const IniDocument& ini) {
@@ -197,7 +207,40 @@ void ReadPage::ApplyTimerPeriod() {
 }
 
 void ReadPage::Tick() {
-    const ReadTick tick = scheduler_.Tick(ReadCatalog(DraftRoot(), Switches()));
+    bool halfWritten = false;
+    CatalogSwitches switches = Switches();
+    switches.pauseBeforeRetry = [&halfWritten] { halfWritten = true; };
+    const DraftCatalog catalog = ReadCatalog(DraftRoot(), switches);
+    if (halfWritten) {
+        RetryCatalogOffThread();
+        return;
+    }
+    TakeCatalog(catalog);
+}
+
+void ReadPage::RetryCatalogOffThread() {
+    if (retryRunning_) {
+        return; // the one running answers for this tick as well
+    }
+    retryRunning_ = true;
+    catalogRetry_.start([this, root = DraftRoot(), switches = Switches()] {
+        auto catalog = std::make_shared<DraftCatalog>(ReadCatalog(root, switches));
+        QMetaObject::invokeMethod(
+            this,
+            [this, catalog] {
+                retryRunning_ = false;
+                // A timer stopped meanwhile (the window closing, reading switched off)
+                // takes no read any more.
+                if (timer_->isActive()) {
+                    TakeCatalog(*catalog);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ReadPage::TakeCatalog(const DraftCatalog& catalog) {
+    const ReadTick tick = scheduler_.Tick(catalog);
     const AppSession& session = session_;
     if (tick.hasDraft && tick.startRead) {
         const bool asked = std::exchange(userAskedRead_, false);

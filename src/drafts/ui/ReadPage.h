@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QThreadPool>
 #include <QWidget>
 
 #include "drafts/DraftCatalog.h"
@@ -25,6 +26,7 @@ class ReadPage final : public QWidget {
 
 public:
     ReadPage(AppSession& session, WindowCommands& commands, QWidget* parent = nullptr);
+    ~ReadPage() override;
 
     // Start-up, in the window's order: the draft root and its lock; the read settings; later
     // the read mode is put into effect.
@@ -41,7 +43,8 @@ public:
     // One tick of the poll timer: the newest draft of the catalog is read when its stamp
     // changed since the last read. While the list holds unsaved edits the newer version is
     // not read but announced; it waits until the user reads it (ReadNewerVersion) or the
-    // edits are saved.
+    // edits are saved. A catalog caught half-written (JianYing rewrites it in place) is read
+    // again after a pause on a worker thread, never on the window's.
     void Tick();
 
     // A newer version of a draft that the timer did not read because of unsaved edits.
@@ -68,6 +71,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void TakeCatalog(const DraftCatalog& catalog);
+    void RetryCatalogOffThread();
     void ApplyTimerPeriod();
     void ForgetNewerVersion();
 
@@ -87,6 +92,8 @@ private:
     QCheckBox* filterEmpty_ = nullptr;
     QTimer* timer_ = nullptr;
     bool warningShowing_ = false;
+    QThreadPool catalogRetry_; // one thread: the read of a catalog caught half-written
+    bool retryRunning_ = false;
     bool userAskedRead_ = false; // the next read of the timer follows a mode change
     std::string newerDocument_;
     std::string newerName_;

@@ -416,8 +416,8 @@ void SavePage::CloseTimeSave() {
         SaveSelected();
         break;
     case kModeOverwriteOnClose:
+        // The window's close goes on once this overwrite is done.
         commands_.StartTimedOverwrite();
-        commands_.WaitForOverwrite();
         break;
     default:
         if (remind_->isChecked() &&

@@ -7,6 +7,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "WindowTestSupport.h"
 #include "core/SubtitleList.h"
 #include "draftgen/DraftGenerator.h"
@@ -138,6 +142,104 @@ TEST(MainWindowDrop, AJsonFileIsReadLikeADraftWithTheFilePrefix) {
     const std::string log = GbkToText(test::ReadAll(fixture / "run.log"));
     EXPECT_NE(log.find("文件：导出  字幕轨1解析成功！[ 4/ 4]"), std::string::npos);
     EXPECT_NE(log.find("文件：导出  读取中"), std::string::npos);
+}
+
+} // namespace
+} // namespace vorlane
+
+namespace vorlane {
+namespace {
+
+// A document reader that holds every read until the test lets it go, recording the order.
+class HeldReader {
+public:
+    DraftReadResult Read(const std::string& path, const std::string& head, ReportSink& reports) {
+        {
+            std::unique_lock lock(mutex_);
+            order_.push_back(path);
+            released_.wait(lock, [this] { return open_; });
+        }
+        return ReadDraftFile(path, head, reports);
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        released_.notify_all();
+    }
+    std::vector<std::string> Order() {
+        std::lock_guard lock(mutex_);
+        return order_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool open_ = false;
+    std::vector<std::string> order_;
+};
+
+// Drafts to drop on a window that reads nothing by itself (read mode 1: no timer reads).
+struct DropFixture {
+    DropFixture() {
+        root = fixture.MakeDraftRoot(3, 1, 3);
+        test::WriteConfig(fixture.programFolder(), {"[读取]", "模式=1"});
+        for (const DraftEntry& entry : ReadCatalog(root)) {
+            documents.push_back(entry.document);
+        }
+    }
+    test::WindowFixture fixture;
+    std::string root;
+    std::vector<std::string> documents;
+};
+
+TEST(MainWindowDrop, DropsDuringARunningReadWaitTheirTurnWithoutBlockingTheWindow) {
+    DropFixture f;
+    ASSERT_EQ(f.documents.size(), 3u);
+    MainWindow& window = f.fixture.Start();
+    auto held = std::make_shared<HeldReader>();
+    window.reads().SetDocumentReader(
+        [held](const std::string& path, const std::string& head, ReportSink& reports) {
+            return held->Read(path, head, reports);
+        });
+    window.ImportDroppedFile(QString::fromStdString(f.documents[0]));
+    ASSERT_TRUE(test::WaitFor([&] { return held->Order().size() == 1; }));
+    // Both drops come back at once while the first read is still held, and wait.
+    window.ImportDroppedFile(QString::fromStdString(f.documents[1]));
+    window.ImportDroppedFile(QString::fromStdString(f.documents[2]));
+    EXPECT_TRUE(window.reads().Busy());
+    EXPECT_EQ(held->Order().size(), 1u);
+
+    held->Release();
+    ASSERT_TRUE(test::WaitFor([&] { return held->Order().size() == 3 && !window.reads().Busy(); }));
+    EXPECT_EQ(held->Order(), f.documents);
+    window.reads().SetDocumentReader({});
+}
+
+TEST(MainWindowClose, TheCloseWaitsForTheRunningReadFromTheEventLoop) {
+    DropFixture f;
+    MainWindow& window = f.fixture.Start();
+    auto held = std::make_shared<HeldReader>();
+    window.reads().SetDocumentReader(
+        [held](const std::string& path, const std::string& head, ReportSink& reports) {
+            return held->Read(path, head, reports);
+        });
+    window.ImportDroppedFile(QString::fromStdString(f.documents[0]));
+    ASSERT_TRUE(test::WaitFor([&] { return held->Order().size() == 1; }));
+
+    // The close returns at once; the window stays while the read runs, and what comes
+    // meanwhile (a second close, a drop) starts nothing.
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.ShutDownDone());
+    window.close();
+    window.ImportDroppedFile(QString::fromStdString(f.documents[1]));
+
+    held->Release();
+    ASSERT_TRUE(test::WaitFor([&] { return window.ShutDownDone(); }));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.reads().Busy());
+    EXPECT_EQ(held->Order(), std::vector<std::string>{f.documents[0]});
+    window.reads().SetDocumentReader({});
 }
 
 } // namespace

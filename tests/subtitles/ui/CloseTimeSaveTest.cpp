@@ -69,6 +69,9 @@ TEST(CloseTimeSave, ModeFiveOverwritesTheDraftBeforeTheWindowIsGone) {
     const std::string document = ReadCatalog(root).front().document;
     window.session().list.SetText(1, "关闭时写入");
     window.close();
+    // The window stays until the overwrite it started is done, and only then goes.
+    ASSERT_TRUE(test::WaitFor([&] { return window.ShutDownDone(); }));
+    EXPECT_FALSE(window.isVisible());
     EXPECT_NE(test::ReadAll(document).find("关闭时写入"), std::string::npos);
     EXPECT_TRUE(fixture.prompter().questions().isEmpty());
     // The close keeps the draft's state before that overwrite in its backup history.
