@@ -99,6 +99,7 @@ TEST_F(AutoSave, TheTimerWaitsForARunningReadAndLeavesAnOpenEditAlone) {
     page.Tick();
     EXPECT_TRUE(IsFile(file));
     EXPECT_EQ(commits, 0);
+    window.SetCommitOpenEdit({}); // the close commits the open edit; `commits` is gone by then
 }
 
 TEST(AutoSaveWithoutDraft, TheTimerDoesNothingAfterOnlyADroppedFile) {
