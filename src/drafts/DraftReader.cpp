@@ -269,12 +269,14 @@ DraftReadResult TracksOfScan(const ScannedDraft& draft, TextShape shape,
                     material = found->second;
                 }
             }
-            const std::string_view content = material < draft.texts.size()
-                                                 ? std::string_view(draft.texts[material].content)
-                                                 : std::string_view();
-
+            const ScannedText* text =
+                material < draft.texts.size() ? &draft.texts[material] : nullptr;
+            std::string cleanedHere;
+            if (text == nullptr || !text->cleaned) {
+                cleanedHere = cleaner.Clean(text != nullptr ? text->content : "");
+            }
             AppendSnapshotLine(snapshot, FormatTimeText(start), FormatTimeText(end),
-                               cleaner.Clean(content));
+                               text != nullptr && text->cleaned ? text->content : cleanedHere);
             const std::string step = std::to_string(j) + "/ " + std::to_string(count) + "]";
             if (j < count) {
                 snapshot.append("\r\n");
@@ -319,7 +321,12 @@ DraftReadResult ReadDraftFile(const std::string& path, const std::string& messag
                 if (anyDepth) {
                     stream.Seek(0);
                 }
-                const ScannedDraft draft = ScanDraft(stream, anyDepth);
+                // Contents are cleaned as they are read: a draft's styles never pile up.
+                ContentCleaner cleaner;
+                const ScannedDraft draft =
+                    ScanDraft(stream, anyDepth, [&cleaner](std::string_view content) {
+                        return cleaner.Clean(content);
+                    });
                 if (!draft.parsed && draft.tooDeep && !anyDepth) {
                     continue;
                 }

@@ -61,7 +61,8 @@ struct Level {
 class ScanHandler {
 public:
     // A depth limit of 0 takes any nesting.
-    ScanHandler(ScannedDraft& out, std::size_t depthLimit) : out_(out), depthLimit_(depthLimit) {}
+    ScanHandler(ScannedDraft& out, std::size_t depthLimit, const ContentCleaning* clean = nullptr)
+        : out_(out), depthLimit_(depthLimit), clean_(clean) {}
 
     bool TooDeep() const { return tooDeep_; }
 
@@ -178,6 +179,10 @@ public:
         stack_.pop_back();
         if (level.objectInCapture) {
             AppendPiece(stack_.back(), "[object Object]");
+        } else if (level.frame == Frame::Text && clean_ != nullptr && *clean_) {
+            ScannedText& text = out_.texts.back();
+            text.content = (*clean_)(text.content);
+            text.cleaned = true;
         }
         return true;
     }
@@ -358,6 +363,7 @@ private:
     std::vector<Level> stack_;
     Slot slot_ = Slot::None;
     std::size_t depthLimit_;
+    const ContentCleaning* clean_;
     bool tooDeep_ = false;
 };
 
@@ -460,9 +466,9 @@ ScannedDraft ScanDraft(char* text, std::size_t size, bool clean, bool anyDepth) 
     return draft;
 }
 
-ScannedDraft ScanDraft(DraftFileStream& stream, bool anyDepth) {
+ScannedDraft ScanDraft(DraftFileStream& stream, bool anyDepth, const ContentCleaning& clean) {
     ScannedDraft draft;
-    ScanHandler handler(draft, anyDepth ? 0 : kQuickParseDepth);
+    ScanHandler handler(draft, anyDepth ? 0 : kQuickParseDepth, &clean);
     rapidjson::Reader reader;
     const bool failed = anyDepth ? reader.Parse<kDraftParseFlags>(stream, handler).IsError()
                                  : reader.Parse<kQuickDraftParseFlags>(stream, handler).IsError();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@ struct ScannedTrack {
 struct ScannedText {
     std::string id;
     std::string content;
+    bool cleaned = false; // content holds what the scan's cleaner made of it
 };
 
 struct ScannedDraft {
@@ -50,8 +52,11 @@ ScannedDraft ScanDraft(char* text, std::size_t size, bool clean = false, bool an
 
 // Same over a document streamed from its file. The caller checks the stream afterwards: a
 // result counts only when the stream stayed clean, read the whole file and did not fail.
+// With `clean`, each text material's content is replaced by what it makes of it as soon as the
+// material is read (cleaned set), so a draft's contents are never held whole.
 class DraftFileStream;
-ScannedDraft ScanDraft(DraftFileStream& stream, bool anyDepth);
+using ContentCleaning = std::function<std::string(std::string_view)>;
+ScannedDraft ScanDraft(DraftFileStream& stream, bool anyDepth, const ContentCleaning& clean = {});
 
 // When `json` is a JSON object whose first "text" member is a string, puts that string into
 // `text` and returns true (JianYing 5.x and CapCut store subtitle contents so).
