@@ -323,11 +323,17 @@ std::string InvalidTimesReport(const TrackStore& store) {
 
 namespace {
 
-// The end of every overwrite: the backup joins the history, then the rewritten draft replaces
-// the old one. `finish` writes the draft (false when that fails).
+// The end of every overwrite: a rewrite that did not parse changes nothing; else the backup
+// joins the history, then the rewritten draft replaces the old one (the temporary file the
+// rewrite streamed into, or the whole text written atomically).
 OverwriteOutcome Finish(const std::string& head, const std::string& name, const std::string& path,
-                        std::size_t totalLines, StagedBackup& backup, ReportSink& reports,
-                        RestoreRecord& record, const std::function<bool()>& finish) {
+                        std::size_t totalLines, DraftRewriter::Result result, StagedBackup& backup,
+                        AtomicFileWriter& file, bool streaming, const std::string& rewritten,
+                        ReportSink& reports, RestoreRecord& record) {
+    if (result != DraftRewriter::Result::Rewritten) {
+        reports.Report(head + std::string(kOverwriteUnparsable));
+        return OverwriteOutcome::Unparsable;
+    }
     if (!backup.Commit()) {
         reports.Report(head + std::string(kOverwriteFailed));
         return OverwriteOutcome::BackupFailed;
@@ -337,7 +343,9 @@ OverwriteOutcome Finish(const std::string& head, const std::string& name, const 
     ReportProgress(head, totalLines, reports);
 
     // A draft deleted meanwhile stays deleted; the write never creates one.
-    if (!IsFile(path) || !finish()) {
+    const bool written = IsFile(path) && (streaming ? file.Append(rewritten) && file.Commit()
+                                                    : WriteFileAtomic(path, rewritten));
+    if (!written) {
         reports.Report(head + std::string(kOverwriteFailed));
         return OverwriteOutcome::WriteFailed;
     }
@@ -397,14 +405,8 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
     if (result == DraftRewriter::Result::NotStreamable) {
         return std::nullopt; // odd bytes or a failed read: the whole-text overwrite judges
     }
-    if (result != DraftRewriter::Result::Rewritten) {
-        reports.Report(head + std::string(kOverwriteUnparsable));
-        return OverwriteOutcome::Unparsable;
-    }
-    return Finish(head, name, path, totalLines, backup, reports, record, [&] {
-        return streaming ? file.Append(rewritten) && file.Commit()
-                         : WriteFileAtomic(path, rewritten);
-    });
+    return Finish(head, name, path, totalLines, result, backup, file, streaming, rewritten, reports,
+                  record);
 }
 
 // The overwrite of a document held whole: for drafts that are not clean UTF-8 (decoded first)
@@ -462,14 +464,8 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
     }
     buffer.reset();
     std::string().swap(decoded);
-    if (result != DraftRewriter::Result::Rewritten) {
-        reports.Report(head + std::string(kOverwriteUnparsable));
-        return OverwriteOutcome::Unparsable;
-    }
-    return Finish(head, name, path, totalLines, backup, reports, record, [&] {
-        return streaming ? file.Append(rewritten) && file.Commit()
-                         : WriteFileAtomic(path, rewritten);
-    });
+    return Finish(head, name, path, totalLines, result, backup, file, streaming, rewritten, reports,
+                  record);
 }
 
 } // namespace
