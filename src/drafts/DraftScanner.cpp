@@ -439,24 +439,15 @@ private:
     std::string text_;
 };
 
-} // namespace
-
-ScannedDraft ScanDraft(char* text, std::size_t size, bool clean, bool anyDepth) {
+// Runs the scan over a stream: the quick recursive parse, or any depth.
+template <unsigned ExtraFlags, typename Stream>
+ScannedDraft RunScan(Stream& stream, bool anyDepth, const ContentCleaning* clean) {
     ScannedDraft draft;
-    // A zero byte ends RapidJSON's stream early; 0xFF is never UTF-8. Neither is JSON here.
-    if (size == 0 ||
-        (!clean && (std::memchr(text, '\0', size) != nullptr ||
-                    std::memchr(text, '\xFF', size) != nullptr)) ||
-        JsonReader::HasUnscannedControl({text, size})) {
-        return draft;
-    }
-    ScanHandler handler(draft, anyDepth ? 0 : kQuickParseDepth);
+    ScanHandler handler(draft, anyDepth ? 0 : kQuickParseDepth, clean);
     rapidjson::Reader reader;
-    rapidjson::InsituStringStream stream(text);
-    constexpr unsigned kInsitu = rapidjson::kParseInsituFlag;
     const bool failed =
-        anyDepth ? reader.Parse<kDraftParseFlags | kInsitu>(stream, handler).IsError()
-                 : reader.Parse<kQuickDraftParseFlags | kInsitu>(stream, handler).IsError();
+        anyDepth ? reader.Parse<kDraftParseFlags | ExtraFlags>(stream, handler).IsError()
+                 : reader.Parse<kQuickDraftParseFlags | ExtraFlags>(stream, handler).IsError();
     if (failed) {
         ScannedDraft none;
         none.tooDeep = handler.TooDeep();
@@ -466,19 +457,22 @@ ScannedDraft ScanDraft(char* text, std::size_t size, bool clean, bool anyDepth) 
     return draft;
 }
 
-ScannedDraft ScanDraft(DraftFileStream& stream, bool anyDepth, const ContentCleaning& clean) {
-    ScannedDraft draft;
-    ScanHandler handler(draft, anyDepth ? 0 : kQuickParseDepth, &clean);
-    rapidjson::Reader reader;
-    const bool failed = anyDepth ? reader.Parse<kDraftParseFlags>(stream, handler).IsError()
-                                 : reader.Parse<kQuickDraftParseFlags>(stream, handler).IsError();
-    if (failed) {
-        ScannedDraft none;
-        none.tooDeep = handler.TooDeep();
-        return none;
+} // namespace
+
+ScannedDraft ScanDraft(char* text, std::size_t size, bool clean, bool anyDepth) {
+    // A zero byte ends RapidJSON's stream early; 0xFF is never UTF-8. Neither is JSON here.
+    if (size == 0 ||
+        (!clean && (std::memchr(text, '\0', size) != nullptr ||
+                    std::memchr(text, '\xFF', size) != nullptr)) ||
+        JsonReader::HasUnscannedControl({text, size})) {
+        return {};
     }
-    draft.parsed = true;
-    return draft;
+    rapidjson::InsituStringStream stream(text);
+    return RunScan<rapidjson::kParseInsituFlag>(stream, anyDepth, nullptr);
+}
+
+ScannedDraft ScanDraft(DraftFileStream& stream, bool anyDepth, const ContentCleaning& clean) {
+    return RunScan<0>(stream, anyDepth, &clean);
 }
 
 ScannedDraft ScanDraft(std::string& text) {
