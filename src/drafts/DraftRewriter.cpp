@@ -2,9 +2,10 @@
 
 #include <rapidjson/reader.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,17 @@ public:
 
     // The open container got elements written by someone else.
     void MarkFilled() { empty_.back() = 0; }
+
+    // Where the output stands inside the open container, to take back what follows.
+    struct Mark {
+        std::size_t size;
+        char empty;
+    };
+    Mark Here() const { return {out_.size(), empty_.back()}; }
+    void TakeBack(const Mark& mark) {
+        out_.resize(mark.size);
+        empty_.back() = mark.empty;
+    }
 
     // False for a number beyond the double range.
     bool Write(const Scalar& scalar) {
@@ -220,13 +232,111 @@ private:
     EventWriter writer_;
 };
 
+// A 64-bit hash of a string's bytes, eight at a time. Strings and names are hashed by the
+// million in a draft, so this is kept cheap; a collision can only keep a material.
+__extension__ typedef unsigned __int128 WideProduct;
+
+std::uint64_t HashBytes(std::string_view text) {
+    const auto mix = [](std::uint64_t a, std::uint64_t b) {
+        const WideProduct product = static_cast<WideProduct>(a) * b;
+        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+    };
+    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t hash = mix(text.size() ^ kOdd, 0xA0761D6478BD642FULL);
+    const char* at = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        hash = mix(hash ^ word, kOdd);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, at, left);
+    return mix(hash ^ tail, 0xE7037ED1A0B428DBULL);
+}
+
+// A set of hashes in one open-addressed table: no allocation per entry, as a node-based set
+// would make for every distinct string of a draft.
+class HashSet {
+public:
+    HashSet() : slots_(kInitialSlots, 0) {}
+
+    void Insert(std::uint64_t hash) {
+        hash = hash == 0 ? 1 : hash; // 0 marks a free slot
+        std::size_t at = Find(hash);
+        if (slots_[at] == hash) {
+            return;
+        }
+        if (2 * (size_ + 1) > slots_.size()) {
+            Grow();
+            at = Find(hash);
+        }
+        slots_[at] = hash;
+        ++size_;
+    }
+
+    bool Contains(std::uint64_t hash) const {
+        hash = hash == 0 ? 1 : hash;
+        return slots_[Find(hash)] == hash;
+    }
+
+private:
+    static constexpr std::size_t kInitialSlots = 1024;
+
+    // The slot holding the hash, or the free one where it would go.
+    std::size_t Find(std::uint64_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = static_cast<std::size_t>(hash) & mask;
+        while (slots_[at] != 0 && slots_[at] != hash) {
+            at = (at + 1) & mask;
+        }
+        return at;
+    }
+
+    void Grow() {
+        std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        for (const std::uint64_t hash : old) {
+            if (hash != 0) {
+                slots_[Find(hash)] = hash;
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t size_ = 0;
+};
+
+// Every string and name of one value, hashed into a set.
+class NameNotes : public EventRouter<NameNotes> {
+public:
+    explicit NameNotes(HashSet& set) : set_(set) {}
+    bool OnScalar(const Scalar& scalar) {
+        if (scalar.kind == Scalar::Kind::String) {
+            set_.Insert(HashBytes(scalar.text));
+        }
+        return true;
+    }
+    bool OnKey(std::string_view name) {
+        set_.Insert(HashBytes(name));
+        return true;
+    }
+    bool OnOpen(Type) { return true; }
+    bool OnClose(Type) { return true; }
+
+private:
+    HashSet& set_;
+};
+
 // Where the rewrite reads the document: where the parser stands, and a value read again from
-// an offset (the segments of a track that keeps its own).
+// an offset (the segments of a track that keeps its own), to be written or to have its names
+// noted.
 class RewriteSource {
 public:
     virtual ~RewriteSource() = default;
     virtual std::size_t Tell() const = 0;
     virtual void Reread(std::size_t offset, ValueWriter& writer) = 0;
+    virtual void Reread(std::size_t offset, NameNotes& notes) = 0;
 };
 
 // The document held whole in memory.
@@ -235,13 +345,16 @@ public:
     TextSource(const char* text, const rapidjson::StringStream& stream)
         : text_(text), stream_(stream) {}
     std::size_t Tell() const override { return stream_.Tell(); }
-    void Reread(std::size_t offset, ValueWriter& writer) override {
-        rapidjson::Reader reader;
-        rapidjson::StringStream stream(text_ + offset);
-        reader.Parse<kParseFlags | rapidjson::kParseStopWhenDoneFlag>(stream, writer);
-    }
+    void Reread(std::size_t offset, ValueWriter& writer) override { ParseAt(offset, writer); }
+    void Reread(std::size_t offset, NameNotes& notes) override { ParseAt(offset, notes); }
 
 private:
+    template <typename Handler> void ParseAt(std::size_t offset, Handler& handler) {
+        rapidjson::Reader reader;
+        rapidjson::StringStream stream(text_ + offset);
+        reader.Parse<kParseFlags | rapidjson::kParseStopWhenDoneFlag>(stream, handler);
+    }
+
     const char* text_;
     const rapidjson::StringStream& stream_;
 };
@@ -254,7 +367,12 @@ public:
     FileSource(const std::string& path, const DraftFileStream& stream)
         : path_(path), stream_(stream) {}
     std::size_t Tell() const override { return stream_.Tell(); }
-    void Reread(std::size_t offset, ValueWriter& writer) override {
+    void Reread(std::size_t offset, ValueWriter& writer) override { ParseAt(offset, writer); }
+    void Reread(std::size_t offset, NameNotes& notes) override { ParseAt(offset, notes); }
+    bool Spoilt() const { return spoilt_; }
+
+private:
+    template <typename Handler> void ParseAt(std::size_t offset, Handler& handler) {
         constexpr std::size_t kPiece = 64 * 1024;
         DraftFileStream stream;
         if (!stream.Open(path_, offset, kPiece)) {
@@ -262,13 +380,11 @@ public:
             return;
         }
         rapidjson::Reader reader;
-        spoilt_ |= reader.Parse<kParseFlags | rapidjson::kParseStopWhenDoneFlag>(stream, writer)
+        spoilt_ |= reader.Parse<kParseFlags | rapidjson::kParseStopWhenDoneFlag>(stream, handler)
                        .IsError() ||
                    !stream.Clean() || stream.Failed();
     }
-    bool Spoilt() const { return spoilt_; }
 
-private:
     const std::string& path_;
     const DraftFileStream& stream_;
     bool spoilt_ = false;
@@ -291,6 +407,7 @@ enum class Kind {
     Materials,  // its "materials" object
     Animations, // materials['material_animations'], replaced whole: not written
     Texts,      // materials.texts: new entries, then the old ones kept
+    OldText,    // an old entry written while it is judged: taken back if it is dropped
     Tracks,     // the root's "tracks" array
     Track,      // an object in it
     Segments,   // a track's "segments" array: not written until the track's type is known
@@ -329,6 +446,227 @@ struct Frame {
     std::size_t elements = 0; // elements met (arrays)
 };
 
+// Which old text materials nothing will refer to any more, found by following the parse. A
+// text material (an element of materials.texts) is left out when it is an object whose "id" is
+// a string that occurs nowhere else in the document, as a string or a name, apart from the
+// "id" of text materials themselves and anything inside the "segments" of the tracks that get
+// new ones. Occurrences are compared by a 64-bit hash of their bytes: a collision can only
+// keep a material, never drop one still in use.
+class ReferenceScan : public EventRouter<ReferenceScan> {
+public:
+    // `recursive`: the parser followed is the recursive one, which announces an array after
+    // taking its "[".
+    ReferenceScan(std::size_t slots, RewriteSource& source, bool recursive)
+        : slots_(slots), source_(source), recursive_(recursive) {}
+
+    // Per old text material, in order: 1 when it is to be left out. Final once the whole
+    // document has been scanned.
+    std::vector<char> DroppedTexts() const {
+        std::vector<char> dropped(textIds_.size(), 0);
+        for (std::size_t i = 0; i < textIds_.size(); ++i) {
+            dropped[i] = DropsNow(i) ? 1 : 0;
+        }
+        return dropped;
+    }
+
+    // Whether the old text material at this index is referenced nowhere in what has been
+    // scanned so far.
+    bool DropsNow(std::size_t index) const {
+        return index < textIds_.size() && textIds_[index] &&
+               !referenced_.Contains(*textIds_[index]);
+    }
+
+    bool OnKey(std::string_view name) {
+        Note(name);
+        if (typeCapture_) {
+            typeCapture_->Key(name);
+            return true;
+        }
+        Frame& frame = stack_.back();
+        member_ = FirstMember(frame.kind, name, frame.seen);
+        idMember_ = frame.kind == Kind::Other && stack_.size() >= 2 &&
+                    stack_[stack_.size() - 2].kind == Kind::Texts && !frame.idSeen && name == "id";
+        if (idMember_) {
+            frame.idSeen = true;
+        }
+        return true;
+    }
+
+    bool OnScalar(const Scalar& scalar) {
+        const bool string = scalar.kind == Scalar::Kind::String;
+        if (typeCapture_) {
+            if (string) {
+                Note(scalar.text);
+            }
+            typeCapture_->Write(scalar);
+            return true;
+        }
+        const Member member = std::exchange(member_, kNoMember);
+        const bool idMember = std::exchange(idMember_, false);
+        bool ofSegments = false; // a "segments" that is no container
+        if (!stack_.empty()) {
+            Frame& parent = stack_.back();
+            ++parent.elements;
+            if (parent.kind == Kind::Track && member == kType) {
+                track_.typeText = string && scalar.text == "text";
+            }
+            ofSegments = parent.kind == Kind::Track && member == kSegments;
+            if (parent.kind == Kind::Texts) {
+                textIds_.emplace_back(); // an element that is no object has no id
+            }
+        }
+        if (!string) {
+            return true;
+        }
+        if (idMember) {
+            textIds_.back() = Hash(scalar.text); // the material's own id
+        } else if (ofSegments) {
+            track_.segmentHashes.push_back(Hash(scalar.text));
+        } else {
+            Note(scalar.text);
+        }
+        return true;
+    }
+
+    bool OnOpen(Type type) {
+        if (typeCapture_) {
+            typeCapture_->Start(Opening(type));
+            ++typeDepth_;
+            return true;
+        }
+        const Member member = std::exchange(member_, kNoMember);
+        idMember_ = false;
+        Kind kind = Kind::Other;
+        if (stack_.empty()) {
+            kind = type == Type::Object ? Kind::Root : Kind::Other;
+        } else {
+            Frame& parent = stack_.back();
+            ++parent.elements;
+            switch (parent.kind) {
+            case Kind::Root:
+                kind = member == kTracks && type == Type::Array       ? Kind::Tracks
+                       : member == kMaterials && type == Type::Object ? Kind::Materials
+                                                                      : Kind::Other;
+                break;
+            case Kind::Materials:
+                kind = member == kTexts && type == Type::Array ? Kind::Texts : Kind::Other;
+                break;
+            case Kind::Texts:
+                textIds_.emplace_back(); // an element; only an object can have an id
+                break;
+            case Kind::Tracks:
+                if (type == Type::Object) {
+                    kind = Kind::Track;
+                    track_ = TrackScan();
+                }
+                break;
+            case Kind::Track:
+                if (member == kType && type == Type::Array) {
+                    typeCapture_.emplace(track_.typeJson);
+                    typeCapture_->Start('[');
+                    typeDepth_ = 1;
+                    return true;
+                }
+                if (member == kSegments) {
+                    segmentsDepth_ = stack_.size(); // what follows belongs to the segments
+                    if (type == Type::Array) {
+                        const std::size_t at = source_.Tell();
+                        track_.segmentsFrom = recursive_ ? at - 1 : at;
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        stack_.push_back({kind});
+        return true;
+    }
+
+    bool OnClose(Type type) {
+        if (typeCapture_) {
+            typeCapture_->End(Closing(type));
+            if (--typeDepth_ == 0) {
+                typeCapture_.reset();
+            }
+            return true;
+        }
+        const Frame frame = stack_.back();
+        stack_.pop_back();
+        if (segmentsDepth_ != 0 && stack_.size() == segmentsDepth_) {
+            segmentsDepth_ = 0;
+        }
+        if (frame.kind == Kind::Track) {
+            EndTrack();
+        }
+        return true;
+    }
+
+private:
+    struct Frame {
+        Kind kind;
+        unsigned seen = 0;
+        std::size_t elements = 0;
+        bool idSeen = false; // a text material's first "id" was met
+    };
+
+    struct TrackScan {
+        bool typeText = false;
+        std::string typeJson;                     // its "type" when that is an array
+        std::vector<std::uint64_t> segmentHashes; // what its "segments" hold
+        // Where its "segments" array starts: read again if the track keeps it, rather than
+        // noted as it passes (most segments are replaced).
+        std::optional<std::size_t> segmentsFrom;
+    };
+
+    static std::uint64_t Hash(std::string_view text) { return HashBytes(text); }
+
+    // An occurrence: inside a track's segments it counts only if the track keeps them.
+    void Note(std::string_view text) {
+        if (segmentsDepth_ != 0) {
+            if (!track_.segmentsFrom) {
+                track_.segmentHashes.push_back(Hash(text));
+            }
+        } else {
+            referenced_.Insert(Hash(text));
+        }
+    }
+
+    // The same decision as the rewrite's: the first text tracks, one per slot, lose their
+    // segments; the others keep them, and what those hold stays referenced.
+    void EndTrack() {
+        const bool text = IsTextTrack(track_.typeText, track_.typeJson);
+        const bool replaced = text && textTracks_ < slots_;
+        if (text) {
+            ++textTracks_;
+        }
+        if (!replaced) {
+            for (const std::uint64_t hash : track_.segmentHashes) {
+                referenced_.Insert(hash);
+            }
+            if (track_.segmentsFrom) {
+                NameNotes notes(referenced_);
+                source_.Reread(*track_.segmentsFrom, notes);
+            }
+        }
+        track_ = TrackScan();
+    }
+
+    std::size_t slots_;
+    RewriteSource& source_;
+    bool recursive_;
+    std::vector<Frame> stack_;
+    Member member_ = kNoMember;
+    bool idMember_ = false;
+    std::size_t segmentsDepth_ = 0; // stack size inside a track's "segments", 0 outside
+    TrackScan track_;
+    std::size_t textTracks_ = 0;
+    std::optional<EventWriter> typeCapture_;
+    int typeDepth_ = 0;
+    std::vector<std::optional<std::uint64_t>> textIds_;
+    HashSet referenced_;
+};
+
 // Why a value is being serialised on the side.
 enum class Purpose {
     Keep,      // a first entry, a template for the parts
@@ -340,11 +678,14 @@ enum class Purpose {
 class Rewriter : public EventRouter<Rewriter> {
 public:
     // With a depth limit the parser is the recursive one, and a text nesting deeper stops the
-    // parse and makes TooDeep() true; without, the iterative one.
-    Rewriter(RewriteSource& source, std::size_t slots, const std::vector<char>& droppedTexts,
-             DraftRewriter::Parts& parts, std::string& out, DraftRewriter::Sink* sink,
-             std::optional<int> depthLimit)
-        : source_(source), slots_(slots), droppedTexts_(droppedTexts), parts_(parts), out_(out),
+    // parse and makes TooDeep() true; without, the iterative one. Which old text materials are
+    // dropped is either known before the rewrite (`known`, per material) or judged as each
+    // one ends, from the references the scan following the same parse has met so far; a
+    // reference met later can prove such a judgement wrong (GuessesHold).
+    Rewriter(RewriteSource& source, std::size_t slots, const std::vector<char>* known,
+             const ReferenceScan* scan, DraftRewriter::Parts& parts, std::string& out,
+             DraftRewriter::Sink* sink, std::optional<int> depthLimit)
+        : source_(source), slots_(slots), known_(known), scan_(scan), parts_(parts), out_(out),
           writer_(out), sink_(sink), depthLimit_(depthLimit) {}
 
     bool TooDeep() const { return tooDeep_; }
@@ -354,7 +695,8 @@ public:
     // Offers the output to the sink where all of it is final: not while a track's members
     // after its segments may still move, nor while inside a value being captured or left out.
     void Breathe() {
-        if (sink_ == nullptr || holdOutput_ || capture_ || skipped_ > 0 || !sink_->Take(out_)) {
+        if (sink_ == nullptr || holdOutput_ || judging_ || capture_ || skipped_ > 0 ||
+            !sink_->Take(out_)) {
             return;
         }
         handedOn_ = true;
@@ -407,6 +749,19 @@ public:
     // Only an object root is rewritten: anything else has no tracks to write into.
     bool RootObject() const { return rootObject_; }
 
+    // Whether the judgements made as the rewrite went agree with the final ones.
+    bool GuessesHold(const std::vector<char>& dropped) const {
+        const auto at = [](const std::vector<char>& v, std::size_t i) {
+            return i < v.size() ? v[i] : 0;
+        };
+        for (std::size_t i = 0; i < std::max(dropped.size(), guessed_.size()); ++i) {
+            if (at(dropped, i) != at(guessed_, i)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
 private:
     bool Open(Type type) {
         if (capture_) {
@@ -420,6 +775,10 @@ private:
         }
         switch (Begin(type, {})) {
         case Route::Write:
+            if (opened_ == Kind::OldText) {
+                oldTextMark_ = writer_.Here();
+                judging_ = true;
+            }
             writer_.Start(Opening(type));
             stack_.push_back({opened_, true});
             break;
@@ -496,6 +855,12 @@ private:
         }
         if (frame.written) {
             writer_.End(Closing(type));
+        }
+        if (frame.kind == Kind::OldText) {
+            judging_ = false;
+            if (Dropped(stack_.back().elements - 1)) {
+                writer_.TakeBack(oldTextMark_);
+            }
         }
         Breathe();
         return true;
@@ -583,7 +948,13 @@ private:
             if (index == 0) {
                 return StartCapture(firstText_, Purpose::FirstText);
             }
-            return Dropped(index) ? Route::Skip : Route::Write;
+            if (known_ != nullptr) {
+                return Dropped(index) ? Route::Skip : Route::Write;
+            }
+            if (type == Type::Object) {
+                opened_ = Kind::OldText; // only an object can have an id
+            }
+            return Route::Write;
         case Kind::Tracks:
             if (type == Type::Object) {
                 track_ = TrackState();
@@ -672,9 +1043,17 @@ private:
         out_ += ']';
     }
 
-    // True for an old text material the scan found referenced nowhere.
-    bool Dropped(std::size_t index) const {
-        return index < droppedTexts_.size() && droppedTexts_[index] != 0;
+    // True for an old text material found referenced nowhere (so far, when judging).
+    bool Dropped(std::size_t index) {
+        if (known_ != nullptr) {
+            return index < known_->size() && (*known_)[index] != 0;
+        }
+        const bool dropped = scan_->DropsNow(index);
+        while (guessed_.size() <= index) { // materials end in order, so this is one step
+            guessed_.push_back(0);
+        }
+        guessed_[index] = dropped ? 1 : 0;
+        return dropped;
     }
 
     // The end of a track: a text track in a slot gets its new segments, any other keeps its own.
@@ -714,7 +1093,11 @@ private:
 
     RewriteSource& source_;
     const std::size_t slots_;
-    const std::vector<char>& droppedTexts_; // per old text material: left out
+    const std::vector<char>* known_; // per old text material: left out; null when judging
+    const ReferenceScan* scan_;
+    std::vector<char> guessed_;       // the judgements made, per old text material
+    EventWriter::Mark oldTextMark_{}; // where the old text material being judged began
+    bool judging_ = false;            // inside it
     bool rootObject_ = false;
     DraftRewriter::Parts& parts_;
     std::string& out_;
@@ -736,231 +1119,6 @@ private:
     bool tooDeep_ = false;
 };
 
-// The first pass of a rewrite: which old text materials nothing will refer to any more. A text
-// material (an element of materials.texts) is left out when it is an object whose "id" is a
-// string that occurs nowhere else in the document, as a string or a name, apart from the "id"
-// of text materials themselves and anything inside the "segments" of the tracks that get new
-// ones. Occurrences are compared by a 64-bit hash of their bytes: a collision can only keep a
-// material, never drop one still in use.
-class ReferenceScan : public EventRouter<ReferenceScan> {
-public:
-    ReferenceScan(std::size_t slots, std::optional<int> depthLimit)
-        : slots_(slots), depthLimit_(depthLimit) {}
-
-    bool TooDeep() const { return tooDeep_; }
-
-    // Per old text material, in order: 1 when it is to be left out.
-    std::vector<char> DroppedTexts() const {
-        std::vector<char> dropped(textIds_.size(), 0);
-        for (std::size_t i = 0; i < textIds_.size(); ++i) {
-            dropped[i] = textIds_[i] && !referenced_.contains(*textIds_[i]) ? 1 : 0;
-        }
-        return dropped;
-    }
-
-    bool OnKey(std::string_view name) {
-        Note(name);
-        if (typeCapture_) {
-            typeCapture_->Key(name);
-            return true;
-        }
-        Frame& frame = stack_.back();
-        member_ = FirstMember(frame.kind, name, frame.seen);
-        idMember_ = frame.kind == Kind::Other && stack_.size() >= 2 &&
-                    stack_[stack_.size() - 2].kind == Kind::Texts && !frame.idSeen && name == "id";
-        if (idMember_) {
-            frame.idSeen = true;
-        }
-        return true;
-    }
-
-    bool OnScalar(const Scalar& scalar) {
-        const bool string = scalar.kind == Scalar::Kind::String;
-        if (typeCapture_) {
-            if (string) {
-                Note(scalar.text);
-            }
-            typeCapture_->Write(scalar);
-            return true;
-        }
-        const Member member = std::exchange(member_, kNoMember);
-        const bool idMember = std::exchange(idMember_, false);
-        bool ofSegments = false; // a "segments" that is no container
-        if (!stack_.empty()) {
-            Frame& parent = stack_.back();
-            ++parent.elements;
-            if (parent.kind == Kind::Track && member == kType) {
-                track_.typeText = string && scalar.text == "text";
-            }
-            ofSegments = parent.kind == Kind::Track && member == kSegments;
-            if (parent.kind == Kind::Texts) {
-                textIds_.emplace_back(); // an element that is no object has no id
-            }
-        }
-        if (!string) {
-            return true;
-        }
-        if (idMember) {
-            textIds_.back() = Hash(scalar.text); // the material's own id
-        } else if (ofSegments) {
-            track_.segmentHashes.push_back(Hash(scalar.text));
-        } else {
-            Note(scalar.text);
-        }
-        return true;
-    }
-
-    bool OnOpen(Type type) {
-        if (depthLimit_ && ++depth_ > *depthLimit_) {
-            tooDeep_ = true;
-            return false;
-        }
-        if (typeCapture_) {
-            typeCapture_->Start(Opening(type));
-            ++typeDepth_;
-            return true;
-        }
-        const Member member = std::exchange(member_, kNoMember);
-        idMember_ = false;
-        Kind kind = Kind::Other;
-        if (stack_.empty()) {
-            kind = type == Type::Object ? Kind::Root : Kind::Other;
-        } else {
-            Frame& parent = stack_.back();
-            ++parent.elements;
-            switch (parent.kind) {
-            case Kind::Root:
-                kind = member == kTracks && type == Type::Array       ? Kind::Tracks
-                       : member == kMaterials && type == Type::Object ? Kind::Materials
-                                                                      : Kind::Other;
-                break;
-            case Kind::Materials:
-                kind = member == kTexts && type == Type::Array ? Kind::Texts : Kind::Other;
-                break;
-            case Kind::Texts:
-                textIds_.emplace_back(); // an element; only an object can have an id
-                break;
-            case Kind::Tracks:
-                if (type == Type::Object) {
-                    kind = Kind::Track;
-                    track_ = TrackScan();
-                }
-                break;
-            case Kind::Track:
-                if (member == kType && type == Type::Array) {
-                    typeCapture_.emplace(track_.typeJson);
-                    typeCapture_->Start('[');
-                    typeDepth_ = 1;
-                    return true;
-                }
-                if (member == kSegments) {
-                    segmentsDepth_ = stack_.size(); // what follows belongs to the segments
-                }
-                break;
-            default:
-                break;
-            }
-        }
-        stack_.push_back({kind});
-        return true;
-    }
-
-    bool OnClose(Type type) {
-        --depth_;
-        if (typeCapture_) {
-            typeCapture_->End(Closing(type));
-            if (--typeDepth_ == 0) {
-                typeCapture_.reset();
-            }
-            return true;
-        }
-        const Frame frame = stack_.back();
-        stack_.pop_back();
-        if (segmentsDepth_ != 0 && stack_.size() == segmentsDepth_) {
-            segmentsDepth_ = 0;
-        }
-        if (frame.kind == Kind::Track) {
-            EndTrack();
-        }
-        return true;
-    }
-
-private:
-    struct Frame {
-        Kind kind;
-        unsigned seen = 0;
-        std::size_t elements = 0;
-        bool idSeen = false; // a text material's first "id" was met
-    };
-
-    struct TrackScan {
-        bool typeText = false;
-        std::string typeJson;                   // its "type" when that is an array
-        std::vector<std::size_t> segmentHashes; // what its "segments" hold
-    };
-
-    static std::size_t Hash(std::string_view text) { return std::hash<std::string_view>()(text); }
-
-    // An occurrence: inside a track's segments it counts only if the track keeps them.
-    void Note(std::string_view text) {
-        if (segmentsDepth_ != 0) {
-            track_.segmentHashes.push_back(Hash(text));
-        } else {
-            referenced_.insert(Hash(text));
-        }
-    }
-
-    // The same decision as the rewrite's: the first text tracks, one per slot, lose their
-    // segments; the others keep them, and what those hold stays referenced.
-    void EndTrack() {
-        const bool text = IsTextTrack(track_.typeText, track_.typeJson);
-        const bool replaced = text && textTracks_ < slots_;
-        if (text) {
-            ++textTracks_;
-        }
-        if (!replaced) {
-            referenced_.insert(track_.segmentHashes.begin(), track_.segmentHashes.end());
-        }
-        track_ = TrackScan();
-    }
-
-    std::size_t slots_;
-    std::optional<int> depthLimit_;
-    int depth_ = 0;
-    bool tooDeep_ = false;
-    std::vector<Frame> stack_;
-    Member member_ = kNoMember;
-    bool idMember_ = false;
-    std::size_t segmentsDepth_ = 0; // stack size inside a track's "segments", 0 outside
-    TrackScan track_;
-    std::size_t textTracks_ = 0;
-    std::optional<EventWriter> typeCapture_;
-    int typeDepth_ = 0;
-    std::vector<std::optional<std::size_t>> textIds_;
-    std::unordered_set<std::size_t> referenced_;
-};
-
-// Runs the scan over a document: recursively where the nesting allows, else iteratively from
-// the start again (`restart` gives a fresh stream at the start). Empty when the document does
-// not parse (the rewrite then finds that out itself).
-template <typename Stream, typename Restart>
-std::vector<char> ScanDroppedTexts(Stream& stream, Restart restart, std::size_t slots) {
-    {
-        ReferenceScan scan(slots, kRecursiveDepth);
-        rapidjson::Reader reader;
-        const bool parsed =
-            !reader.Parse<kParseFlags & ~rapidjson::kParseIterativeFlag>(stream, scan).IsError();
-        if (!scan.TooDeep()) {
-            return parsed ? scan.DroppedTexts() : std::vector<char>();
-        }
-    }
-    restart();
-    ReferenceScan scan(slots, std::nullopt);
-    rapidjson::Reader reader;
-    const bool parsed = !reader.Parse<kParseFlags>(stream, scan).IsError();
-    return parsed ? scan.DroppedTexts() : std::vector<char>();
-}
-
 // Hands the parts their hook for breathing while a rewrite runs, and takes it back after.
 struct BreatheHook {
     BreatheHook(std::function<void()>& slot, Rewriter& rewriter) : slot_(slot) {
@@ -970,6 +1128,119 @@ struct BreatheHook {
     std::function<void()>& slot_;
 };
 
+// The scan and the rewrite following one parse: every event goes to the scan first, so that
+// when an old text material ends the scan has met everything up to its end.
+class ScanAndRewrite : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ScanAndRewrite> {
+public:
+    ScanAndRewrite(ReferenceScan& scan, Rewriter& rewriter) : scan_(scan), rewriter_(rewriter) {}
+
+    bool Null() { return scan_.Null() && rewriter_.Null(); }
+    bool Bool(bool b) { return scan_.Bool(b) && rewriter_.Bool(b); }
+    bool RawNumber(const char* text, SizeType length, bool copy) {
+        return scan_.RawNumber(text, length, copy) && rewriter_.RawNumber(text, length, copy);
+    }
+    bool String(const char* text, SizeType length, bool copy) {
+        return scan_.String(text, length, copy) && rewriter_.String(text, length, copy);
+    }
+    bool Key(const char* name, SizeType length, bool copy) {
+        return scan_.Key(name, length, copy) && rewriter_.Key(name, length, copy);
+    }
+    bool StartObject() { return scan_.StartObject() && rewriter_.StartObject(); }
+    bool StartArray() { return scan_.StartArray() && rewriter_.StartArray(); }
+    bool EndObject(SizeType members) {
+        return scan_.EndObject(members) && rewriter_.EndObject(members);
+    }
+    bool EndArray(SizeType elements) {
+        return scan_.EndArray(elements) && rewriter_.EndArray(elements);
+    }
+
+private:
+    ReferenceScan& scan_;
+    Rewriter& rewriter_;
+};
+
+template <typename Stream, typename Handler>
+bool ParseAll(Stream& stream, Handler& handler, bool anyDepth) {
+    rapidjson::Reader reader;
+    return anyDepth ? !reader.Parse<kParseFlags>(stream, handler).IsError()
+                    : !reader.Parse<kQuickDraftParseFlags>(stream, handler).IsError();
+}
+
+// How one pass over the document went.
+struct Pass {
+    bool parsed = false;
+    bool tooDeep = false;
+    bool handedOn = false;
+    bool rootObject = false;
+    bool guessesHeld = true;
+    std::vector<char> dropped; // what the scan found, when the pass judged as it went
+};
+
+// One parse of the document, rewriting it: with the old text materials to drop known, or
+// judging them as it goes while the scan beside it finds the final answer.
+template <typename Stream>
+Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
+                 const std::vector<char>* known, DraftRewriter::Parts& parts, std::string& out,
+                 DraftRewriter::Sink* sink, std::function<void()>& breathe, bool anyDepth) {
+    ReferenceScan scan(slots, source, !anyDepth);
+    Rewriter rewriter(source, slots, known, known != nullptr ? nullptr : &scan, parts, out, sink,
+                      anyDepth ? std::nullopt : std::optional<int>(kRecursiveDepth));
+    BreatheHook hook(breathe, rewriter);
+    Pass pass;
+    if (known != nullptr) {
+        pass.parsed = ParseAll(stream, rewriter, anyDepth);
+    } else {
+        ScanAndRewrite both(scan, rewriter);
+        pass.parsed = ParseAll(stream, both, anyDepth);
+        if (pass.parsed) {
+            pass.dropped = scan.DroppedTexts();
+            pass.guessesHeld = rewriter.GuessesHold(pass.dropped);
+        }
+    }
+    pass.tooDeep = rewriter.TooDeep();
+    pass.handedOn = rewriter.HandedOn();
+    pass.rootObject = rewriter.RootObject();
+    return pass;
+}
+
+// The rewrite of a document read through `stream`. Usually one pass: the old text materials
+// are judged as they end, and only a reference met after one of them (a later material or a
+// kept track naming it) makes a second pass with the final judgement. A document nesting
+// deeper than the recursive parser takes is parsed again iteratively. Either way the output
+// starts again; what a sink took already is given up through Restart(), and where the sink
+// cannot, the caller rewrites without one (NeedsWholeText).
+template <typename Stream, typename Rewind, typename Readable, typename AtEnd>
+DraftRewriter::Result RewriteStream(Stream& stream, Rewind rewind, Readable readable, AtEnd atEnd,
+                                    RewriteSource& source, std::size_t slots,
+                                    DraftRewriter::Parts& parts, std::function<void()>& breathe,
+                                    std::string& out, DraftRewriter::Sink* sink) {
+    using Result = DraftRewriter::Result;
+    const std::size_t start = out.size();
+    std::optional<std::vector<char>> known;
+    bool anyDepth = false;
+    for (;;) {
+        rewind();
+        out.resize(start);
+        Pass pass = RewritePass(stream, source, slots, known ? &*known : nullptr, parts, out, sink,
+                                breathe, anyDepth);
+        if (!readable()) {
+            return Result::NotStreamable;
+        }
+        if (pass.tooDeep) {
+            anyDepth = true;
+        } else if (!pass.parsed || !atEnd() || !pass.rootObject) {
+            return Result::NotJson;
+        } else if (pass.guessesHeld) {
+            return Result::Rewritten;
+        } else {
+            known = std::move(pass.dropped);
+        }
+        if (pass.handedOn && (sink == nullptr || !sink->Restart())) {
+            return Result::NeedsWholeText; // what the sink took cannot be taken back
+        }
+    }
+}
+
 } // namespace
 
 DraftRewriter::Result DraftRewriter::Rewrite(const char* text, std::size_t size, std::size_t slots,
@@ -977,41 +1248,11 @@ DraftRewriter::Result DraftRewriter::Rewrite(const char* text, std::size_t size,
     // Not in place: the segments of tracks that keep theirs are read again from the text.
     // A zero-terminated stream lets RapidJSON copy strings 16 bytes at a time. A zero byte
     // inside the text ends the stream early, so the whole text must have been read.
-    const std::size_t start = out.size();
-    std::vector<char> droppedTexts;
-    {
-        rapidjson::StringStream stream(text);
-        droppedTexts = ScanDroppedTexts(
-            stream, [&] { stream = rapidjson::StringStream(text); }, slots);
-    }
-    const auto outcome = [&](const Rewriter& rewriter, bool parsed, std::size_t read) {
-        return parsed && read == size && rewriter.RootObject() ? Result::Rewritten
-                                                               : Result::NotJson;
-    };
-    {
-        rapidjson::StringStream stream(text);
-        TextSource source(text, stream);
-        Rewriter rewriter(source, slots, droppedTexts, parts, out, sink, kRecursiveDepth);
-        BreatheHook hook(parts.breathe_, rewriter);
-        rapidjson::Reader reader;
-        const bool parsed =
-            !reader.Parse<kParseFlags & ~rapidjson::kParseIterativeFlag>(stream, rewriter)
-                 .IsError();
-        if (!rewriter.TooDeep()) {
-            return outcome(rewriter, parsed, stream.Tell());
-        }
-        if (rewriter.HandedOn()) {
-            return Result::NeedsWholeText; // what the sink took cannot be taken back
-        }
-    }
-    out.resize(start);
     rapidjson::StringStream stream(text);
     TextSource source(text, stream);
-    Rewriter rewriter(source, slots, droppedTexts, parts, out, sink, std::nullopt);
-    BreatheHook hook(parts.breathe_, rewriter);
-    rapidjson::Reader reader;
-    const bool parsed = !reader.Parse<kParseFlags>(stream, rewriter).IsError();
-    return outcome(rewriter, parsed, stream.Tell());
+    return RewriteStream(
+        stream, [&] { stream = rapidjson::StringStream(text); }, [] { return true; },
+        [&] { return stream.Tell() == size; }, source, slots, parts, parts.breathe_, out, sink);
 }
 
 DraftRewriter::Result DraftRewriter::RewriteFile(const std::string& path, std::size_t slots,
@@ -1021,39 +1262,11 @@ DraftRewriter::Result DraftRewriter::RewriteFile(const std::string& path, std::s
     if (!stream.Open(path, 0, pieceSize)) {
         return Result::NotStreamable;
     }
-    const auto clean = [&] { return stream.Clean() && !stream.Failed(); };
-    const std::size_t start = out.size();
-    const std::vector<char> droppedTexts = ScanDroppedTexts(
-        stream, [&] { stream.Seek(0); }, slots);
-    if (!clean()) {
-        return Result::NotStreamable;
-    }
-    for (const bool anyDepth : {false, true}) {
-        stream.Seek(0);
-        out.resize(start);
-        FileSource source(path, stream);
-        Rewriter rewriter(source, slots, droppedTexts, parts, out, sink,
-                          anyDepth ? std::nullopt : std::optional<int>(kRecursiveDepth));
-        BreatheHook hook(parts.breathe_, rewriter);
-        rapidjson::Reader reader;
-        const bool parsed =
-            anyDepth
-                ? !reader.Parse<kParseFlags>(stream, rewriter).IsError()
-                : !reader.Parse<kParseFlags & ~rapidjson::kParseIterativeFlag>(stream, rewriter)
-                       .IsError();
-        if (!clean() || source.Spoilt()) {
-            return Result::NotStreamable;
-        }
-        if (!anyDepth && rewriter.TooDeep()) {
-            if (rewriter.HandedOn()) {
-                return Result::NeedsWholeText;
-            }
-            continue;
-        }
-        return parsed && stream.AtEnd() && rewriter.RootObject() ? Result::Rewritten
-                                                                 : Result::NotJson;
-    }
-    return Result::NotJson;
+    FileSource source(path, stream);
+    return RewriteStream(
+        stream, [&] { stream.Seek(0); },
+        [&] { return stream.Clean() && !stream.Failed() && !source.Spoilt(); },
+        [&] { return stream.AtEnd(); }, source, slots, parts, parts.breathe_, out, sink);
 }
 
 } // namespace vorlane

@@ -14,7 +14,7 @@ namespace vorlane {
 // when there are more slots than text tracks. Paths are resolved as the accessor resolves them
 // (the first member of a name counts), and a member the parts go into but the object lacks is
 // added at the end of that object, as the accessor adds a member it stores. Never builds the
-// document tree: the cost is a scan of the text, one parse, the output and the first entries.
+// document tree: the cost is usually one parse, the output and the first entries.
 class DraftRewriter {
 public:
     // The replacements, each appended to `out` as JSON text when the rewrite reaches its place.
@@ -52,13 +52,17 @@ public:
         // Offered where `out` holds only finished text: may hand it on and clear it, saying
         // true then.
         virtual bool Take(std::string& out) = 0;
+        // The rewrite starts again from the beginning: forget everything taken so far; false
+        // when that cannot be done.
+        virtual bool Restart() { return false; }
     };
 
     enum class Result {
         Rewritten,
         NotJson,
-        // The text nests too deeply for the fast parse, which the sink had started to take:
-        // rewrite again without a sink.
+        // The rewrite had to start again (the text nests too deeply for the fast parse, or a
+        // material judged unused as it went turned out to be named later) after a sink that
+        // cannot restart had taken some of it: rewrite again without a sink.
         NeedsWholeText,
         // RewriteFile only: the file could not be read, or holds bytes that are not clean
         // UTF-8: rewrite it from its bytes held whole (decoded), as Rewrite does.
@@ -72,7 +76,8 @@ public:
     // are added for the other slots. An old text material is left out when nothing in the
     // document refers to it any more: it is an object whose "id" string occurs nowhere else as a
     // string or a name, apart from the "id" of text materials and what the replaced "segments"
-    // held; every other one stays, in order (a first scan of the text finds them). NotJson when
+    // held; every other one stays, in order (judged from the references met before its end, and
+    // written again when one met later proves that wrong). NotJson when
     // the text is not JSON with an object root as the accessor parses it (any nesting; a zero
     // byte, a byte order mark, numbers beyond the double range refused); `out` then holds an
     // unusable part, and parts may have been asked for. With a sink, the text goes to the sink

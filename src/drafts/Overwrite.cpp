@@ -284,7 +284,8 @@ thread_local std::size_t tPieceSize = 0;
 
 class FileSink : public DraftRewriter::Sink {
 public:
-    FileSink(AtomicFileWriter& file, std::size_t pieceSize) : file_(file), pieceSize_(pieceSize) {}
+    FileSink(AtomicFileWriter& file, const std::string& path, std::size_t pieceSize)
+        : file_(file), path_(path), pieceSize_(pieceSize) {}
 
     bool Take(std::string& out) override {
         if (out.size() < pieceSize_) {
@@ -295,8 +296,11 @@ public:
         return true;
     }
 
+    bool Restart() override { return file_.Open(path_); }
+
 private:
     AtomicFileWriter& file_;
+    const std::string& path_;
     std::size_t pieceSize_;
 };
 
@@ -381,7 +385,7 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
     const std::size_t pieceSize = tPieceSize != 0 ? tPieceSize : kPieceSize;
     AtomicFileWriter file;
     bool streaming = file.Open(path);
-    FileSink sink(file, pieceSize);
+    FileSink sink(file, path, pieceSize);
     std::string rewritten;
     rewritten.reserve(2 * pieceSize);
     DraftRewriter::Result result = DraftRewriter::RewriteFile(
@@ -445,7 +449,7 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
     const std::size_t pieceSize = tPieceSize != 0 ? tPieceSize : kPieceSize;
     AtomicFileWriter file;
     bool streaming = file.Open(path);
-    FileSink sink(file, pieceSize);
+    FileSink sink(file, path, pieceSize);
     std::string rewritten;
     // A whole rewrite is sized once: escapes and number forms may make the rest a little
     // longer than it was, and pages of the reserve that stay unused cost no memory.
