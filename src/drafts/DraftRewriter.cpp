@@ -106,17 +106,6 @@ public:
     // The open container got elements written by someone else.
     void MarkFilled() { empty_.back() = 0; }
 
-    // Where the output stands inside the open container, to take back what follows.
-    struct Mark {
-        std::size_t size;
-        char empty;
-    };
-    Mark Here() const { return {out_.size(), empty_.back()}; }
-    void TakeBack(const Mark& mark) {
-        out_.resize(mark.size);
-        empty_.back() = mark.empty;
-    }
-
     // False for a number beyond the double range.
     bool Write(const Scalar& scalar) {
         Separate();
@@ -407,7 +396,6 @@ enum class Kind {
     Materials,  // its "materials" object
     Animations, // materials['material_animations'], replaced whole: not written
     Texts,      // materials.texts: new entries, then the old ones kept
-    OldText,    // an old entry written while it is judged: taken back if it is dropped
     Tracks,     // the root's "tracks" array
     Track,      // an object in it
     Segments,   // a track's "segments" array: not written until the track's type is known
@@ -695,8 +683,7 @@ public:
     // Offers the output to the sink where all of it is final: not while a track's members
     // after its segments may still move, nor while inside a value being captured or left out.
     void Breathe() {
-        if (sink_ == nullptr || holdOutput_ || judging_ || capture_ || skipped_ > 0 ||
-            !sink_->Take(out_)) {
+        if (sink_ == nullptr || holdOutput_ || capture_ || skipped_ > 0 || !sink_->Take(out_)) {
             return;
         }
         handedOn_ = true;
@@ -775,10 +762,6 @@ private:
         }
         switch (Begin(type, {})) {
         case Route::Write:
-            if (opened_ == Kind::OldText) {
-                oldTextMark_ = writer_.Here();
-                judging_ = true;
-            }
             writer_.Start(Opening(type));
             stack_.push_back({opened_, true});
             break;
@@ -802,7 +785,9 @@ private:
             return true;
         }
         if (skipped_ > 0) {
-            --skipped_;
+            if (--skipped_ == 0 && judged_) {
+                JudgeOldText();
+            }
             return true;
         }
         const Frame frame = stack_.back();
@@ -855,12 +840,6 @@ private:
         }
         if (frame.written) {
             writer_.End(Closing(type));
-        }
-        if (frame.kind == Kind::OldText) {
-            judging_ = false;
-            if (Dropped(stack_.back().elements - 1)) {
-                writer_.TakeBack(oldTextMark_);
-            }
         }
         Breathe();
         return true;
@@ -951,8 +930,12 @@ private:
             if (known_ != nullptr) {
                 return Dropped(index) ? Route::Skip : Route::Write;
             }
-            if (type == Type::Object) {
-                opened_ = Kind::OldText; // only an object can have an id
+            if (type == Type::Object) { // only an object can have an id
+                // Left out as it passes; at its end it is judged, and written from the text
+                // again if it stays. The recursive parser announces it after its "{".
+                const std::size_t at = source_.Tell();
+                judged_ = Judged{index, depthLimit_ ? at - 1 : at};
+                return Route::Skip;
             }
             return Route::Write;
         case Kind::Tracks:
@@ -1043,6 +1026,14 @@ private:
         out_ += ']';
     }
 
+    void JudgeOldText() {
+        const Judged judged = *std::exchange(judged_, std::nullopt);
+        if (!Dropped(judged.index)) {
+            writer_.Separate();
+            Reread(judged.from);
+        }
+    }
+
     // True for an old text material found referenced nowhere (so far, when judging).
     bool Dropped(std::size_t index) {
         if (known_ != nullptr) {
@@ -1095,9 +1086,14 @@ private:
     const std::size_t slots_;
     const std::vector<char>* known_; // per old text material: left out; null when judging
     const ReferenceScan* scan_;
-    std::vector<char> guessed_;       // the judgements made, per old text material
-    EventWriter::Mark oldTextMark_{}; // where the old text material being judged began
-    bool judging_ = false;            // inside it
+    std::vector<char> guessed_; // the judgements made, per old text material
+    // The old text material being passed over until it is judged: its index, and where it
+    // starts in the text.
+    struct Judged {
+        std::size_t index;
+        std::size_t from;
+    };
+    std::optional<Judged> judged_;
     bool rootObject_ = false;
     DraftRewriter::Parts& parts_;
     std::string& out_;

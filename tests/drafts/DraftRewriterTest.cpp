@@ -61,6 +61,82 @@ TEST(DraftRewriter, AFileStreamedInPiecesRewritesAsTheWholeText) {
     }
 }
 
+// Takes every piece offered; counts its restarts, or refuses them.
+class CollectingSink : public DraftRewriter::Sink {
+public:
+    explicit CollectingSink(bool restartable) : restartable_(restartable) {}
+    bool Take(std::string& out) override {
+        taken += out;
+        out.clear();
+        return true;
+    }
+    bool Restart() override {
+        if (!restartable_) {
+            return false;
+        }
+        taken.clear();
+        ++restarts;
+        return true;
+    }
+    std::string taken;
+    int restarts = 0;
+
+private:
+    bool restartable_;
+};
+
+// Old text materials are judged as they end from the references met before; one named only
+// later (by a later material, by a track that keeps its segments, by a member after the
+// tracks) is kept all the same: the rewrite starts again, through the sink's restart where it
+// has handed text on. Without such references it is one pass, and unused materials go.
+TEST(DraftRewriter, AMaterialNamedOnlyLaterIsKept) {
+    const std::string head = R"({"materials":{"texts":[{"id":"t0","content":"a"},)";
+    const std::string textTrack = R"({"segments":[{"material_id":"t0"}],"type":"text"})";
+    const std::string tracks =
+        R"("tracks":[)" + textTrack + R"(,{"segments":[{"material_id":"t2"}],"type":"video"}])";
+    struct Case {
+        const char* name;
+        std::string draft;
+        std::string kept; // the old materials after the new one
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"named by nothing", head + R"({"id":"t1","content":"b"}]},"tracks":[)" + textTrack + "]}",
+         "", false},
+        {"named by a later material",
+         head + R"({"id":"t1","content":"b"},{"id":"t3","note":"t1"}]},)" + tracks + "}",
+         R"(,{"id":"t1","content":"b"})", true},
+        {"named by a kept track", head + R"({"id":"t2","content":"c"}]},)" + tracks + "}",
+         R"(,{"id":"t2","content":"c"})", true},
+        {"named after the tracks",
+         head + R"({"id":"t1","content":"b"}]},)" + tracks + R"(,"z":{"t1":1}})",
+         R"(,{"id":"t1","content":"b"})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expectedTexts = R"("texts":[{"id":"new","content":"新"})" + c.kept + "]";
+        FixedParts parts;
+        std::string whole;
+        ASSERT_EQ(DraftRewriter::Rewrite(c.draft.c_str(), c.draft.size(), 1, parts, whole),
+                  DraftRewriter::Result::Rewritten);
+        EXPECT_NE(whole.find(expectedTexts), std::string::npos) << whole;
+
+        CollectingSink restartable(true);
+        std::string rest;
+        ASSERT_EQ(
+            DraftRewriter::Rewrite(c.draft.c_str(), c.draft.size(), 1, parts, rest, &restartable),
+            DraftRewriter::Result::Rewritten);
+        EXPECT_EQ(restartable.taken + rest, whole);
+        EXPECT_EQ(restartable.restarts, c.restarts ? 1 : 0);
+
+        CollectingSink fixed(false);
+        rest.clear();
+        EXPECT_EQ(DraftRewriter::Rewrite(c.draft.c_str(), c.draft.size(), 1, parts, rest, &fixed),
+                  c.restarts ? DraftRewriter::Result::NeedsWholeText
+                             : DraftRewriter::Result::Rewritten);
+    }
+}
+
 TEST(DraftRewriter, AFileNotCleanUtf8OrNotThereIsNotStreamed) {
     test::TempDir dir;
     const std::string path = dir / "draft_content.json";
