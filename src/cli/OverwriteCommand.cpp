@@ -1,4 +1,8 @@
+#include <future>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
@@ -26,21 +30,36 @@ int RunOverwrite(const std::vector<std::string>& argv) {
     const std::string& draft = args.positional()[0];
     const std::string backupFolder = args.Value("--backup-dir").value_or(ProgramFolder());
 
-    // One track per SRT file, in the order given.
-    TrackStore store;
+    // One track per SRT file, in the order given. The files are parsed on two threads, the
+    // second half beside the first; what is wrong is told for the first file it concerns.
+    std::vector<std::optional<std::string>> bytes;
     for (const std::string& srt : srtFiles) {
-        const auto bytes = ReadFileBytes(srt);
-        if (!bytes) {
-            std::cerr << "vorlane-cli: cannot read " << srt << "\n";
+        bytes.push_back(ReadFileBytes(srt));
+    }
+    std::vector<TrackSnapshot> snapshots(bytes.size());
+    const auto parse = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (bytes[i]) {
+                snapshots[i] = ParseSrt(*bytes[i]);
+            }
+        }
+    };
+    const std::size_t half = bytes.size() / 2;
+    auto secondHalf = std::async(std::launch::async, parse, half, bytes.size());
+    parse(0, half);
+    secondHalf.get();
+    TrackStore store;
+    for (std::size_t i = 0; i < srtFiles.size(); ++i) {
+        if (!bytes[i]) {
+            std::cerr << "vorlane-cli: cannot read " << srtFiles[i] << "\n";
             return kExitFailure;
         }
-        TrackSnapshot snapshot = ParseSrt(*bytes);
-        if (snapshot.empty()) {
+        if (snapshots[i].empty()) {
             // Writing it would wipe the draft's subtitles for nothing.
-            std::cerr << "vorlane-cli: no subtitles in " << srt << "\n";
+            std::cerr << "vorlane-cli: no subtitles in " << srtFiles[i] << "\n";
             return kExitFailure;
         }
-        store.Insert(store.Count() + 1, std::move(snapshot));
+        store.Insert(store.Count() + 1, std::move(snapshots[i]));
     }
 
     CliReporter reporter;

@@ -677,16 +677,13 @@ public:
           writer_(out), sink_(sink), depthLimit_(depthLimit) {}
 
     bool TooDeep() const { return tooDeep_; }
-    // The sink took some of the text.
-    bool HandedOn() const { return handedOn_; }
 
     // Offers the output to the sink where all of it is final: not while a track's members
     // after its segments may still move, nor while inside a value being captured or left out.
     void Breathe() {
-        if (sink_ == nullptr || holdOutput_ || capture_ || skipped_ > 0 || !sink_->Take(out_)) {
-            return;
+        if (sink_ != nullptr && !holdOutput_ && !capture_ && skipped_ == 0) {
+            sink_->Take(out_);
         }
-        handedOn_ = true;
     }
 
     bool OnKey(std::string_view name) {
@@ -1109,7 +1106,6 @@ private:
     std::size_t textTracks_ = 0; // met so far
     DraftRewriter::Sink* sink_;
     bool holdOutput_ = false; // a track's output after its "segments" may still move
-    bool handedOn_ = false;   // the sink took some of the text
     std::optional<int> depthLimit_;
     int depth_ = 0;
     bool tooDeep_ = false;
@@ -1166,7 +1162,6 @@ bool ParseAll(Stream& stream, Handler& handler, bool anyDepth) {
 struct Pass {
     bool parsed = false;
     bool tooDeep = false;
-    bool handedOn = false;
     bool rootObject = false;
     bool guessesHeld = true;
     std::vector<char> dropped; // what the scan found, when the pass judged as it went
@@ -1194,7 +1189,6 @@ Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
         }
     }
     pass.tooDeep = rewriter.TooDeep();
-    pass.handedOn = rewriter.HandedOn();
     pass.rootObject = rewriter.RootObject();
     return pass;
 }
@@ -1203,8 +1197,8 @@ Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
 // are judged as they end, and only a reference met after one of them (a later material or a
 // kept track naming it) makes a second pass with the final judgement. A document nesting
 // deeper than the recursive parser takes is parsed again iteratively. Either way the output
-// starts again; what a sink took already is given up through Restart(), and where the sink
-// cannot, the caller rewrites without one (NeedsWholeText).
+// starts again; a sink gives up what it took through Restart(), and where it cannot, the
+// caller rewrites without one (NeedsWholeText).
 template <typename Stream, typename Rewind, typename Readable, typename AtEnd>
 DraftRewriter::Result RewriteStream(Stream& stream, Rewind rewind, Readable readable, AtEnd atEnd,
                                     RewriteSource& source, std::size_t slots,
@@ -1231,7 +1225,9 @@ DraftRewriter::Result RewriteStream(Stream& stream, Rewind rewind, Readable read
         } else {
             known = std::move(pass.dropped);
         }
-        if (pass.handedOn && (sink == nullptr || !sink->Restart())) {
+        // The sink is always told, as it may hold more than the rewrite handed it (parts made
+        // on its side).
+        if (sink != nullptr && !sink->Restart()) {
             return Result::NeedsWholeText; // what the sink took cannot be taken back
         }
     }

@@ -61,8 +61,8 @@ public:
         Rewritten,
         NotJson,
         // The rewrite had to start again (the text nests too deeply for the fast parse, or a
-        // material judged unused as it went turned out to be named later) after a sink that
-        // cannot restart had taken some of it: rewrite again without a sink.
+        // material judged unused as it went turned out to be named later) and the sink could
+        // not restart: rewrite again without a sink.
         NeedsWholeText,
         // RewriteFile only: the file could not be read, or holds bytes that are not clean
         // UTF-8: rewrite it from its bytes held whole (decoded), as Rewrite does.

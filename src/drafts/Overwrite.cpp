@@ -1,9 +1,17 @@
 #include "drafts/Overwrite.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/JsonDoc.h"
@@ -142,7 +150,26 @@ std::string_view FirstOr(std::string_view first, std::string_view builtIn) {
 class TimelineParts : public DraftRewriter::Parts {
 public:
     explicit TimelineParts(const Tracks& tracks)
-        : tracks_(tracks), track_(kTrackTemplate, {"flag", "id", "segments"}) {}
+        : tracks_(tracks), track_(kTrackTemplate, {"flag", "id", "segments"}),
+          addedTrackIds_(tracks.size()) {
+        ForEachValidLine([&](const Line&) { anyValid_ = true; });
+    }
+
+    // Whether NewTexts writes any entry.
+    bool AnyValid() const { return anyValid_; }
+
+    // Called between two entries with what has been written so far, where the parts are made
+    // away from the rewrite (which then cannot breathe for them).
+    void SetFlush(std::function<void(std::string&)> flush) { flush_ = std::move(flush); }
+
+    // Draws the id of the track added for this slot, once: a rewrite that starts again gives
+    // the track the same id. (Drawn where the rewrite runs, as ids are drawn there.)
+    const std::string& AddedTrackId(std::size_t slot) {
+        if (addedTrackIds_[slot].empty()) {
+            addedTrackIds_[slot] = NewMaterialId();
+        }
+        return addedTrackIds_[slot];
+    }
 
     // About the size of everything the parts write, so the output is sized once.
     std::size_t SizeHint() const {
@@ -163,7 +190,7 @@ public:
             Separate(out, any);
             animation.AppendWith(
                 out, [&](std::size_t, std::string& o) { AppendQuoted(o, line.animationId); });
-            Breathe();
+            Step(out);
         });
         out.push_back(']');
     }
@@ -193,7 +220,7 @@ public:
                     AppendJsonStringLiteral(o, object);
                 }
             });
-            Breathe();
+            Step(out);
         });
         return any;
     }
@@ -228,20 +255,13 @@ public:
                     break;
                 }
             });
-            Breathe();
+            Step(out);
         }
         out.push_back(']');
     }
 
     void AddedTrack(std::size_t slot, std::size_t flag, std::string& out) override {
-        // Drawn once per slot: a rewrite that starts again gives the track the same id.
-        if (addedTrackIds_.size() <= slot) {
-            addedTrackIds_.resize(slot + 1);
-        }
-        if (addedTrackIds_[slot].empty()) {
-            addedTrackIds_[slot] = NewMaterialId();
-        }
-        const std::string& id = addedTrackIds_[slot];
+        const std::string& id = AddedTrackId(slot);
         track_.AppendWith(out, [&](std::size_t field, std::string& o) {
             if (field == 0) {
                 o.append(JsonNumberLiteral(static_cast<long long>(flag)));
@@ -254,6 +274,13 @@ public:
     }
 
 private:
+    void Step(std::string& out) {
+        Breathe();
+        if (flush_) {
+            flush_(out);
+        }
+    }
+
     static void Separate(std::string& out, bool& any) {
         if (any) {
             out.push_back(',');
@@ -273,7 +300,9 @@ private:
 
     const Tracks& tracks_;
     JsonTemplate track_;
-    std::vector<std::string> addedTrackIds_;
+    std::vector<std::string> addedTrackIds_; // one per slot, so never moved while parts are made
+    bool anyValid_ = false;
+    std::function<void(std::string&)> flush_;
 };
 
 // The rewritten draft handed to its temporary file in pieces of about this size as it is made:
@@ -282,6 +311,222 @@ constexpr std::size_t kPieceSize = std::size_t{4} << 20;
 
 thread_local std::size_t tPieceSize = 0;
 
+// Writes the rewritten draft to its temporary file on a thread of its own, in order: pieces of
+// finished text the rewrite hands over, and the parts (new materials and segments), which the
+// thread makes itself. Meanwhile the rewrite goes on parsing, so on two cores the parsing and
+// the making and writing of the new timeline overlap. The rewrite's thread touches the file
+// only while this thread is idle (Finish, Restart).
+class BackgroundWriter {
+public:
+    using Part = std::function<void(std::string&)>;
+
+    BackgroundWriter(AtomicFileWriter& file, std::size_t pieceSize)
+        : file_(file), pieceSize_(pieceSize), thread_([this] { Run(); }) {}
+
+    ~BackgroundWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            DropQueued();
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+    // Queues what `text` holds, leaving it empty (with a spare buffer's room). Waits while
+    // much is queued already, so memory stays bounded.
+    void Write(std::string& text) {
+        if (text.empty()) {
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return queuedBytes_ <= kMostQueued; });
+        queuedBytes_ += text.size();
+        Job& job = jobs_.emplace_back();
+        job.text.swap(text);
+        if (!spare_.empty()) {
+            text.swap(spare_.back());
+            spare_.pop_back();
+        }
+        lock.unlock();
+        changed_.notify_all();
+    }
+
+    // Queues a part, made on this writer's thread when its turn comes.
+    void Make(Part part) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.emplace_back().part = std::move(part);
+        }
+        changed_.notify_all();
+    }
+
+    // For parts being made: hands on what they wrote once it makes a piece.
+    void Flush(std::string& out) {
+        if (out.size() >= pieceSize_) {
+            file_.Append(out); // a failure shows when the file is committed
+            out.clear();
+        }
+    }
+
+    // Drops everything queued and starts a new temporary file; false when it cannot be made.
+    bool Restart(const std::string& path) {
+        std::unique_lock lock(mutex_);
+        DropQueued();
+        changed_.wait(lock, [&] { return !busy_; });
+        failure_ = nullptr;
+        return file_.Open(path);
+    }
+
+    // Waits until everything queued is written. What went wrong making a part (memory running
+    // out) comes out here, as it would have where the part was asked for.
+    void Finish() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return jobs_.empty() && !busy_; });
+        if (failure_) {
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+        }
+    }
+
+private:
+    static constexpr std::size_t kMostQueued = std::size_t{32} << 20;
+
+    struct Job {
+        std::string text;
+        Part part;
+    };
+
+    void Run() {
+        std::string made;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+                if (jobs_.empty()) {
+                    return;
+                }
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+                busy_ = true;
+            }
+            try {
+                if (job.part) {
+                    made.clear();
+                    job.part(made);
+                    file_.Append(made);
+                } else {
+                    file_.Append(job.text);
+                }
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                failure_ = std::current_exception();
+                DropQueued();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                queuedBytes_ -= std::min(queuedBytes_, job.text.size());
+                Recycle(job.text);
+                busy_ = false;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // With the lock held.
+    void DropQueued() {
+        for (Job& job : jobs_) {
+            Recycle(job.text);
+        }
+        jobs_.clear();
+        queuedBytes_ = 0;
+    }
+
+    void Recycle(std::string& text) {
+        if (text.capacity() >= pieceSize_ && spare_.size() < 4) {
+            text.clear();
+            spare_.push_back(std::move(text));
+        }
+    }
+
+    AtomicFileWriter& file_;
+    const std::size_t pieceSize_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> jobs_;
+    std::vector<std::string> spare_;
+    std::size_t queuedBytes_ = 0;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_; // last: starts once everything above is ready
+};
+
+// The parts, made by the background writer in their turn: what the rewrite wrote before a
+// part goes to the writer first, then the part's making.
+class BackgroundParts : public DraftRewriter::Parts {
+public:
+    BackgroundParts(TimelineParts& parts, BackgroundWriter& writer)
+        : parts_(parts), writer_(writer) {
+        parts_.SetFlush([this](std::string& out) { writer_.Flush(out); });
+    }
+    ~BackgroundParts() override { parts_.SetFlush(nullptr); }
+
+    void Animations(std::string_view first, std::string& out) override {
+        Queue(out,
+              [this, first = std::string(first)](std::string& o) { parts_.Animations(first, o); });
+    }
+    bool NewTexts(std::string_view first, std::string& out) override {
+        Queue(out,
+              [this, first = std::string(first)](std::string& o) { parts_.NewTexts(first, o); });
+        return parts_.AnyValid();
+    }
+    void Segments(std::size_t slot, std::string_view first, std::string& out) override {
+        Queue(out, [this, slot, first = std::string(first)](std::string& o) {
+            parts_.Segments(slot, first, o);
+        });
+    }
+    void AddedTrack(std::size_t slot, std::size_t flag, std::string& out) override {
+        parts_.AddedTrackId(slot);
+        Queue(out, [this, slot, flag](std::string& o) { parts_.AddedTrack(slot, flag, o); });
+    }
+
+private:
+    void Queue(std::string& out, BackgroundWriter::Part part) {
+        writer_.Write(out);
+        writer_.Make(std::move(part));
+    }
+
+    TimelineParts& parts_;
+    BackgroundWriter& writer_;
+};
+
+// Hands the rewrite's finished text to the background writer in pieces.
+class BackgroundSink : public DraftRewriter::Sink {
+public:
+    BackgroundSink(BackgroundWriter& writer, const std::string& path, std::size_t pieceSize)
+        : writer_(writer), path_(path), pieceSize_(pieceSize) {}
+
+    bool Take(std::string& out) override {
+        if (out.size() < pieceSize_) {
+            return false;
+        }
+        writer_.Write(out);
+        return true;
+    }
+
+    bool Restart() override { return writer_.Restart(path_); }
+
+private:
+    BackgroundWriter& writer_;
+    const std::string& path_;
+    std::size_t pieceSize_;
+};
+
+// Hands the rewrite's finished text to the temporary file in pieces, on the rewrite's thread.
 class FileSink : public DraftRewriter::Sink {
 public:
     FileSink(AtomicFileWriter& file, const std::string& path, std::size_t pieceSize)
@@ -303,6 +548,25 @@ private:
     const std::string& path_;
     std::size_t pieceSize_;
 };
+
+// The rewrite of the staged draft into its temporary file: on the background writer where the
+// file could be made, else whole into `rewritten`. What remains in `rewritten` follows what the
+// file took.
+DraftRewriter::Result RewriteInto(const std::string& stage, const Tracks& tracks,
+                                  TimelineParts& parts, AtomicFileWriter& file, bool streaming,
+                                  std::size_t pieceSize, const std::string& path,
+                                  std::string& rewritten) {
+    if (!streaming) {
+        return DraftRewriter::RewriteFile(stage, tracks.size(), parts, rewritten, nullptr);
+    }
+    BackgroundWriter writer(file, pieceSize);
+    BackgroundParts background(parts, writer);
+    BackgroundSink sink(writer, path, pieceSize);
+    const DraftRewriter::Result result =
+        DraftRewriter::RewriteFile(stage, tracks.size(), background, rewritten, &sink);
+    writer.Finish();
+    return result;
+}
 
 // True when the first character after JSON white space opens an object: the encrypted
 // documents of JianYing 6+ and other non-drafts are refused before anything is written.
@@ -385,18 +649,17 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
     const std::size_t pieceSize = tPieceSize != 0 ? tPieceSize : kPieceSize;
     AtomicFileWriter file;
     bool streaming = file.Open(path);
-    FileSink sink(file, path, pieceSize);
     std::string rewritten;
     rewritten.reserve(2 * pieceSize);
-    DraftRewriter::Result result = DraftRewriter::RewriteFile(
-        backup.StagePath(), tracks.size(), parts, rewritten, streaming ? &sink : nullptr);
+    DraftRewriter::Result result =
+        RewriteInto(backup.StagePath(), tracks, parts, file, streaming, pieceSize, path, rewritten);
     if (result == DraftRewriter::Result::NeedsWholeText) {
-        // Rare: a draft nesting too deeply for the fast parse, found after the file had taken
-        // some of it, so the rewrite starts again and is kept whole until written.
+        // Rare: the rewrite had to start again and its temporary file could not be made anew,
+        // so it starts once more and is kept whole until written.
         rewritten.clear();
         streaming = file.Open(path);
-        result = DraftRewriter::RewriteFile(backup.StagePath(), tracks.size(), parts, rewritten,
-                                            nullptr);
+        result =
+            RewriteInto(backup.StagePath(), tracks, parts, file, false, pieceSize, path, rewritten);
     }
     // The stage must still be the state that was parsed, and the draft the file that was
     // staged: JianYing saving meanwhile would otherwise lose its save to this overwrite (and a
