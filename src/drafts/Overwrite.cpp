@@ -46,7 +46,8 @@ constexpr std::string_view kSegmentTemplate =
 // One line of a snapshot, with the ids it gets: two for every line, valid or not, and the
 // segment's for a valid one.
 struct Line {
-    bool valid = false; // holds start, end and a text (which may hold "||" too)
+    bool valid = false;   // holds start, end and a text (which may hold "||" too)
+    std::string_view row; // the snapshot's row, for FillLines
     std::int64_t start = 0;
     std::int64_t end = 0;
     std::string text; // real line breaks in place of the marker
@@ -56,6 +57,15 @@ struct Line {
 };
 
 using Tracks = std::vector<std::vector<Line>>;
+
+// The lines an overwrite writes. CutLines decides which rows make segments and draws their
+// ids, in row order on the caller's thread (where tests fix the ids); FillLines then reads
+// their times and texts, the larger part of the work, which may be done on another thread.
+struct Timeline {
+    Tracks tracks;
+    std::size_t totalLines = 0;
+    bool filled = false;
+};
 
 void AppendQuoted(std::string& out, std::string_view id) {
     out.push_back('"');
@@ -113,30 +123,42 @@ private:
     std::optional<JsonTemplate> template_;
 };
 
-Tracks CutLines(const TrackStore& store, std::size_t& totalLines) {
-    Tracks tracks;
-    totalLines = 0;
+Timeline CutLines(const TrackStore& store) {
+    Timeline timeline;
     for (const TrackSnapshot& snapshot : store.All()) {
-        std::vector<Line>& lines = tracks.emplace_back();
+        std::vector<Line>& lines = timeline.tracks.emplace_back();
         for (const auto row : CutText(snapshot, "\r\n")) {
             Line& line = lines.emplace_back();
+            line.row = row;
             const SnapshotFields fields = ParseSnapshotLine(row);
             // A row without text gives no segment, as it gives no subtitle in any file.
-            if (fields.complete && !fields.text.empty()) {
-                line.valid = true;
-                line.start = ParseTimeText(fields.start);
-                line.end = ParseTimeText(fields.end);
-                line.text = ReplaceAll(fields.text, kLineBreakMarker, "\n");
-            }
+            line.valid = fields.complete && !fields.text.empty();
             line.animationId = NewMaterialId();
             line.textId = NewMaterialId();
             if (line.valid) {
                 line.segmentId = NewMaterialId();
             }
         }
-        totalLines += lines.size();
+        timeline.totalLines += lines.size();
     }
-    return tracks;
+    return timeline;
+}
+
+void FillLines(Timeline& timeline) {
+    if (timeline.filled) {
+        return;
+    }
+    for (auto& lines : timeline.tracks) {
+        for (Line& line : lines) {
+            if (line.valid) {
+                const SnapshotFields fields = ParseSnapshotLine(line.row);
+                line.start = ParseTimeText(fields.start);
+                line.end = ParseTimeText(fields.end);
+                line.text = ReplaceAll(fields.text, kLineBreakMarker, "\n");
+            }
+        }
+    }
+    timeline.filled = true;
 }
 
 // The draft's first entry of a kind, or the built-in template when it has none.
@@ -320,8 +342,10 @@ class BackgroundWriter {
 public:
     using Part = std::function<void(std::string&)>;
 
-    BackgroundWriter(AtomicFileWriter& file, std::size_t pieceSize)
-        : file_(file), pieceSize_(pieceSize), thread_([this] { Run(); }) {}
+    // `first` runs on the writer's thread before anything else, and always runs.
+    BackgroundWriter(AtomicFileWriter& file, std::size_t pieceSize, std::function<void()> first)
+        : file_(file), pieceSize_(pieceSize), first_(std::move(first)), thread_([this] { Run(); }) {
+    }
 
     ~BackgroundWriter() {
         {
@@ -377,8 +401,7 @@ public:
         std::unique_lock lock(mutex_);
         DropQueued();
         changed_.wait(lock, [&] { return !busy_; });
-        failure_ = nullptr;
-        return file_.Open(path);
+        return file_.Open(path); // a failure met before stays: Finish tells it
     }
 
     // Waits until everything queued is written. What went wrong making a part (memory running
@@ -400,9 +423,16 @@ private:
     };
 
     void Run() {
+        try {
+            first_();
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+        }
         std::string made;
         for (;;) {
             Job job;
+            bool failed = false;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
@@ -412,9 +442,12 @@ private:
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
                 busy_ = true;
+                failed = failure_ != nullptr;
             }
             try {
-                if (job.part) {
+                if (failed) {
+                    // After a failure nothing more is written: the rewrite fails as a whole.
+                } else if (job.part) {
                     made.clear();
                     job.part(made);
                     file_.Append(made);
@@ -454,6 +487,7 @@ private:
 
     AtomicFileWriter& file_;
     const std::size_t pieceSize_;
+    std::function<void()> first_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Job> jobs_;
@@ -550,20 +584,22 @@ private:
 };
 
 // The rewrite of the staged draft into its temporary file: on the background writer where the
-// file could be made, else whole into `rewritten`. What remains in `rewritten` follows what the
-// file took.
-DraftRewriter::Result RewriteInto(const std::string& stage, const Tracks& tracks,
+// file could be made (which fills the lines first, while the rewrite starts parsing), else
+// whole into `rewritten`. What remains in `rewritten` follows what the file took.
+DraftRewriter::Result RewriteInto(const std::string& stage, Timeline& timeline,
                                   TimelineParts& parts, AtomicFileWriter& file, bool streaming,
                                   std::size_t pieceSize, const std::string& path,
                                   std::string& rewritten) {
+    const std::size_t slots = timeline.tracks.size();
     if (!streaming) {
-        return DraftRewriter::RewriteFile(stage, tracks.size(), parts, rewritten, nullptr);
+        FillLines(timeline);
+        return DraftRewriter::RewriteFile(stage, slots, parts, rewritten, nullptr);
     }
-    BackgroundWriter writer(file, pieceSize);
+    BackgroundWriter writer(file, pieceSize, [&timeline] { FillLines(timeline); });
     BackgroundParts background(parts, writer);
     BackgroundSink sink(writer, path, pieceSize);
     const DraftRewriter::Result result =
-        DraftRewriter::RewriteFile(stage, tracks.size(), background, rewritten, &sink);
+        DraftRewriter::RewriteFile(stage, slots, background, rewritten, &sink);
     writer.Finish();
     return result;
 }
@@ -626,8 +662,7 @@ OverwriteOutcome Finish(const std::string& head, const std::string& name, const 
 // held whole in memory. Nothing (the whole-text overwrite then runs) when the draft does not
 // open an object, cannot be staged, or holds bytes that are not clean UTF-8.
 std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const std::string& path,
-                                                  const Tracks& tracks, std::size_t totalLines,
-                                                  std::string_view backupFolder,
+                                                  Timeline& timeline, std::string_view backupFolder,
                                                   ReportSink& reports, RestoreRecord& record,
                                                   const std::string& name) {
     {
@@ -645,21 +680,21 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
     if (!backup.Staged() || !staged) {
         return std::nullopt;
     }
-    TimelineParts parts(tracks);
+    TimelineParts parts(timeline.tracks);
     const std::size_t pieceSize = tPieceSize != 0 ? tPieceSize : kPieceSize;
     AtomicFileWriter file;
     bool streaming = file.Open(path);
     std::string rewritten;
     rewritten.reserve(2 * pieceSize);
-    DraftRewriter::Result result =
-        RewriteInto(backup.StagePath(), tracks, parts, file, streaming, pieceSize, path, rewritten);
+    DraftRewriter::Result result = RewriteInto(backup.StagePath(), timeline, parts, file, streaming,
+                                               pieceSize, path, rewritten);
     if (result == DraftRewriter::Result::NeedsWholeText) {
         // Rare: the rewrite had to start again and its temporary file could not be made anew,
         // so it starts once more and is kept whole until written.
         rewritten.clear();
         streaming = file.Open(path);
-        result =
-            RewriteInto(backup.StagePath(), tracks, parts, file, false, pieceSize, path, rewritten);
+        result = RewriteInto(backup.StagePath(), timeline, parts, file, false, pieceSize, path,
+                             rewritten);
     }
     // The stage must still be the state that was parsed, and the draft the file that was
     // staged: JianYing saving meanwhile would otherwise lose its save to this overwrite (and a
@@ -672,16 +707,16 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
     if (result == DraftRewriter::Result::NotStreamable) {
         return std::nullopt; // odd bytes or a failed read: the whole-text overwrite judges
     }
-    return Finish(head, name, path, totalLines, result, backup, file, streaming, rewritten, reports,
-                  record);
+    return Finish(head, name, path, timeline.totalLines, result, backup, file, streaming, rewritten,
+                  reports, record);
 }
 
 // The overwrite of a document held whole: for drafts that are not clean UTF-8 (decoded first)
 // or nest too deeply for the streamed rewrite.
 OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path,
-                                const Tracks& tracks, std::size_t totalLines,
-                                std::string_view backupFolder, ReportSink& reports,
-                                RestoreRecord& record, const std::string& name) {
+                                Timeline& timeline, std::string_view backupFolder,
+                                ReportSink& reports, RestoreRecord& record,
+                                const std::string& name) {
     auto buffer = FileBuffer::Read(path);
     if (!buffer) {
         reports.Report(head + std::string(kOverwriteFailed));
@@ -705,6 +740,8 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
     }
     StagedBackup backup(backupFolder, path, buffer->view());
 
+    FillLines(timeline);
+    const Tracks& tracks = timeline.tracks;
     TimelineParts parts(tracks);
     // The rewritten draft goes in pieces to a temporary file beside the draft, which replaces
     // the draft only once the backup holds it. Where that file cannot be made, the draft is
@@ -731,8 +768,8 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
     }
     buffer.reset();
     std::string().swap(decoded);
-    return Finish(head, name, path, totalLines, result, backup, file, streaming, rewritten, reports,
-                  record);
+    return Finish(head, name, path, timeline.totalLines, result, backup, file, streaming, rewritten,
+                  reports, record);
 }
 
 } // namespace
@@ -748,13 +785,12 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
         return OverwriteOutcome::InvalidTimes;
     }
     std::lock_guard slot(BackupSlotLock());
-    std::size_t totalLines = 0;
-    const Tracks tracks = CutLines(store, totalLines);
-    if (const auto streamed = OverwriteStreamed(head, path, tracks, totalLines, backupFolder,
-                                                reports, record, name)) {
+    Timeline timeline = CutLines(store);
+    if (const auto streamed =
+            OverwriteStreamed(head, path, timeline, backupFolder, reports, record, name)) {
         return *streamed;
     }
-    return OverwriteWhole(head, path, tracks, totalLines, backupFolder, reports, record, name);
+    return OverwriteWhole(head, path, timeline, backupFolder, reports, record, name);
 }
 
 } // namespace vorlane
