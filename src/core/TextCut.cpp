@@ -1,6 +1,29 @@
 #include "core/TextCut.h"
 
+#include <cstring>
+
 namespace vorlane {
+
+namespace {
+
+// string_view::find, but finding the separator's first byte with memchr: the library's find
+// steps byte by byte, which cutting a whole subtitle file at every line feels.
+std::size_t Find(std::string_view text, std::string_view separator, std::size_t from) {
+    while (from + separator.size() <= text.size()) {
+        const void* hit = std::memchr(text.data() + from, separator.front(), text.size() - from);
+        if (hit == nullptr) {
+            break;
+        }
+        const std::size_t at = static_cast<const char*>(hit) - text.data();
+        if (text.substr(at, separator.size()) == separator) {
+            return at;
+        }
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
 
 std::vector<std::string_view> CutText(std::string_view text, std::string_view separator) {
     std::vector<std::string_view> pieces;
@@ -13,7 +36,7 @@ std::vector<std::string_view> CutText(std::string_view text, std::string_view se
     }
     std::size_t start = 0;
     for (;;) {
-        const std::size_t at = text.find(separator, start);
+        const std::size_t at = Find(text, separator, start);
         if (at == std::string_view::npos) {
             if (start < text.size()) {
                 pieces.push_back(text.substr(start));

@@ -18,6 +18,13 @@ void SetMaterialIdSource(std::function<std::string()> source) {
     tMaterialIdSource = std::move(source);
 }
 
+std::function<std::string()> MaterialIdSourceOfThisThread() {
+    if (!tMaterialIdSource) {
+        return {};
+    }
+    return [source = &tMaterialIdSource] { return (*source)(); };
+}
+
 std::string NewMaterialId() {
     if (tMaterialIdSource) {
         return tMaterialIdSource();

@@ -13,4 +13,9 @@ std::string NewMaterialId();
 // again; an empty source brings back the random ids. Lets tests compare whole documents.
 void SetMaterialIdSource(std::function<std::string()> source);
 
+// The calling thread's source, for a thread drawing ids on its behalf (which sets it with
+// SetMaterialIdSource): draws from it advance the same source, so they must not overlap draws
+// on the calling thread. Empty when the calling thread draws random ids.
+std::function<std::string()> MaterialIdSourceOfThisThread();
+
 } // namespace vorlane

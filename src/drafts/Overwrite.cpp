@@ -58,9 +58,9 @@ struct Line {
 
 using Tracks = std::vector<std::vector<Line>>;
 
-// The lines an overwrite writes. CutLines decides which rows make segments and draws their
-// ids, in row order on the caller's thread (where tests fix the ids); FillLines then reads
-// their times and texts, the larger part of the work, which may be done on another thread.
+// The lines an overwrite writes. CutLines decides which rows make segments; FillLines draws
+// their ids in row order and reads their times and texts, the larger part of the work, which
+// may be done on another thread (drawing ids from the source of the overwrite's thread).
 struct Timeline {
     Tracks tracks;
     std::size_t totalLines = 0;
@@ -127,17 +127,13 @@ Timeline CutLines(const TrackStore& store) {
     Timeline timeline;
     for (const TrackSnapshot& snapshot : store.All()) {
         std::vector<Line>& lines = timeline.tracks.emplace_back();
-        for (const auto row : CutText(snapshot, "\r\n")) {
-            Line& line = lines.emplace_back();
-            line.row = row;
-            const SnapshotFields fields = ParseSnapshotLine(row);
+        const auto rows = CutText(snapshot, "\r\n");
+        lines.resize(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            lines[i].row = rows[i];
+            const SnapshotFields fields = ParseSnapshotLine(rows[i]);
             // A row without text gives no segment, as it gives no subtitle in any file.
-            line.valid = fields.complete && !fields.text.empty();
-            line.animationId = NewMaterialId();
-            line.textId = NewMaterialId();
-            if (line.valid) {
-                line.segmentId = NewMaterialId();
-            }
+            lines[i].valid = fields.complete && !fields.text.empty();
         }
         timeline.totalLines += lines.size();
     }
@@ -150,7 +146,10 @@ void FillLines(Timeline& timeline) {
     }
     for (auto& lines : timeline.tracks) {
         for (Line& line : lines) {
+            line.animationId = NewMaterialId();
+            line.textId = NewMaterialId();
             if (line.valid) {
+                line.segmentId = NewMaterialId();
                 const SnapshotFields fields = ParseSnapshotLine(line.row);
                 line.start = ParseTimeText(fields.start);
                 line.end = ParseTimeText(fields.end);
@@ -183,15 +182,6 @@ public:
     // Called between two entries with what has been written so far, where the parts are made
     // away from the rewrite (which then cannot breathe for them).
     void SetFlush(std::function<void(std::string&)> flush) { flush_ = std::move(flush); }
-
-    // Draws the id of the track added for this slot, once: a rewrite that starts again gives
-    // the track the same id. (Drawn where the rewrite runs, as ids are drawn there.)
-    const std::string& AddedTrackId(std::size_t slot) {
-        if (addedTrackIds_[slot].empty()) {
-            addedTrackIds_[slot] = NewMaterialId();
-        }
-        return addedTrackIds_[slot];
-    }
 
     // About the size of everything the parts write, so the output is sized once.
     std::size_t SizeHint() const {
@@ -296,6 +286,15 @@ public:
     }
 
 private:
+    // Draws the id of the track added for this slot, once: a rewrite that starts again gives
+    // the track the same id.
+    const std::string& AddedTrackId(std::size_t slot) {
+        if (addedTrackIds_[slot].empty()) {
+            addedTrackIds_[slot] = NewMaterialId();
+        }
+        return addedTrackIds_[slot];
+    }
+
     void Step(std::string& out) {
         Breathe();
         if (flush_) {
@@ -524,7 +523,6 @@ public:
         });
     }
     void AddedTrack(std::size_t slot, std::size_t flag, std::string& out) override {
-        parts_.AddedTrackId(slot);
         Queue(out, [this, slot, flag](std::string& o) { parts_.AddedTrack(slot, flag, o); });
     }
 
@@ -595,7 +593,12 @@ DraftRewriter::Result RewriteInto(const std::string& stage, Timeline& timeline,
         FillLines(timeline);
         return DraftRewriter::RewriteFile(stage, slots, parts, rewritten, nullptr);
     }
-    BackgroundWriter writer(file, pieceSize, [&timeline] { FillLines(timeline); });
+    // Every id is drawn on the writer's thread, in the order the rewrite would draw them.
+    BackgroundWriter writer(file, pieceSize,
+                            [&timeline, source = MaterialIdSourceOfThisThread()]() mutable {
+                                SetMaterialIdSource(std::move(source));
+                                FillLines(timeline);
+                            });
     BackgroundParts background(parts, writer);
     BackgroundSink sink(writer, path, pieceSize);
     const DraftRewriter::Result result =
