@@ -311,7 +311,7 @@ DraftReadResult ReadDraftFile(const std::string& path, const std::string& messag
     // deeper than it takes is scanned again from the start for the full one.
     {
         DraftFileStream stream;
-        if (!stream.Open(path)) {
+        if (!stream.Open(path, 0, DraftFileStream::kDefaultPieceSize, true)) {
             return Failed(ReadOutcome::Unreadable, kReadMissing, messageHead, reports);
         }
         const std::string_view ahead = stream.Ahead();

@@ -1251,7 +1251,7 @@ DraftRewriter::Result DraftRewriter::RewriteFile(const std::string& path, std::s
                                                  Parts& parts, std::string& out, Sink* sink,
                                                  std::size_t pieceSize) {
     DraftFileStream stream;
-    if (!stream.Open(path, 0, pieceSize)) {
+    if (!stream.Open(path, 0, pieceSize, true)) {
         return Result::NotStreamable;
     }
     FileSource source(path, stream);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "core/JsNumber.h"
@@ -57,18 +60,84 @@ bool InDoubleRange(std::string_view literal) {
     return NumberLiteralValue(literal, ignored);
 }
 
+// Reads the next piece into the slot the parser is not at, while the parser is at the other.
+class DraftFileStream::Reader {
+public:
+    explicit Reader(DraftFileStream& stream) : stream_(stream), thread_([this] { Run(); }) {}
+
+    ~Reader() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Starts reading the next piece into this slot.
+    void Request(Slot& slot) {
+        {
+            std::lock_guard lock(mutex_);
+            slot_ = &slot;
+        }
+        changed_.notify_all();
+    }
+
+    // Waits until no piece is being read (the one requested is then in its slot).
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return slot_ == nullptr; });
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            Slot* slot = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || slot_ != nullptr; });
+                if (stop_) {
+                    return;
+                }
+                slot = slot_;
+            }
+            stream_.ReadPiece(*slot);
+            {
+                std::lock_guard lock(mutex_);
+                slot_ = nullptr;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    DraftFileStream& stream_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Slot* slot_ = nullptr; // being read
+    bool stop_ = false;
+    std::thread thread_; // last: starts once everything above is ready
+};
+
+DraftFileStream::DraftFileStream() = default;
+
 DraftFileStream::~DraftFileStream() {
+    reader_.reset(); // before the file it reads goes
     if (fd_ >= 0) {
         ::close(fd_);
     }
 }
 
-bool DraftFileStream::Open(std::string_view path, std::uint64_t offset, std::size_t pieceSize) {
+bool DraftFileStream::Open(std::string_view path, std::uint64_t offset, std::size_t pieceSize,
+                           bool readAhead) {
     std::uint64_t size = 0;
     const int fd = OpenFileForReading(path, size);
     if (fd < 0) {
         return false;
     }
+    reader_.reset();
     if (fd_ >= 0) {
         ::close(fd_);
     }
@@ -77,49 +146,68 @@ bool DraftFileStream::Open(std::string_view path, std::uint64_t offset, std::siz
     constexpr std::uint64_t kSmallest = 64 * 1024;
     pieceSize_ = static_cast<std::size_t>(
         std::min<std::uint64_t>(pieceSize, std::max<std::uint64_t>(size + 1, kSmallest)));
-    buffer_ = std::make_unique_for_overwrite<char[]>(kLead + pieceSize_ + kTrail);
-    Seek(offset);
+    slots_[0].buffer = std::make_unique_for_overwrite<char[]>(kLead + pieceSize_ + kTrail);
+    slots_[1].buffer.reset();
+    if (readAhead && size > 2 * pieceSize_) {
+        slots_[1].buffer = std::make_unique_for_overwrite<char[]>(kLead + pieceSize_ + kTrail);
+        reader_ = std::make_unique<Reader>(*this);
+    }
+    StartReading(offset);
     return true;
 }
 
 void DraftFileStream::Seek(std::uint64_t offset) {
+    StartReading(offset);
+}
+
+void DraftFileStream::StartReading(std::uint64_t offset) {
+    if (reader_) {
+        reader_->Wait(); // from here on the reader is idle until asked again
+    }
     clean_ = true;
     failed_ = false;
     eof_ = false;
     tailSize_ = 0;
+    readingDone_ = false;
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
         failed_ = true;
+        readingDone_ = true;
     }
     // An empty piece at `offset`: the refill that follows makes it the first one read.
-    begin_ = cur_ = end_ = buffer_.get() + kLead;
+    current_ = reader_ ? 1 : 0;
+    begin_ = cur_ = end_ = slots_[current_].buffer.get() + kLead;
     offset_ = offset;
+    if (reader_) {
+        reader_->Request(slots_[0]);
+    }
     Refill();
 }
 
 void DraftFileStream::EndHere() {
     eof_ = true;
-    begin_ = buffer_.get() + kLead;
+    begin_ = slots_[current_].buffer.get() + kLead;
     std::memset(begin_, 0, kTrail);
     cur_ = begin_;
     end_ = begin_ + 1; // taking the terminator only ends here again
 }
 
-void DraftFileStream::Refill() {
-    offset_ += static_cast<std::uint64_t>(end_ - begin_);
-    if (eof_ || failed_ || !clean_) {
-        offset_ -= static_cast<std::uint64_t>(end_ - begin_); // the terminator is no byte
-        EndHere();
+void DraftFileStream::ReadPiece(Slot& slot) {
+    slot.size = 0;
+    slot.clean = true;
+    slot.failed = false;
+    slot.last = true;
+    if (readingDone_) {
         return;
     }
-    char* piece = buffer_.get() + kLead;
+    char* piece = slot.buffer.get() + kLead;
     ssize_t n = 0;
     do {
         n = ::read(fd_, piece, pieceSize_);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
-        failed_ = n < 0;
-        clean_ = clean_ && tailSize_ == 0; // a sequence cut off by the end of the file
-        EndHere();
+        slot.failed = n < 0;
+        slot.clean = tailSize_ == 0; // a sequence cut off by the end of the file
+        readingDone_ = true;
         return;
     }
     const auto size = static_cast<std::size_t>(n);
@@ -129,17 +217,45 @@ void DraftFileStream::Refill() {
     std::memcpy(checked, tail_, tailSize_);
     const std::size_t span = tailSize_ + size;
     const std::size_t tail = UnfinishedTail(checked, span);
-    const std::string_view bytes(checked, span - tail);
-    if (!IsCleanUtf8(bytes)) {
-        clean_ = false;
-        EndHere();
+    if (!IsCleanUtf8(std::string_view(checked, span - tail))) {
+        slot.clean = false;
+        readingDone_ = true;
         return;
     }
     std::memcpy(tail_, checked + span - tail, tail);
     tailSize_ = tail;
     std::memset(piece + size, 0, kTrail);
-    begin_ = cur_ = piece;
-    end_ = piece + size;
+    slot.size = size;
+    slot.last = false;
+}
+
+void DraftFileStream::Refill() {
+    offset_ += static_cast<std::uint64_t>(end_ - begin_);
+    if (eof_ || failed_ || !clean_) {
+        offset_ -= static_cast<std::uint64_t>(end_ - begin_); // the terminator is no byte
+        EndHere();
+        return;
+    }
+    if (reader_) {
+        // The next piece was asked for when this one was taken; the slot just parsed takes
+        // the one after it.
+        reader_->Wait();
+        current_ ^= 1;
+        if (!slots_[current_].last) {
+            reader_->Request(slots_[current_ ^ 1]);
+        }
+    } else {
+        ReadPiece(slots_[current_]);
+    }
+    const Slot& slot = slots_[current_];
+    failed_ = failed_ || slot.failed;
+    clean_ = clean_ && slot.clean;
+    if (slot.last) {
+        EndHere();
+        return;
+    }
+    begin_ = cur_ = slot.buffer.get() + kLead;
+    end_ = begin_ + slot.size;
 }
 
 } // namespace vorlane

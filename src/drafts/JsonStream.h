@@ -52,15 +52,17 @@ class DraftFileStream {
 public:
     using Ch = char;
 
-    DraftFileStream() = default;
+    DraftFileStream();
     ~DraftFileStream();
     DraftFileStream(const DraftFileStream&) = delete;
     DraftFileStream& operator=(const DraftFileStream&) = delete;
 
     // Opens the file and reads its first piece from `offset` on; false when it cannot be
-    // opened. `pieceSize` is the buffer's size.
+    // opened. `pieceSize` is the buffer's size. With `readAhead`, a thread of the stream's
+    // own reads and checks the next piece while the parser is at this one (for documents
+    // of several pieces; the parse then costs little more than the parse).
     bool Open(std::string_view path, std::uint64_t offset = 0,
-              std::size_t pieceSize = kDefaultPieceSize);
+              std::size_t pieceSize = kDefaultPieceSize, bool readAhead = false);
     // Starts again at `offset` (the file stays open).
     void Seek(std::uint64_t offset);
 
@@ -109,7 +111,19 @@ public:
     static constexpr std::size_t kDefaultPieceSize = std::size_t{1} << 20;
 
 private:
+    // One piece as read and checked, in a buffer of its own.
+    struct Slot {
+        std::unique_ptr<char[]> buffer; // kLead + pieceSize + kTrail
+        std::size_t size = 0;
+        bool clean = true;
+        bool failed = false;
+        bool last = false; // nothing follows: the end of the file, a failure or a bad byte
+    };
+    class Reader;
+
     void Refill();
+    void ReadPiece(Slot& slot);
+    void StartReading(std::uint64_t offset);
 
     // The first quote, backslash or control character from `p` on; the zero byte at end_ stops
     // it at the latest, and the padding after it keeps the 16-byte loads inside the buffer.
@@ -142,17 +156,23 @@ private:
     static constexpr std::size_t kTrail = 1 + 16;
 
     int fd_ = -1;
-    std::unique_ptr<char[]> buffer_;
     std::size_t pieceSize_ = 0;
+    Slot slots_[2];
+    int current_ = 0;       // the slot being parsed
     char* begin_ = nullptr; // the piece being parsed
     char* cur_ = nullptr;
     char* end_ = nullptr;
     std::uint64_t offset_ = 0; // of begin_ in the file
-    char tail_[kLead] = {};    // an unfinished UTF-8 sequence at the end of the last piece
-    std::size_t tailSize_ = 0;
     bool clean_ = true;
     bool failed_ = false;
     bool eof_ = false;
+    // What reading the pieces carries from one to the next (the read-ahead thread's while it
+    // runs): an unfinished UTF-8 sequence at the end of the last piece, and whether the last
+    // piece was read.
+    char tail_[kLead] = {};
+    std::size_t tailSize_ = 0;
+    bool readingDone_ = false;
+    std::unique_ptr<Reader> reader_;
 };
 
 } // namespace vorlane

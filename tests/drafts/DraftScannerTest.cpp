@@ -151,14 +151,23 @@ TEST(DraftFileStream, PiecesOfAnySizeScanAsTheWholeText) {
     std::string whole = text;
     const std::string expected = test::ScanFindings(ScanDraft(whole));
     ASSERT_NE(expected.rfind("parsed", 0), std::string::npos);
-    for (const std::size_t piece : {1, 2, 3, 5, 16, 17, 4096, 1 << 20}) {
-        for (const bool anyDepth : {false, true}) {
-            DraftFileStream stream;
-            ASSERT_TRUE(stream.Open(path, 0, piece));
-            EXPECT_EQ(test::ScanFindings(ScanDraft(stream, anyDepth)), expected) << piece;
-            EXPECT_TRUE(stream.Clean() && stream.AtEnd() && !stream.Failed()) << piece;
-            stream.Seek(0); // again from the start, as after a quick scan met deep nesting
-            EXPECT_EQ(test::ScanFindings(ScanDraft(stream, true)), expected) << piece;
+    // Read on the parser's thread, and ahead of it on a thread of the stream's own.
+    for (const bool readAhead : {false, true}) {
+        for (const std::size_t piece : {1, 2, 3, 5, 16, 17, 4096, 1 << 20}) {
+            for (const bool anyDepth : {false, true}) {
+                SCOPED_TRACE(std::string(readAhead ? "read ahead" : "read in turn") +
+                             ", pieces of " + std::to_string(piece));
+                DraftFileStream stream;
+                ASSERT_TRUE(stream.Open(path, 0, piece, readAhead));
+                EXPECT_EQ(test::ScanFindings(ScanDraft(stream, anyDepth)), expected);
+                EXPECT_TRUE(stream.Clean() && stream.AtEnd() && !stream.Failed());
+                stream.Seek(0); // again from the start, as after a quick scan met deep nesting
+                EXPECT_EQ(test::ScanFindings(ScanDraft(stream, true)), expected);
+                // A seek while the next piece is on its way (a scan stopped part way).
+                stream.Seek(text.size() / 2);
+                stream.Seek(0);
+                EXPECT_EQ(test::ScanFindings(ScanDraft(stream, true)), expected);
+            }
         }
     }
 }
@@ -184,10 +193,12 @@ TEST(DraftFileStream, AByteThatIsNotCleanUtf8EndsTheStreamUnclean) {
     for (const Case& c : cases) {
         test::WriteAll(path, c.text);
         for (const std::size_t piece : {1, 3, 7, 4096}) {
-            DraftFileStream stream;
-            ASSERT_TRUE(stream.Open(path, 0, piece));
-            ScanDraft(stream, true);
-            EXPECT_FALSE(stream.Clean()) << c.what << ", pieces of " << piece;
+            for (const bool readAhead : {false, true}) {
+                DraftFileStream stream;
+                ASSERT_TRUE(stream.Open(path, 0, piece, readAhead));
+                ScanDraft(stream, true);
+                EXPECT_FALSE(stream.Clean()) << c.what << ", pieces of " << piece;
+            }
         }
     }
     test::WriteAll(path, good);
