@@ -286,12 +286,15 @@ bool AtomicFileWriter::Open(std::string_view path) {
 bool AtomicFileWriter::Append(std::string_view bytes) {
     failed_ = failed_ || fd_ < 0 || !WriteAll(fd_, bytes);
 #if defined(__linux__)
-    // Large files are appended in pieces: each piece starts on its way to disk at once, so the
-    // flush before the rename waits for the last piece, not for 100 MB. (A hint; the flush
-    // still decides.)
+    // Large files are appended in pieces: each piece starts on its way to disk at once, and
+    // every 32 MiB what was written is made durable, so the flush before the rename waits for
+    // the last few MB, not for 100 MB still in the disk's cache. (The flush still decides.)
     if (!failed_ && bytes.size() >= kEarlyWritebackPiece) {
         ::sync_file_range(fd_, static_cast<off64_t>(written_), static_cast<off64_t>(bytes.size()),
                           SYNC_FILE_RANGE_WRITE);
+        if (written_ / kDurableStep != (written_ + bytes.size()) / kDurableStep) {
+            ::fdatasync(fd_);
+        }
     }
 #endif
     written_ += bytes.size();

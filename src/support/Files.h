@@ -95,6 +95,7 @@ public:
 
 private:
     static constexpr std::size_t kEarlyWritebackPiece = std::size_t{1} << 20;
+    static constexpr std::uint64_t kDurableStep = std::uint64_t{32} << 20;
 
     std::string target_;
     std::string temp_;
