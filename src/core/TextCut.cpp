@@ -4,11 +4,10 @@
 
 namespace vorlane {
 
-namespace {
-
-// string_view::find, but finding the separator's first byte with memchr: the library's find
-// steps byte by byte, which cutting a whole subtitle file at every line feels.
-std::size_t Find(std::string_view text, std::string_view separator, std::size_t from) {
+std::size_t FindText(std::string_view text, std::string_view separator, std::size_t from) {
+    if (separator.empty()) {
+        return from <= text.size() ? from : std::string_view::npos;
+    }
     while (from + separator.size() <= text.size()) {
         const void* hit = std::memchr(text.data() + from, separator.front(), text.size() - from);
         if (hit == nullptr) {
@@ -23,29 +22,9 @@ std::size_t Find(std::string_view text, std::string_view separator, std::size_t 
     return std::string_view::npos;
 }
 
-} // namespace
-
 std::vector<std::string_view> CutText(std::string_view text, std::string_view separator) {
     std::vector<std::string_view> pieces;
-    if (text.empty()) {
-        return pieces;
-    }
-    if (separator.empty()) {
-        pieces.push_back(text);
-        return pieces;
-    }
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = Find(text, separator, start);
-        if (at == std::string_view::npos) {
-            if (start < text.size()) {
-                pieces.push_back(text.substr(start));
-            }
-            break;
-        }
-        pieces.push_back(text.substr(start, at - start));
-        start = at + separator.size();
-    }
+    ForEachPiece(text, separator, [&](std::string_view piece) { pieces.push_back(piece); });
     return pieces;
 }
 

@@ -191,14 +191,18 @@ bool IsValidTimeSpan(std::string_view start, std::string_view end) {
 
 std::optional<std::size_t> FirstInvalidRow(std::string_view snapshot) {
     std::size_t row = 0;
-    for (const auto line : CutText(snapshot, "\r\n")) {
+    std::optional<std::size_t> invalid;
+    ForEachPiece(snapshot, "\r\n", [&](std::string_view line) {
+        if (invalid) {
+            return;
+        }
         const SnapshotFields fields = ParseSnapshotLine(line);
         if (!fields.complete || !IsValidTimeSpan(fields.start, fields.end)) {
-            return row;
+            invalid = row;
         }
         ++row;
-    }
-    return std::nullopt;
+    });
+    return invalid;
 }
 
 std::optional<std::size_t> FirstInvalidRow(const std::vector<SubtitleRow>& rows) {

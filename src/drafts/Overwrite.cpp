@@ -395,11 +395,17 @@ public:
         }
     }
 
-    // Drops everything queued and starts a new temporary file; false when it cannot be made.
-    bool Restart(const std::string& path) {
+    // Drops everything queued and waits until nothing is being made or written.
+    void Quiet() {
         std::unique_lock lock(mutex_);
         DropQueued();
         changed_.wait(lock, [&] { return !busy_; });
+    }
+
+    // Drops everything queued and starts a new temporary file; false when it cannot be made.
+    bool Restart(const std::string& path) {
+        Quiet();
+        std::lock_guard lock(mutex_);
         return file_.Open(path); // a failure met before stays: Finish tells it
     }
 
@@ -506,7 +512,12 @@ public:
         : parts_(parts), writer_(writer) {
         parts_.SetFlush([this](std::string& out) { writer_.Flush(out); });
     }
-    ~BackgroundParts() override { parts_.SetFlush(nullptr); }
+    // The writer is idle by now, but for a rewrite that ended by an exception: no part may be
+    // in the making when the hook goes.
+    ~BackgroundParts() override {
+        writer_.Quiet();
+        parts_.SetFlush(nullptr);
+    }
 
     void Animations(std::string_view first, std::string& out) override {
         Queue(out,

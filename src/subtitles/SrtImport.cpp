@@ -40,9 +40,16 @@ TrackSnapshot ParseSrt(std::string_view fileBytes) {
     if (fileBytes.starts_with(kByteOrderMark)) {
         fileBytes.remove_prefix(kByteOrderMark.size());
     }
-    const std::string text = Utf8ToText(fileBytes);
+    // Clean UTF-8, as nearly every file is, is read where it lies; anything else is decoded.
+    std::string decoded;
+    std::string_view text = fileBytes;
+    if (!IsCleanUtf8(fileBytes)) {
+        decoded = Utf8ToText(fileBytes);
+        text = decoded;
+    }
 
     TrackSnapshot snapshot;
+    snapshot.reserve(text.size()); // a row is shorter than its cue
     bool inCue = false;
     bool firstTextLine = false;
     // Ends the row being built, once: a row never gets a second CR LF, so blank-line runs and
@@ -53,14 +60,14 @@ TrackSnapshot ParseSrt(std::string_view fileBytes) {
         }
     };
     // Cutting at LF and dropping one CR before it reads CR LF and LF-only files alike.
-    for (std::string_view line : CutText(text, "\n")) {
+    ForEachPiece(text, "\n", [&](std::string_view line) {
         if (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
         if (line.empty()) {
             endRow();
             inCue = false;
-        } else if (line.find("-->") != std::string_view::npos) {
+        } else if (FindText(line, "-->") != std::string_view::npos) {
             endRow();
             const auto times = CutText(line, "-->");
             // The row's head, start and end with their separators; its text lines follow.
@@ -75,7 +82,7 @@ TrackSnapshot ParseSrt(std::string_view fileBytes) {
             snapshot.append(line);
             firstTextLine = false;
         }
-    }
+    });
     if (EndsWithLineBreak(snapshot)) {
         snapshot.resize(snapshot.size() - kCrLf.size());
     }
