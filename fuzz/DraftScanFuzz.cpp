@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string whole = text;
     const ScannedDraft expected = ScanDraft(whole);
     DraftFileStream stream;
-    vorlane::fuzz::Check(stream.Open(path, 0, 1 + size % 13), "open the written file");
+    // Pieces of 1 to 13 bytes, read in turn or ahead on the stream's own thread.
+    vorlane::fuzz::Check(stream.Open(path, 0, 1 + size % 13, size % 2 == 0),
+                         "open the written file");
     const ScannedDraft streamed = ScanDraft(stream, true);
     const bool taken = streamed.parsed && stream.Clean() && stream.AtEnd() && !stream.Failed();
     if (taken) {
