@@ -428,12 +428,18 @@ private:
     };
 
     void Run() {
+        std::exception_ptr firstFailure;
         try {
             first_();
         } catch (...) {
-            std::lock_guard lock(mutex_);
-            failure_ = std::current_exception();
+            firstFailure = std::current_exception();
         }
+        {
+            std::lock_guard lock(mutex_);
+            failure_ = firstFailure;
+            busy_ = false;
+        }
+        changed_.notify_all();
         std::string made;
         for (;;) {
             Job job;
@@ -498,7 +504,7 @@ private:
     std::deque<Job> jobs_;
     std::vector<std::string> spare_;
     std::size_t queuedBytes_ = 0;
-    bool busy_ = false;
+    bool busy_ = true; // from the start, while `first` runs
     bool stop_ = false;
     std::exception_ptr failure_;
     std::thread thread_; // last: starts once everything above is ready
