@@ -58,11 +58,32 @@ struct Line {
 
 using Tracks = std::vector<std::vector<Line>>;
 
-// The lines an overwrite writes. CutLines decides which rows make segments; FillLines draws
-// their ids in row order and reads their times and texts, the larger part of the work, which
-// may be done on another thread (drawing ids from the source of the overwrite's thread).
+// A row makes a segment when it holds a start, an end and a text: a row without text gives
+// no segment, as it gives no subtitle in any file.
+bool MakesSegment(std::string_view row) {
+    const SnapshotFields fields = ParseSnapshotLine(row);
+    return fields.complete && !fields.text.empty();
+}
+
+// The lines an overwrite writes, cut from the store's rows by FillLines with the ids they get
+// (drawn in row order) and their times and texts: work that may be done on another thread,
+// drawing ids from the source of the overwrite's thread. What the rewrite must know at once is
+// known from the start.
 struct Timeline {
-    Tracks tracks;
+    explicit Timeline(const TrackStore& lines) : store(lines), slots(lines.All().size()) {
+        for (const TrackSnapshot& snapshot : store.All()) {
+            for (std::size_t from = 0; !anyValid && from < snapshot.size();) {
+                const std::size_t end = std::min(FindText(snapshot, "\r\n", from), snapshot.size());
+                anyValid = MakesSegment(std::string_view(snapshot).substr(from, end - from));
+                from = end + 2;
+            }
+        }
+    }
+
+    const TrackStore& store;
+    const std::size_t slots;
+    bool anyValid = false; // some row makes a segment
+    Tracks tracks;         // from FillLines on
     std::size_t totalLines = 0;
     bool filled = false;
 };
@@ -123,26 +144,19 @@ private:
     std::optional<JsonTemplate> template_;
 };
 
-Timeline CutLines(const TrackStore& store) {
-    Timeline timeline;
-    for (const TrackSnapshot& snapshot : store.All()) {
+void FillLines(Timeline& timeline) {
+    if (timeline.filled) {
+        return;
+    }
+    for (const TrackSnapshot& snapshot : timeline.store.All()) {
         std::vector<Line>& lines = timeline.tracks.emplace_back();
         const auto rows = CutText(snapshot, "\r\n");
         lines.resize(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             lines[i].row = rows[i];
-            const SnapshotFields fields = ParseSnapshotLine(rows[i]);
-            // A row without text gives no segment, as it gives no subtitle in any file.
-            lines[i].valid = fields.complete && !fields.text.empty();
+            lines[i].valid = MakesSegment(rows[i]);
         }
         timeline.totalLines += lines.size();
-    }
-    return timeline;
-}
-
-void FillLines(Timeline& timeline) {
-    if (timeline.filled) {
-        return;
     }
     for (auto& lines : timeline.tracks) {
         for (Line& line : lines) {
@@ -170,11 +184,10 @@ std::string_view FirstOr(std::string_view first, std::string_view builtIn) {
 // first entries (or the built-in ones) with their ids, content and times filled in.
 class TimelineParts : public DraftRewriter::Parts {
 public:
-    explicit TimelineParts(const Tracks& tracks)
-        : tracks_(tracks), track_(kTrackTemplate, {"flag", "id", "segments"}),
-          addedTrackIds_(tracks.size()) {
-        ForEachValidLine([&](const Line&) { anyValid_ = true; });
-    }
+    // The lines may be filled after this, before the first part is asked for.
+    explicit TimelineParts(const Timeline& timeline)
+        : tracks_(timeline.tracks), track_(kTrackTemplate, {"flag", "id", "segments"}),
+          addedTrackIds_(timeline.slots), anyValid_(timeline.anyValid) {}
 
     // Whether NewTexts writes any entry.
     bool AnyValid() const { return anyValid_; }
@@ -322,7 +335,7 @@ private:
     const Tracks& tracks_;
     JsonTemplate track_;
     std::vector<std::string> addedTrackIds_; // one per slot, so never moved while parts are made
-    bool anyValid_ = false;
+    bool anyValid_;
     std::function<void(std::string&)> flush_;
 };
 
@@ -605,7 +618,7 @@ DraftRewriter::Result RewriteInto(const std::string& stage, Timeline& timeline,
                                   TimelineParts& parts, AtomicFileWriter& file, bool streaming,
                                   std::size_t pieceSize, const std::string& path,
                                   std::string& rewritten) {
-    const std::size_t slots = timeline.tracks.size();
+    const std::size_t slots = timeline.slots;
     if (!streaming) {
         FillLines(timeline);
         return DraftRewriter::RewriteFile(stage, slots, parts, rewritten, nullptr);
@@ -700,7 +713,7 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
     if (!backup.Staged() || !staged) {
         return std::nullopt;
     }
-    TimelineParts parts(timeline.tracks);
+    TimelineParts parts(timeline);
     const std::size_t pieceSize = tPieceSize != 0 ? tPieceSize : kPieceSize;
     AtomicFileWriter file;
     bool streaming = file.Open(path);
@@ -762,7 +775,7 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
 
     FillLines(timeline);
     const Tracks& tracks = timeline.tracks;
-    TimelineParts parts(tracks);
+    TimelineParts parts(timeline);
     // The rewritten draft goes in pieces to a temporary file beside the draft, which replaces
     // the draft only once the backup holds it. Where that file cannot be made, the draft is
     // rewritten whole in memory and written as any file is.
@@ -805,7 +818,7 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
         return OverwriteOutcome::InvalidTimes;
     }
     std::lock_guard slot(BackupSlotLock());
-    Timeline timeline = CutLines(store);
+    Timeline timeline(store);
     if (const auto streamed =
             OverwriteStreamed(head, path, timeline, backupFolder, reports, record, name)) {
         return *streamed;
