@@ -296,18 +296,25 @@ private:
     std::size_t size_ = 0;
 };
 
-// Every string and name of one value, hashed into a set.
+// Strings longer than this are not noted as references while no text material's id is as
+// long (JianYing's ids have 36 characters): they cannot name one, and the contents they are
+// most of are long. A longer id makes the scan start again noting every string.
+constexpr std::size_t kLongestNoted = 64;
+
+// Every string and name of one value (within the length noted), hashed into a set.
 class NameNotes : public EventRouter<NameNotes> {
 public:
-    explicit NameNotes(HashSet& set) : set_(set) {}
+    NameNotes(HashSet& set, std::size_t longest) : set_(set), longest_(longest) {}
     bool OnScalar(const Scalar& scalar) {
         if (scalar.kind == Scalar::Kind::String) {
-            set_.Insert(HashBytes(scalar.text));
+            OnKey(scalar.text);
         }
         return true;
     }
     bool OnKey(std::string_view name) {
-        set_.Insert(HashBytes(name));
+        if (name.size() <= longest_) {
+            set_.Insert(HashBytes(name));
+        }
         return true;
     }
     bool OnOpen(Type) { return true; }
@@ -315,6 +322,7 @@ public:
 
 private:
     HashSet& set_;
+    std::size_t longest_;
 };
 
 // Where the rewrite reads the document: where the parser stands, and a value read again from
@@ -444,8 +452,14 @@ class ReferenceScan : public EventRouter<ReferenceScan> {
 public:
     // `recursive`: the parser followed is the recursive one, which announces an array after
     // taking its "[".
-    ReferenceScan(std::size_t slots, RewriteSource& source, bool recursive)
-        : slots_(slots), source_(source), recursive_(recursive) {}
+    // `everyString`: note strings of any length.
+    ReferenceScan(std::size_t slots, RewriteSource& source, bool recursive, bool everyString)
+        : slots_(slots), source_(source), recursive_(recursive),
+          longest_(everyString ? std::string_view::npos : kLongestNoted) {}
+
+    // False when a text material's id is longer than the strings noted: what was found then
+    // does not hold.
+    bool Complete() const { return !longId_; }
 
     // Per old text material, in order: 1 when it is to be left out. Final once the whole
     // document has been scanned.
@@ -508,8 +522,11 @@ public:
         }
         if (idMember) {
             textIds_.back() = Hash(scalar.text); // the material's own id
+            longId_ = longId_ || scalar.text.size() > longest_;
         } else if (ofSegments) {
-            track_.segmentHashes.push_back(Hash(scalar.text));
+            if (scalar.text.size() <= longest_) {
+                track_.segmentHashes.push_back(Hash(scalar.text));
+            }
         } else {
             Note(scalar.text);
         }
@@ -611,6 +628,9 @@ private:
 
     // An occurrence: inside a track's segments it counts only if the track keeps them.
     void Note(std::string_view text) {
+        if (text.size() > longest_) {
+            return;
+        }
         if (segmentsDepth_ != 0) {
             if (!track_.segmentsFrom) {
                 track_.segmentHashes.push_back(Hash(text));
@@ -633,7 +653,7 @@ private:
                 referenced_.Insert(hash);
             }
             if (track_.segmentsFrom) {
-                NameNotes notes(referenced_);
+                NameNotes notes(referenced_, longest_);
                 source_.Reread(*track_.segmentsFrom, notes);
             }
         }
@@ -643,6 +663,8 @@ private:
     std::size_t slots_;
     RewriteSource& source_;
     bool recursive_;
+    std::size_t longest_; // of the strings noted
+    bool longId_ = false; // a text material's id is longer
     std::vector<Frame> stack_;
     Member member_ = kNoMember;
     bool idMember_ = false;
@@ -1164,6 +1186,7 @@ struct Pass {
     bool tooDeep = false;
     bool rootObject = false;
     bool guessesHeld = true;
+    bool scanComplete = true;  // the scan noted every string that could name a material
     std::vector<char> dropped; // what the scan found, when the pass judged as it went
 };
 
@@ -1172,8 +1195,9 @@ struct Pass {
 template <typename Stream>
 Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
                  const std::vector<char>* known, DraftRewriter::Parts& parts, std::string& out,
-                 DraftRewriter::Sink* sink, std::function<void()>& breathe, bool anyDepth) {
-    ReferenceScan scan(slots, source, !anyDepth);
+                 DraftRewriter::Sink* sink, std::function<void()>& breathe, bool anyDepth,
+                 bool everyString) {
+    ReferenceScan scan(slots, source, !anyDepth, everyString);
     Rewriter rewriter(source, slots, known, known != nullptr ? nullptr : &scan, parts, out, sink,
                       anyDepth ? std::nullopt : std::optional<int>(kRecursiveDepth));
     BreatheHook hook(breathe, rewriter);
@@ -1184,6 +1208,7 @@ Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
         ScanAndRewrite both(scan, rewriter);
         pass.parsed = ParseAll(stream, both, anyDepth);
         if (pass.parsed) {
+            pass.scanComplete = scan.Complete();
             pass.dropped = scan.DroppedTexts();
             pass.guessesHeld = rewriter.GuessesHold(pass.dropped);
         }
@@ -1196,9 +1221,10 @@ Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
 // The rewrite of a document read through `stream`. Usually one pass: the old text materials
 // are judged as they end, and only a reference met after one of them (a later material or a
 // kept track naming it) makes a second pass with the final judgement. A document nesting
-// deeper than the recursive parser takes is parsed again iteratively. Either way the output
-// starts again; a sink gives up what it took through Restart(), and where it cannot, the
-// caller rewrites without one (NeedsWholeText).
+// deeper than the recursive parser takes is parsed again iteratively; one whose text
+// materials have ids longer than the strings noted is scanned again noting every string.
+// Each time the output starts again; a sink gives up what it took through Restart(), and
+// where it cannot, the caller rewrites without one (NeedsWholeText).
 template <typename Stream, typename Rewind, typename Readable, typename AtEnd>
 DraftRewriter::Result RewriteStream(Stream& stream, Rewind rewind, Readable readable, AtEnd atEnd,
                                     RewriteSource& source, std::size_t slots,
@@ -1208,11 +1234,12 @@ DraftRewriter::Result RewriteStream(Stream& stream, Rewind rewind, Readable read
     const std::size_t start = out.size();
     std::optional<std::vector<char>> known;
     bool anyDepth = false;
+    bool everyString = false;
     for (;;) {
         rewind();
         out.resize(start);
         Pass pass = RewritePass(stream, source, slots, known ? &*known : nullptr, parts, out, sink,
-                                breathe, anyDepth);
+                                breathe, anyDepth, everyString);
         if (!readable()) {
             return Result::NotStreamable;
         }
@@ -1220,6 +1247,8 @@ DraftRewriter::Result RewriteStream(Stream& stream, Rewind rewind, Readable read
             anyDepth = true;
         } else if (!pass.parsed || !atEnd() || !pass.rootObject) {
             return Result::NotJson;
+        } else if (!pass.scanComplete) {
+            everyString = true;
         } else if (pass.guessesHeld) {
             return Result::Rewritten;
         } else {

@@ -88,29 +88,37 @@ private:
 // Old text materials are judged as they end from the references met before; one named only
 // later (by a later material, by a track that keeps its segments, by a member after the
 // tracks) is kept all the same: the rewrite starts again, through the sink's restart where it
-// has handed text on. Without such references it is one pass, and unused materials go.
+// has handed text on. Without such references it is one pass, and unused materials go. Ids
+// longer than the strings first noted make the scan start again noting every string.
 TEST(DraftRewriter, AMaterialNamedOnlyLaterIsKept) {
     const std::string head = R"({"materials":{"texts":[{"id":"t0","content":"a"},)";
     const std::string textTrack = R"({"segments":[{"material_id":"t0"}],"type":"text"})";
     const std::string tracks =
         R"("tracks":[)" + textTrack + R"(,{"segments":[{"material_id":"t2"}],"type":"video"}])";
+    const std::string longId(80, 'L');
     struct Case {
         const char* name;
         std::string draft;
         std::string kept; // the old materials after the new one
-        bool restarts;
+        int restarts;
     };
     const Case cases[] = {
         {"named by nothing", head + R"({"id":"t1","content":"b"}]},"tracks":[)" + textTrack + "]}",
-         "", false},
+         "", 0},
         {"named by a later material",
          head + R"({"id":"t1","content":"b"},{"id":"t3","note":"t1"}]},)" + tracks + "}",
-         R"(,{"id":"t1","content":"b"})", true},
+         R"(,{"id":"t1","content":"b"})", 1},
         {"named by a kept track", head + R"({"id":"t2","content":"c"}]},)" + tracks + "}",
-         R"(,{"id":"t2","content":"c"})", true},
+         R"(,{"id":"t2","content":"c"})", 1},
         {"named after the tracks",
          head + R"({"id":"t1","content":"b"}]},)" + tracks + R"(,"z":{"t1":1}})",
-         R"(,{"id":"t1","content":"b"})", true},
+         R"(,{"id":"t1","content":"b"})", 1},
+        {"a long id named by nothing",
+         head + R"({"id":")" + longId + R"(","content":"b"}]},)" + tracks + "}", "", 1},
+        {"a long id named after the tracks",
+         head + R"({"id":")" + longId + R"(","content":"b"}]},)" + tracks + R"(,"z":[")" + longId +
+             R"("]})",
+         R"(,{"id":")" + longId + R"(","content":"b"})", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,13 +135,13 @@ TEST(DraftRewriter, AMaterialNamedOnlyLaterIsKept) {
             DraftRewriter::Rewrite(c.draft.c_str(), c.draft.size(), 1, parts, rest, &restartable),
             DraftRewriter::Result::Rewritten);
         EXPECT_EQ(restartable.taken + rest, whole);
-        EXPECT_EQ(restartable.restarts, c.restarts ? 1 : 0);
+        EXPECT_EQ(restartable.restarts, c.restarts);
 
         CollectingSink fixed(false);
         rest.clear();
         EXPECT_EQ(DraftRewriter::Rewrite(c.draft.c_str(), c.draft.size(), 1, parts, rest, &fixed),
-                  c.restarts ? DraftRewriter::Result::NeedsWholeText
-                             : DraftRewriter::Result::Rewritten);
+                  c.restarts > 0 ? DraftRewriter::Result::NeedsWholeText
+                                 : DraftRewriter::Result::Rewritten);
     }
 }
 
