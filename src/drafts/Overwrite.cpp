@@ -566,47 +566,40 @@ private:
     BackgroundWriter& writer_;
 };
 
-// Hands the rewrite's finished text to the background writer in pieces.
-class BackgroundSink : public DraftRewriter::Sink {
+// Where the rewrite's finished text goes in pieces: the background writer, or the temporary
+// file itself on the rewrite's thread.
+void HandOn(BackgroundWriter& writer, std::string& out) {
+    writer.Write(out);
+}
+void HandOn(AtomicFileWriter& file, std::string& out) {
+    file.Append(out); // a failure shows when the file is committed
+    out.clear();
+}
+bool StartAgain(BackgroundWriter& writer, const std::string& path) {
+    return writer.Restart(path);
+}
+bool StartAgain(AtomicFileWriter& file, const std::string& path) {
+    return file.Open(path);
+}
+
+// Hands the rewrite's finished text on once it makes a piece.
+template <typename Target> class PieceSink : public DraftRewriter::Sink {
 public:
-    BackgroundSink(BackgroundWriter& writer, const std::string& path, std::size_t pieceSize)
-        : writer_(writer), path_(path), pieceSize_(pieceSize) {}
+    PieceSink(Target& target, const std::string& path, std::size_t pieceSize)
+        : target_(target), path_(path), pieceSize_(pieceSize) {}
 
     bool Take(std::string& out) override {
         if (out.size() < pieceSize_) {
             return false;
         }
-        writer_.Write(out);
+        HandOn(target_, out);
         return true;
     }
 
-    bool Restart() override { return writer_.Restart(path_); }
+    bool Restart() override { return StartAgain(target_, path_); }
 
 private:
-    BackgroundWriter& writer_;
-    const std::string& path_;
-    std::size_t pieceSize_;
-};
-
-// Hands the rewrite's finished text to the temporary file in pieces, on the rewrite's thread.
-class FileSink : public DraftRewriter::Sink {
-public:
-    FileSink(AtomicFileWriter& file, const std::string& path, std::size_t pieceSize)
-        : file_(file), path_(path), pieceSize_(pieceSize) {}
-
-    bool Take(std::string& out) override {
-        if (out.size() < pieceSize_) {
-            return false;
-        }
-        file_.Append(out); // a failure shows when the file is committed
-        out.clear();
-        return true;
-    }
-
-    bool Restart() override { return file_.Open(path_); }
-
-private:
-    AtomicFileWriter& file_;
+    Target& target_;
     const std::string& path_;
     std::size_t pieceSize_;
 };
@@ -630,7 +623,7 @@ DraftRewriter::Result RewriteInto(const std::string& stage, Timeline& timeline,
                                 FillLines(timeline);
                             });
     BackgroundParts background(parts, writer);
-    BackgroundSink sink(writer, path, pieceSize);
+    PieceSink sink(writer, path, pieceSize);
     const DraftRewriter::Result result =
         DraftRewriter::RewriteFile(stage, slots, background, rewritten, &sink);
     writer.Finish();
@@ -782,7 +775,7 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
     const std::size_t pieceSize = tPieceSize != 0 ? tPieceSize : kPieceSize;
     AtomicFileWriter file;
     bool streaming = file.Open(path);
-    FileSink sink(file, path, pieceSize);
+    PieceSink sink(file, path, pieceSize);
     std::string rewritten;
     // A whole rewrite is sized once: escapes and number forms may make the rest a little
     // longer than it was, and pages of the reserve that stay unused cost no memory.
