@@ -187,22 +187,31 @@ struct DropFixture {
             documents.push_back(entry.document);
         }
     }
+    // Starts the window with every read held, and drops the first draft on it: its read is
+    // running when this returns.
+    MainWindow& StartWithFirstReadHeld() {
+        MainWindow& window = fixture.Start();
+        window.reads().SetDocumentReader(
+            [held = held](const std::string& path, const std::string& head, ReportSink& reports) {
+                return held->Read(path, head, reports);
+            });
+        window.ImportDroppedFile(QString::fromStdString(documents[0]));
+        EXPECT_TRUE(test::WaitFor([&] { return held->Order().size() == 1; }));
+        return window;
+    }
+
     test::WindowFixture fixture;
     std::string root;
     std::vector<std::string> documents;
+    std::shared_ptr<HeldReader> held = std::make_shared<HeldReader>();
 };
 
 TEST(MainWindowDrop, DropsDuringARunningReadWaitTheirTurnWithoutBlockingTheWindow) {
     DropFixture f;
     ASSERT_EQ(f.documents.size(), 3u);
-    MainWindow& window = f.fixture.Start();
-    auto held = std::make_shared<HeldReader>();
-    window.reads().SetDocumentReader(
-        [held](const std::string& path, const std::string& head, ReportSink& reports) {
-            return held->Read(path, head, reports);
-        });
-    window.ImportDroppedFile(QString::fromStdString(f.documents[0]));
-    ASSERT_TRUE(test::WaitFor([&] { return held->Order().size() == 1; }));
+    MainWindow& window = f.StartWithFirstReadHeld();
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    HeldReader* held = f.held.get();
     // Both drops come back at once while the first read is still held, and wait.
     window.ImportDroppedFile(QString::fromStdString(f.documents[1]));
     window.ImportDroppedFile(QString::fromStdString(f.documents[2]));
@@ -217,14 +226,9 @@ TEST(MainWindowDrop, DropsDuringARunningReadWaitTheirTurnWithoutBlockingTheWindo
 
 TEST(MainWindowClose, TheCloseWaitsForTheRunningReadFromTheEventLoop) {
     DropFixture f;
-    MainWindow& window = f.fixture.Start();
-    auto held = std::make_shared<HeldReader>();
-    window.reads().SetDocumentReader(
-        [held](const std::string& path, const std::string& head, ReportSink& reports) {
-            return held->Read(path, head, reports);
-        });
-    window.ImportDroppedFile(QString::fromStdString(f.documents[0]));
-    ASSERT_TRUE(test::WaitFor([&] { return held->Order().size() == 1; }));
+    MainWindow& window = f.StartWithFirstReadHeld();
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    HeldReader* held = f.held.get();
 
     // The close returns at once; the window stays while the read runs, and what comes
     // meanwhile (a second close, a drop) starts nothing.
