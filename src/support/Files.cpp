@@ -1,9 +1,11 @@
 #include "support/Files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -11,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "support/SystemError.h"
 
 namespace vorlane {
 namespace {
@@ -121,6 +125,7 @@ bool WriteAll(int fd, std::string_view bytes) {
             if (errno == EINTR) {
                 continue;
             }
+            NoteSystemError();
             return false;
         }
         p += n;
@@ -186,10 +191,12 @@ int OpenFileForReading(std::string_view path, std::uint64_t& size) {
     }
     const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        NoteSystemError();
         return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        NoteSystemError(S_ISDIR(st.st_mode) ? EISDIR : errno);
         ::close(fd);
         return -1;
     }
@@ -277,6 +284,7 @@ bool AtomicFileWriter::Open(std::string_view path) {
     temp_ = TempNameBeside(target_);
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ < 0) {
+        NoteSystemError();
         temp_.clear();
         return false;
     }
@@ -306,9 +314,21 @@ bool AtomicFileWriter::Commit() {
         return false;
     }
     bool ok = !failed_ && ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 && ::fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
+    if (!failed_ && !ok) {
+        NoteSystemError();
+    }
+    if (::close(fd_) != 0 && ok) {
+        NoteSystemError();
+        ok = false;
+    }
     fd_ = -1;
-    if (!ok || WriteFaultDue() || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (ok && WriteFaultDue()) {
+        ok = false;
+    } else if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        NoteSystemError();
+        ok = false;
+    }
+    if (!ok) {
         Abandon();
         return false;
     }
@@ -442,7 +462,66 @@ int WritesCountedForTesting() {
 bool WriteFaultDue() {
     const int count = ++g_writesCounted;
     const int failing = g_failingWrite.load();
-    return failing > 0 && count == failing;
+    if (failing > 0 && count == failing) {
+        NoteSystemError(NoSpaceError().code);
+        return true;
+    }
+    return false;
+}
+
+std::string CanonicalPath(std::string_view path) {
+    std::string native = NativePath(path);
+    if (native.empty()) {
+        return native;
+    }
+    if (native.front() != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (cwd != nullptr) {
+            native = JoinPath(cwd, native);
+            std::free(cwd);
+        }
+    }
+    // The longest leading part that exists is resolved by the system (links, "..", "."); the
+    // rest, which does not exist yet, is cleaned by hand.
+    std::string head = native;
+    std::string tail;
+    while (!head.empty()) {
+        char* resolved = ::realpath(head.c_str(), nullptr);
+        if (resolved != nullptr) {
+            std::string result = resolved;
+            std::free(resolved);
+            if (!tail.empty()) {
+                result = JoinPath(result, tail);
+            }
+            native = result;
+            break;
+        }
+        const std::size_t slash = head.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) {
+            break;
+        }
+        tail = tail.empty() ? head.substr(slash + 1) : head.substr(slash + 1) + "/" + tail;
+        head.resize(slash);
+    }
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= native.size()) {
+        const std::size_t next = std::min(native.find('/', at), native.size());
+        const std::string part = native.substr(at, next - at);
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = next + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts) {
+        result += "/" + part;
+    }
+    return result.empty() ? "/" : result;
 }
 
 } // namespace vorlane

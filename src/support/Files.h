@@ -131,6 +131,11 @@ std::string BaseNameWithoutExtension(std::string_view path);
 // The text before the last "/" or "\" (empty when there is none).
 std::string ParentPath(std::string_view path);
 
+// The absolute form of a path that names the same file however it was typed: relative paths
+// taken from the working folder, "." and ".." and links resolved as far as the path exists,
+// separators made the platform's. Two paths to one file give one text (keys of per-file data).
+std::string CanonicalPath(std::string_view path);
+
 // Folder of the running executable, without a trailing separator.
 std::string ProgramFolder();
 
@@ -138,8 +143,9 @@ std::string ProgramFolder();
 void SetProgramFolderForTesting(std::string_view folder);
 
 // Tests: the nth write of a file helper from now on (1 = the next) fails the way a full disk
-// or a refused write does; 0 makes none fail. Counted as writes: making a temporary file,
-// each piece written to a file, a rename that puts a file or folder in place, and a second name.
+// or a refused write does (its cause recorded as a full disk); 0 makes none fail. Counted as
+// writes: making a temporary file, each piece written to a file, a rename that puts a file or
+// folder in place, and a second name.
 void FailNthWriteForTesting(int nth);
 // The writes counted since the last FailNthWriteForTesting.
 int WritesCountedForTesting();
