@@ -2,10 +2,13 @@
 
 #include "core/DateTimeText.h"
 #include "support/Files.h"
+#include "support/Folders.h"
 #include "support/Gbk.h"
 
+#include <array>
 #include <chrono>
 #include <iterator>
+#include <optional>
 
 namespace vorlane {
 namespace {
@@ -140,35 +143,102 @@ void RunLog::WriteLoop() {
     }
 }
 
-bool RunLog::WriteBatch(const std::deque<std::string>& batch) const {
-    // The batch, newest line first, converted to GBK in one go: a read queues a line per
-    // subtitle segment.
+namespace {
+
+// The date and time a log line begins with, as numbers to compare (year first); nothing when
+// the line does not begin with a date-time text.
+std::optional<std::array<int, 6>> LineTime(std::string_view line) {
+    static constexpr std::string_view kUnits[] = {"年", "月", "日", "时", "分", "秒"};
+    std::array<int, 6> fields{};
+    std::size_t at = 0;
+    std::size_t unit = 0;
+    while (unit < std::size(kUnits) && at < line.size()) {
+        int value = 0;
+        const std::size_t digits = at;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9' && at - digits < 5) {
+            value = value * 10 + (line[at] - '0');
+            ++at;
+        }
+        if (at == digits) {
+            break;
+        }
+        while (unit < std::size(kUnits) && !line.substr(at).starts_with(kUnits[unit])) {
+            ++unit;
+        }
+        if (unit == std::size(kUnits)) {
+            return std::nullopt;
+        }
+        fields[unit] = value;
+        at += kUnits[unit].size();
+        ++unit;
+    }
+    if (unit < 3) {
+        return std::nullopt; // not even a date
+    }
+    return fields;
+}
+
+// True when the log holds lines newest first, as logs of earlier versions were written: its
+// first line is later than its last.
+bool HoldsNewestFirst(const std::string& path) {
+    const auto bytes = ReadFileBytes(path);
+    if (!bytes || bytes->empty()) {
+        return false;
+    }
+    const std::string text = GbkToText(*bytes);
+    const std::string_view all = text;
+    const std::string_view first = all.substr(0, all.find(kLineEnd));
+    std::string_view rest = all;
+    if (rest.ends_with(kLineEnd)) {
+        rest.remove_suffix(kLineEnd.size());
+    }
+    const std::size_t lastStart = rest.rfind(kLineEnd);
+    const std::string_view last =
+        lastStart == std::string_view::npos ? rest : rest.substr(lastStart + kLineEnd.size());
+    const auto firstTime = LineTime(first);
+    const auto lastTime = LineTime(last);
+    return firstTime && lastTime && *firstTime > *lastTime;
+}
+
+} // namespace
+
+std::string RunLog::OlderLogPath(std::string_view path) {
+    std::string older(path);
+    if (older.ends_with(".log")) {
+        older.resize(older.size() - 4);
+    }
+    return older + ".old.log";
+}
+
+void RunLog::Rotate() const {
+    const std::string older = OlderLogPath(path_);
+    DeleteFileAt(older);
+    MoveFileTo(path_, older);
+}
+
+bool RunLog::WriteBatch(const std::deque<std::string>& batch) {
+    // The batch converted to GBK in one go and appended: the log is never read back or
+    // rewritten on the way, whatever its size.
     std::string lines;
-    for (auto line = batch.rbegin(); line != batch.rend(); ++line) {
-        lines += *line;
+    for (const std::string& line : batch) {
+        lines += line;
         lines += kLineEnd;
     }
-    std::string text = TextToGbk(lines);
+    const std::string text = TextToGbk(lines);
     lines.clear();
-    lines.shrink_to_fit();
-    if (IsFile(path_)) {
-        const auto old = ReadFileBytes(path_);
-        if (!old) {
-            return false; // rewriting it now would replace the old lines with the new ones only
+    if (!orderChecked_) {
+        // A log of an earlier version (newest line first) is kept as the older log, so one
+        // file never holds both orders.
+        orderChecked_ = true;
+        if (HoldsNewestFirst(path_)) {
+            Rotate();
         }
-        text += *old;
     }
-    if (text.size() > maxBytes_) {
-        // Keep whole lines within the cap; the newest line stays even when it alone is larger.
-        std::size_t end = maxBytes_ >= kLineEnd.size()
-                              ? text.rfind(kLineEnd, maxBytes_ - kLineEnd.size())
-                              : std::string::npos;
-        if (end == std::string::npos) {
-            end = text.find(kLineEnd);
-        }
-        text.resize(end + kLineEnd.size());
+    const std::uint64_t size = FileSize(path_).value_or(0);
+    if (size > 0 && size + text.size() > maxBytes_) {
+        Rotate(); // the current log becomes the older one, replacing the one before it
     }
-    return WriteFileAtomic(path_, text);
+    return AppendToFile(path_, text);
 }
 
 } // namespace vorlane

@@ -13,13 +13,14 @@
 namespace vorlane {
 
 // The run log "run.log": one GBK line per report (date-time text, three spaces, the message,
-// CR LF), newest first. A read of a long draft reports once per segment, so lines are queued
-// and a background writer inserts each burst with one atomic rewrite of the file (newest line
-// at the top), instead of rewriting the whole log once per report. Add never blocks on the
-// disk; a log that cannot be written is skipped silently and tried again with the next batch.
+// CR LF), oldest first: new lines are appended, so a report never costs a rewrite of the file.
+// Lines are queued and a background writer appends each burst in one write; Add never blocks on
+// the disk. Past its size bound the log becomes "run.old.log" (replacing the one before) and a
+// new one begins, so at most two bounds' worth is kept. A log that cannot be written is skipped
+// silently and tried again with the next batch.
 class RunLog {
 public:
-    // Past this size the oldest lines (at the end of the file) are dropped, whole lines only.
+    // Past this size the log is moved aside as the older log and a new one begins.
     static constexpr std::size_t kDefaultMaxBytes = 4 * 1024 * 1024;
     // While the file keeps failing to be written, at most this many lines wait in memory; the
     // oldest go first.
@@ -42,11 +43,15 @@ public:
 
     const std::string& path() const { return path_; }
 
+    // Where the log goes once it is full: "run.old.log" beside "run.log".
+    static std::string OlderLogPath(std::string_view path);
+
 private:
     // Queues a line (with mutex_ held); true when the writer may be asleep and must be woken.
     bool Enqueue(std::string_view timeText, std::string_view message);
     void WriteLoop();
-    bool WriteBatch(const std::deque<std::string>& batch) const;
+    bool WriteBatch(const std::deque<std::string>& batch);
+    void Rotate() const;
     void DropOverflow();
 
     const std::string path_;
@@ -63,6 +68,7 @@ private:
     std::uint64_t attempted_ = 0; // lines the writer has tried to write
     bool flushWanted_ = false;
     bool failing_ = false;
+    bool orderChecked_ = false; // writer thread only
     bool stopping_ = false;
     std::thread writer_; // last member: starts once everything above exists
 };

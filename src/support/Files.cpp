@@ -469,6 +469,21 @@ bool WriteFaultDue() {
     return false;
 }
 
+bool AppendToFile(std::string_view path, std::string_view bytes) {
+    const int fd =
+        ::open(NativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        NoteSystemError();
+        return false;
+    }
+    const bool written = WriteAll(fd, bytes);
+    const bool closed = ::close(fd) == 0;
+    if (written && !closed) {
+        NoteSystemError();
+    }
+    return written && closed;
+}
+
 std::string CanonicalPath(std::string_view path) {
     std::string native = NativePath(path);
     if (native.empty()) {

@@ -115,6 +115,11 @@ bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExi
 // no regular file or the new name is taken, and on its durable record failing.
 bool LinkFile(std::string_view existing, std::string_view newName);
 
+// Appends the bytes at the end of the file, creating it when missing. For logs: a process
+// killed meanwhile may leave the last piece short, never the earlier content. False (cause
+// recorded) when the file cannot be opened or written.
+bool AppendToFile(std::string_view path, std::string_view bytes);
+
 // Deletes a file; true when it is gone afterwards.
 bool DeleteFileAt(std::string_view path);
 

@@ -28,7 +28,7 @@ std::tm At(int year, int month, int day, int hour, int minute, int second) {
     return when;
 }
 
-// The log as UTF-8 lines, newest first.
+// The log as UTF-8 lines, oldest first.
 std::vector<std::string> LogLines(const std::string& path) {
     return CutTextCopy(GbkToText(test::ReadAll(path)), "\r\n");
 }
@@ -53,9 +53,10 @@ TEST(DateTimeText, UsesTheShortestTimeOfDay) {
     EXPECT_NE(DateTimeTextNow().find("年"), std::string::npos);
 }
 
-TEST(RunLog, PutsTheNewestLineFirstAboveWhatTheFileHeld) {
+TEST(RunLog, AppendsEachLineAfterWhatTheFileHeld) {
     test::TempDir dir;
     const std::string path = dir / "run.log";
+    test::WriteAll(path, TextToGbk("2022年4月19日9时   earlier\r\n"));
     {
         RunLog log(path);
         log.Add("草稿：一  读取中", At(2022, 4, 20, 10, 5, 3));
@@ -63,9 +64,25 @@ TEST(RunLog, PutsTheNewestLineFirstAboveWhatTheFileHeld) {
         log.Flush();
         log.Add("草稿：一  保存成功！", At(2022, 4, 20, 10, 6, 0));
     }
-    EXPECT_EQ(test::ReadAll(path), TextToGbk("2022年4月20日10时6分   草稿：一  保存成功！\r\n"
+    EXPECT_EQ(test::ReadAll(path), TextToGbk("2022年4月19日9时   earlier\r\n"
+                                             "2022年4月20日10时5分3秒   草稿：一  读取中\r\n"
                                              "2022年4月20日   \r\n"
-                                             "2022年4月20日10时5分3秒   草稿：一  读取中\r\n"));
+                                             "2022年4月20日10时6分   草稿：一  保存成功！\r\n"));
+    EXPECT_FALSE(IsFile(RunLog::OlderLogPath(path)));
+}
+
+TEST(RunLog, ALogWrittenNewestFirstIsKeptAsTheOlderLog) {
+    test::TempDir dir;
+    const std::string path = dir / "run.log";
+    const std::string before = TextToGbk("2022年4月20日10时6分   second\r\n"
+                                         "2022年4月20日10时5分3秒   first\r\n");
+    test::WriteAll(path, before);
+    {
+        RunLog log(path);
+        log.Add("third", At(2022, 4, 21, 8, 0, 0));
+    }
+    EXPECT_EQ(test::ReadAll(dir / "run.old.log"), before);
+    EXPECT_EQ(test::ReadAll(path), TextToGbk("2022年4月21日8时   third\r\n"));
 }
 
 TEST(RunLog, KeepsEveryLineOfManyThreadsOnceInOrder) {
@@ -90,7 +107,7 @@ TEST(RunLog, KeepsEveryLineOfManyThreadsOnceInOrder) {
     }
     const std::vector<std::string> lines = LogLines(path);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kPerThread));
-    std::map<int, int> lastSeen; // going down the file each thread's numbers must fall
+    std::map<int, int> lastSeen; // going down the file each thread's numbers must rise
     for (const std::string& line : lines) {
         const auto gap = line.find("   t");
         ASSERT_NE(gap, std::string::npos) << line;
@@ -98,9 +115,9 @@ TEST(RunLog, KeepsEveryLineOfManyThreadsOnceInOrder) {
         const int number = std::stoi(line.substr(line.find(' ', gap + 4) + 1));
         const auto seen = lastSeen.find(thread);
         if (seen != lastSeen.end()) {
-            EXPECT_EQ(number, seen->second - 1) << line;
+            EXPECT_EQ(number, seen->second + 1) << line;
         } else {
-            EXPECT_EQ(number, kPerThread - 1) << line;
+            EXPECT_EQ(number, 0) << line;
         }
         lastSeen[thread] = number;
     }
@@ -120,30 +137,28 @@ TEST(RunLog, WritesReportsWithoutBeingFlushed) {
     EXPECT_TRUE(GbkToText(test::ReadAll(path)).ends_with("   迁移成功\r\n"));
 }
 
-TEST(RunLog, DropsTheOldestWholeLinesPastItsCap) {
+TEST(RunLog, PastItsBoundTheLogBecomesTheOlderLogAndANewOneBegins) {
     test::TempDir dir;
     const std::string path = dir / "run.log";
-    std::string old;
-    for (int i = 0; i < 100; ++i) {
-        old += "old line " + std::to_string(1000 + i) + "\r\n"; // 15 bytes each
+    std::string full;
+    for (int i = 0; i < 13; ++i) {
+        full += "2022年4月19日   line " + std::to_string(1000 + i) + "\r\n";
     }
-    test::WriteAll(path, old);
+    full = TextToGbk(full);
+    test::WriteAll(path, full);
+    test::WriteAll(dir / "run.old.log", "the log before that\r\n");
     {
-        RunLog log(path, 200);
+        RunLog log(path, full.size() + 10);
         log.Add("new", At(2022, 4, 20, 0, 0, 0));
     }
-    const std::string kept = test::ReadAll(path);
-    const std::string newest = TextToGbk("2022年4月20日   new\r\n");
-    EXPECT_LE(kept.size(), 200u);
-    EXPECT_GT(kept.size(), 200u - 15u);
-    ASSERT_TRUE(kept.starts_with(newest));
-    EXPECT_TRUE(old.starts_with(kept.substr(newest.size())));
-    EXPECT_TRUE(kept.ends_with("\r\n"));
+    EXPECT_EQ(test::ReadAll(dir / "run.old.log"), full);
+    EXPECT_EQ(test::ReadAll(path), TextToGbk("2022年4月20日   new\r\n"));
 
     {
-        RunLog tiny(path, 10); // a line longer than the cap alone is still kept
+        RunLog tiny(path, 10); // a line longer than the bound alone is still written
         tiny.Add("newer", At(2022, 4, 20, 0, 0, 0));
     }
+    EXPECT_EQ(test::ReadAll(dir / "run.old.log"), TextToGbk("2022年4月20日   new\r\n"));
     EXPECT_EQ(test::ReadAll(path), TextToGbk("2022年4月20日   newer\r\n"));
 }
 
@@ -172,11 +187,11 @@ TEST(RunLog, AnUnwritableLogNeitherThrowsNorBlocksAndIsTriedAgain) {
     // retry won the race against "7"); none is reordered.
     std::vector<std::string> lines = LogLines(path);
     if (lines.size() == 4) {
-        EXPECT_EQ(lines.back(), "2022年1月1日   4");
-        lines.pop_back();
+        EXPECT_EQ(lines.front(), "2022年1月1日   4");
+        lines.erase(lines.begin());
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{"2022年1月1日   7", "2022年1月1日   6",
-                                               "2022年1月1日   5"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"2022年1月1日   5", "2022年1月1日   6",
+                                               "2022年1月1日   7"}));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QStatusBar>
 #include <QThread>
 
+#include <vector>
+
 #include "draftgen/DraftGenerator.h"
 #include "settings/RunLog.h"
 #include "settings/SettingsFile.h"
@@ -32,7 +34,24 @@ std::string ConfigValue(const std::string& programFolder, std::string_view secti
 std::string RunLogText(MainWindow& window) {
     window.session().runLog().Flush();
     const std::string path = window.session().runLogPath();
-    return IsFile(path) ? GbkToText(ReadAll(path)) : std::string();
+    if (!IsFile(path)) {
+        return {};
+    }
+    // The file is appended to (oldest first); the tests read it newest first.
+    const std::string text = GbkToText(ReadAll(path));
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find("\r\n", at);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 2;
+        lines.push_back(text.substr(at, next - at));
+        at = next;
+    }
+    std::string newestFirst;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        newestFirst += *line;
+    }
+    return newestFirst;
 }
 
 QString StatusText(MainWindow& window) {

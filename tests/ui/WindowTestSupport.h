@@ -32,8 +32,8 @@ void WriteConfig(const std::string& programFolder, std::initializer_list<std::st
 std::string ConfigValue(const std::string& programFolder, std::string_view section,
                         std::string_view key);
 
-// Everything reported so far, newest first, as "run.log" holds it (UTF-8); empty before the
-// first report.
+// Everything reported so far, newest line first (UTF-8; "run.log" holds it oldest first); empty
+// before the first report.
 std::string RunLogText(MainWindow& window);
 
 // The message part of the status bar (part 0) as it reads now.
