@@ -184,6 +184,51 @@ bool IsValidTimeText(std::string_view text) {
            ReadDigits(text, at, 3, millis) && at == text.size();
 }
 
+namespace {
+
+// Digits for a field that may be written with one or two of them.
+bool ReadOneOrTwoDigits(std::string_view text, std::size_t& at, std::int64_t& value) {
+    const std::size_t from = at;
+    if (!ReadDigits(text, at, 0, value)) {
+        return false;
+    }
+    return at - from <= 2;
+}
+
+} // namespace
+
+std::optional<std::string> NormalizeTimeText(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    std::size_t at = 0;
+    std::int64_t hours = 0;
+    std::int64_t minutes = 0;
+    std::int64_t seconds = 0;
+    std::int64_t millis = 0;
+    const bool read = ReadDigits(text, at, 0, hours) && hours < 1'000'000 &&
+                      ReadSeparator(text, at, ':') && ReadOneOrTwoDigits(text, at, minutes) &&
+                      minutes < 60 && ReadSeparator(text, at, ':') &&
+                      ReadOneOrTwoDigits(text, at, seconds) && seconds < 60 &&
+                      (ReadSeparator(text, at, ',') || ReadSeparator(text, at, '.')) &&
+                      ReadDigits(text, at, 3, millis) && at == text.size();
+    if (!read) {
+        return std::nullopt;
+    }
+    std::string out = std::to_string(hours);
+    if (out.size() < 2) {
+        out.insert(0, 1, '0');
+    }
+    const auto two = [](std::int64_t v) {
+        return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
+    };
+    std::string ms = std::to_string(millis);
+    ms.insert(0, 3 - ms.size(), '0');
+    return out + ":" + two(minutes) + ":" + two(seconds) + "," + ms;
+}
+
 bool IsValidTimeSpan(std::string_view start, std::string_view end) {
     return IsValidTimeText(start) && IsValidTimeText(end) &&
            ParseTimeText(end) >= ParseTimeText(start);

@@ -32,6 +32,17 @@ double LeadingNumber(std::string_view text);
 // for milliseconds), nothing before or after.
 bool IsValidTimeText(std::string_view text);
 
+// A time as people type it, in the form IsValidTimeText takes: hours of one or more digits,
+// minutes and seconds of one or two digits (below 60), "," or "." before three millisecond
+// digits, blanks around ignored. "0:1:5.300" gives "00:01:05,300"; nothing when the text has
+// another form.
+std::optional<std::string> NormalizeTimeText(std::string_view text);
+
+// The words that say which time texts a cell takes.
+inline constexpr std::string_view kTimeTextForm =
+    "时间应写作 时:分:秒,毫秒：分、秒各一到两位且小于60，毫秒三位，毫秒前可用“,”或“.”"
+    "（如 0:01:05,300 或 0:1:5.300）";
+
 // True when both times are valid and the end does not come before the start.
 bool IsValidTimeSpan(std::string_view start, std::string_view end);
 

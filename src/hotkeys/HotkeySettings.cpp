@@ -233,21 +233,32 @@ void HotkeySettings::LoadHotkeySettings() {
     }
 }
 
-bool HotkeySettings::SaveHotkeySettings() const {
+std::string HotkeySettings::SlotKeysText() const {
     std::vector<std::string> keys;
     for (const HotkeySlot& slot : slots_) {
         keys.push_back(slot.boxText);
     }
+    return JoinTexts(keys, kSlotSeparator);
+}
+
+std::string HotkeySettings::TextRowsText() const {
     std::vector<std::string> rows;
     for (const TextHotkeyRow& row : rows_) {
         rows.push_back((row.checked ? "1" : "0") + std::string(kFieldSeparator) + row.keyName +
                        std::string(kFieldSeparator) + StoredSnippet(row.snippet));
     }
-    const bool keysWritten =
-        WriteSetting(configPath_, kSection, kSlotKeysKey, JoinTexts(keys, kSlotSeparator));
-    const bool rowsWritten =
-        WriteSetting(configPath_, kSection, kTextRowsKey, JoinTexts(rows, kRowSeparator));
+    return JoinTexts(rows, kRowSeparator);
+}
+
+bool HotkeySettings::SaveHotkeySettings() const {
+    const bool keysWritten = WriteSetting(configPath_, kSection, kSlotKeysKey, SlotKeysText());
+    const bool rowsWritten = WriteSetting(configPath_, kSection, kTextRowsKey, TextRowsText());
     return keysWritten && rowsWritten;
+}
+
+bool HotkeySettings::DiffersFromStored() const {
+    return SlotKeysText() != ReadSetting(configPath_, kSection, kSlotKeysKey, kDefaultSlotKeys) ||
+           TextRowsText() != ReadSetting(configPath_, kSection, kTextRowsKey, kDefaultTextRows);
 }
 
 void HotkeySettings::ReleaseAll() {

@@ -104,6 +104,9 @@ public:
     void LoadHotkeySettings();
     // Writes the nine box texts and the rows; true when both keys were written.
     bool SaveHotkeySettings() const;
+    // True when the boxes or the rows are not what the config file holds (changes a close
+    // would save or drop).
+    bool DiffersFromStored() const;
     // The program ends: every slot and row registration is freed (the ticks and statuses go;
     // the key names and rows stay as they are).
     void ReleaseAll();
@@ -114,6 +117,9 @@ public:
 
 private:
     HotkeySlot* SlotAt(int slot);
+    // The stored forms of the nine box texts and of the rows.
+    std::string SlotKeysText() const;
+    std::string TextRowsText() const;
     // Asks the platform, except for a combination without a key, which no system can hold.
     int Register(const KeyCombo& combo);
     void Unregister(int& id);

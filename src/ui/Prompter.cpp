@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vorlane {
 namespace {
@@ -21,6 +22,24 @@ void Prompter::Install(Prompter* prompter) {
 bool DialogPrompter::AskYesNo(QWidget* parent, const QString& text) {
     return QMessageBox::question(parent, QStringLiteral("提醒"), text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+SaveChoice DialogPrompter::AskSaveDiscardCancel(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提醒"), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
 }
 
 QString DialogPrompter::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
@@ -58,6 +77,15 @@ bool ScriptedPrompter::AskYesNo(QWidget*, const QString& text) {
         return false;
     }
     return yesNo_.takeFirst();
+}
+
+SaveChoice ScriptedPrompter::AskSaveDiscardCancel(QWidget*, const QString& text) {
+    questions_.append(text);
+    if (choices_.isEmpty()) {
+        unexpected_.append(text);
+        return SaveChoice::Cancel;
+    }
+    return choices_.takeFirst();
 }
 
 QString ScriptedPrompter::ChooseFolder(QWidget*, const QString& title, const QString&) {

@@ -8,6 +8,9 @@ class QWidget;
 
 namespace vorlane {
 
+// The answer to a question that offers to save before going on.
+enum class SaveChoice { Save, Discard, Cancel };
+
 // The one seam for modal questions and file/folder dialogs, so tests script the answers and no
 // test ever blocks on a dialog. The app installs DialogPrompter; tests install ScriptedPrompter.
 class Prompter {
@@ -16,6 +19,9 @@ public:
 
     // A Yes/No question box titled "提醒". True for Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
+
+    // A question titled "提醒" with the buttons 保存, 不保存 and 取消.
+    virtual SaveChoice AskSaveDiscardCancel(QWidget* parent, const QString& text) = 0;
 
     // A folder browser; an empty text when cancelled.
     virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
@@ -39,6 +45,7 @@ public:
 class DialogPrompter final : public Prompter {
 public:
     bool AskYesNo(QWidget* parent, const QString& text) override;
+    SaveChoice AskSaveDiscardCancel(QWidget* parent, const QString& text) override;
     QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
     QString ChooseSaveFile(QWidget* parent, const QString& proposedPath, const QString& filter,
                            const QString& defaultSuffix) override;
@@ -46,7 +53,8 @@ public:
 };
 
 // Answers from a script, recording every question. A question with no scripted answer gets
-// No / cancel and is recorded as unexpected, so a test fails instead of hanging.
+// No / cancel (取消 for a save question) and is recorded as unexpected, so a test fails
+// instead of hanging.
 class ScriptedPrompter final : public Prompter {
 public:
     ScriptedPrompter();
@@ -54,6 +62,7 @@ public:
 
     void QueueYesNo(bool answer) { yesNo_.append(answer); }
     void QueuePath(const QString& path) { paths_.append(path); }
+    void QueueChoice(SaveChoice choice) { choices_.append(choice); }
 
     const QStringList& questions() const { return questions_; }
     const QStringList& unexpected() const { return unexpected_; }
@@ -64,6 +73,7 @@ public:
     const QList<QUrl>& opened() const { return opened_; }
 
     bool AskYesNo(QWidget* parent, const QString& text) override;
+    SaveChoice AskSaveDiscardCancel(QWidget* parent, const QString& text) override;
     QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override;
     QString ChooseSaveFile(QWidget* parent, const QString& proposedPath, const QString& filter,
                            const QString& defaultSuffix) override;
@@ -72,6 +82,7 @@ public:
 private:
     QList<QUrl> opened_;
     QList<bool> yesNo_;
+    QList<SaveChoice> choices_;
     QStringList paths_;
     QStringList questions_;
     QStringList unexpected_;

@@ -29,6 +29,9 @@ public:
     // unsaved edits.
     virtual void StartRead(SourceKind kind, const std::string& path, const std::string& name,
                            bool byTimer) = 0;
+    // The one gate of every path that replaces the list: true when the list holds no unsaved
+    // edits or the user agrees to replace them (`name` is the source that would replace it).
+    virtual bool MayReplaceList(const std::string& name) = 0;
     // True while a read runs or waits.
     virtual bool ReadBusy() const = 0;
     // Blocks until every queued read is done and applied, handling the window's events.

@@ -1,5 +1,7 @@
 #include "ui/WindowReporter.h"
 
+#include <QTimer>
+
 #include "settings/RunLog.h"
 #include "ui/QtText.h"
 
@@ -7,8 +9,23 @@ namespace vorlane {
 
 WindowReporter::WindowReporter(RunLog* log, QObject* parent) : QObject(parent), log_(log) {}
 
+namespace {
+
+// Progress steps are shown at most this often.
+constexpr qint64 kProgressGapMs = 250;
+
+} // namespace
+
 void WindowReporter::Report(const std::string& message) {
-    if (log_) {
+    Post(message, true);
+}
+
+void WindowReporter::ShowOnly(const std::string& message) {
+    Post(message, false);
+}
+
+void WindowReporter::Post(const std::string& message, bool log) {
+    if (log && log_) {
         log_->Add(message);
     }
     std::uint64_t sequence = 0;
@@ -21,9 +38,6 @@ void WindowReporter::Report(const std::string& message) {
 }
 
 void WindowReporter::ReportProgress(const std::string& message) {
-    if (log_) {
-        log_->Add(message);
-    }
     std::lock_guard lock(mutex_);
     pendingProgress_ = message;
     pendingSequence_ = ++sequence_;
@@ -44,6 +58,12 @@ void WindowReporter::Show(std::uint64_t sequence, const std::string& message) {
 }
 
 void WindowReporter::ShowPendingProgress() {
+    if (lastProgress_.isValid() && lastProgress_.elapsed() < kProgressGapMs) {
+        QTimer::singleShot(static_cast<int>(kProgressGapMs - lastProgress_.elapsed()), this,
+                           [this] { ShowPendingProgress(); });
+        return;
+    }
+    lastProgress_.start();
     std::string message;
     std::uint64_t sequence = 0;
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <cstdint>
@@ -14,8 +15,8 @@ class RunLog;
 
 // The window's report sink: every report goes into the run log at once, from any thread, and
 // to the status bar on the window thread, in the order reports were made. Progress steps are
-// coalesced: when the window thread is busy, only the newest step waiting is shown, so a
-// 40,000-segment read keeps the window fluid while the log still gets every line.
+// shown only, never logged, and coalesced: only the newest step waiting is shown, a few times
+// a second at most, so a 40,000-segment read keeps the window fluid and the log readable.
 class WindowReporter final : public QObject, public ReportSink {
     Q_OBJECT
 
@@ -24,6 +25,9 @@ public:
 
     void Report(const std::string& message) override;
     void ReportProgress(const std::string& message) override;
+    // Shown in the status bar in order with the reports, but not logged (the steps of an
+    // operation that logs one line of its own at its end).
+    void ShowOnly(const std::string& message);
 
 signals:
     // " " followed by the message, on the window thread.
@@ -31,6 +35,7 @@ signals:
 
 private:
     void Show(std::uint64_t sequence, const std::string& message);
+    void Post(const std::string& message, bool log);
     void ShowPendingProgress();
 
     RunLog* const log_;
@@ -40,6 +45,7 @@ private:
     std::string pendingProgress_; // newest progress step not yet shown
     std::uint64_t pendingSequence_ = 0;
     bool progressScheduled_ = false;
+    QElapsedTimer lastProgress_; // window thread: when a step was last shown
 };
 
 } // namespace vorlane

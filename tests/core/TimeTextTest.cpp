@@ -150,3 +150,37 @@ TEST(FirstInvalidRow, FindsTheFirstRowThatCannotBeWritten) {
 
 } // namespace
 } // namespace vorlane
+
+namespace vorlane {
+namespace {
+
+TEST(NormalizeTimeText, TakesShortFieldsAndADotAndGivesTheFullForm) {
+    struct Case {
+        const char* typed;
+        const char* normal; // "" when it is no time
+    };
+    const Case cases[] = {
+        {"00:01:05,300", "00:01:05,300"},
+        {"0:1:5,300", "00:01:05,300"},
+        {"0:01:05.300", "00:01:05,300"},
+        {" 1:2:3.004 ", "01:02:03,004"},
+        {"123:00:01,500", "123:00:01,500"},
+        {"0:1:5,30", ""},
+        {"0:60:00,000", ""},
+        {"0:001:05,300", ""},
+        {"0:1:5;300", ""},
+        {"1:5,300", ""},
+        {"", ""},
+        {"0:1:5.300x", ""},
+    };
+    for (const Case& c : cases) {
+        const auto normal = NormalizeTimeText(c.typed);
+        EXPECT_EQ(normal.value_or(""), c.normal) << c.typed;
+        if (normal) {
+            EXPECT_TRUE(IsValidTimeText(*normal)) << *normal;
+        }
+    }
+}
+
+} // namespace
+} // namespace vorlane

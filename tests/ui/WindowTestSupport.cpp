@@ -83,7 +83,9 @@ WindowFixture::WindowFixture() = default;
 
 WindowFixture::~WindowFixture() {
     if (window_) {
-        window_->close();
+        // The shutdown itself, without the close's question about unsaved work: a test that
+        // ends with edits in the list must not wait on a question nobody answers.
+        window_->ShutDown();
         // The close goes on from the event loop once a running read or overwrite is done.
         WaitFor([this] { return window_->ShutDownDone(); }, 60000);
         window_.reset();

@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/ui/CloseGuard.h"
 #include "app/ui/PreferencesPage.h"
 #include "app/ui/SponsorWindow.h"
 #include "app/ui/WindowLayout.h"
@@ -56,8 +57,8 @@ namespace vorlane {
 namespace {
 
 constexpr int kOverwriteTab = 3;
-// The help file the build puts beside the program.
-constexpr const char* kHelpFile = "README.md";
+// The users' guide the build puts beside the program.
+constexpr const char* kHelpFile = "使用说明.txt";
 
 } // namespace
 
@@ -67,6 +68,7 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent)
     // Created first, so it is the first child to go: its worker stops before the pages and the
     // list it posts to.
     reads_ = new ReadController(session_, this);
+    closeGuard_ = std::make_unique<CloseGuard>(session_, *this, this);
     model_ = new SubtitleTableModel(session_.list, this);
     BuildWindow();
     layout_ = new WindowLayout(*this, *subtitleView_);
@@ -76,9 +78,7 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent)
             &SubtitleView::ReturnQuickButtonsHome);
     // The batch rules apply to every read's fresh tracks before the first is shown.
     reads_->applyRulesAfterRead = [this](TrackStore& store) {
-        if (batchWindow_) {
-            batchWindow_->ApplyAfterRead(store);
-        }
+        return batchWindow_ ? batchWindow_->ApplyAfterRead(store) : 0;
     };
     connect(correctionPage_, &CorrectionPage::moreRequested, this, &MainWindow::ShowBatchWindow);
     connect(preferencesPage_, &PreferencesPage::hotkeySettingsRequested, this,
@@ -91,12 +91,7 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent)
         return assWindow_ ? assWindow_->Settings() : LoadAssSettings(session_.configPath());
     });
     connect(reads_, &ReadController::readStarted, this, &MainWindow::OnReadStarted);
-    connect(reads_, &ReadController::readFinished, this, &MainWindow::OnReadFinished);
-    connect(reads_, &ReadController::readKept, this, &MainWindow::OnReadKept);
-    connect(reads_, &ReadController::timerReadHeld, readPage_,
-            [this](const QString& path, const QString& name) {
-                readPage_->HoldNewerVersion(FromQt(path), FromQt(name));
-            });
+    connect(reads_, &ReadController::readEnded, this, &MainWindow::OnReadEnded);
     connect(readPage_, &ReadPage::newerVersionChanged, readNewerButton_, &QPushButton::setVisible);
     connect(readNewerButton_, &QPushButton::clicked, readPage_, &ReadPage::ReadNewerVersion);
     auto* readNewer = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -262,8 +257,7 @@ void MainWindow::BuildStatusBar() {
     statusVersion_ = new QLabel(QStringLiteral("版本号 Ver"), bar);
     statusVersion_->setFixedWidth(100);
     statusCredit_ = new QLabel(QStringLiteral("帮助"), bar);
-    statusCredit_->setToolTip(
-        QStringLiteral("双击打开说明文件 README.md；双击左侧消息打开运行日志"));
+    statusCredit_->setToolTip(QStringLiteral("双击打开使用说明；双击左侧消息打开运行日志"));
     statusCredit_->setFixedWidth(60);
     readNewerButton_ = new QPushButton(QStringLiteral("读取新版本(F5)"), bar);
     readNewerButton_->setObjectName(QStringLiteral("读取新版本"));
@@ -272,6 +266,13 @@ void MainWindow::BuildStatusBar() {
     readNewerButton_->setFlat(true);
     readNewerButton_->setStyleSheet(QStringLiteral("color: #0050c0; text-decoration: underline;"));
     readNewerButton_->setVisible(false);
+    // The source of the rows shown, apart from the message part, which may speak of another
+    // draft (a failed read, a newer version held back).
+    listSource_ = new QLabel(QStringLiteral("列表：（空）"), bar);
+    listSource_->setObjectName(QStringLiteral("列表来源"));
+    listSource_->setMaximumWidth(170);
+    listSource_->setStyleSheet(QStringLiteral("color: #404040;"));
+    bar->addWidget(listSource_);
     bar->addWidget(statusMessage_, 1);
     bar->addWidget(readNewerButton_);
     bar->addPermanentWidget(statusVersion_);
@@ -348,8 +349,14 @@ void MainWindow::CreateDraftTableWindow() {
     connect(savePage_, &SavePage::autoSaveModeChosen, draftTable_,
             &DraftTableWindow::ApplyAutoSaveMode);
     connect(reads_, &ReadController::readStarted, draftTable_, &DraftTableWindow::OnReadStarted);
-    connect(reads_, &ReadController::readFinished, draftTable_, &DraftTableWindow::OnReadFinished);
+    connect(reads_, &ReadController::readEnded, draftTable_, &DraftTableWindow::OnReadEnded);
     connect(readPage_, &ReadPage::readModeApplied, this, &MainWindow::ShowDraftTableFor);
+    // Another root lists other drafts: a table on screen shows them at once.
+    connect(readPage_, &ReadPage::draftRootChanged, draftTable_, [this] {
+        if (draftTable_->isVisible()) {
+            draftTable_->RequestRefresh();
+        }
+    });
     layout_->SetDraftTableWindow(draftTable_);
     layout_->DockDraftTable(true);
 }
@@ -383,6 +390,7 @@ void MainWindow::CreateSecondaryWindows() {
         batchWindow_ = new BatchEditWindow(session_, std::move(commands), this);
     }
     CreateHotkeyWindow();
+    closeGuard_->SetWindows(savePage_, hotkeyWindow_, assWindow_);
 }
 
 void MainWindow::CreateHotkeyWindow() {
@@ -481,16 +489,24 @@ void MainWindow::ShutDown() {
     if (batchWindow_) {
         batchWindow_->SaveRules();
     }
-    // Styles edited in an open ASS window are kept or dropped as its own close decides.
+    // Styles edited in an open ASS window were saved or dropped by the close's question;
+    // a shutdown begun without it leaves them to the window's own close.
     if (assWindow_ && assWindow_->isVisible()) {
-        assWindow_->close();
+        if (closeConfirmed_) {
+            assWindow_->hide();
+        } else {
+            assWindow_->close();
+        }
     }
-    // No read of the timer starts while the close waits for the one running.
+    // No read of the timer starts while the close waits for the one running, and reads not
+    // begun yet are dropped.
     readPage_->timer()->stop();
+    reads_->CancelPending();
     // The rest runs from the event loop once the read is in, then once the overwrite is done:
     // a wait that spun the loop here would let a drop or a tick run inside the close.
     reads_->WhenIdle([this] {
-        if (!session_.source.currentDraftFile.empty()) {
+        // The list's edits already answered for are not asked about a second time.
+        if (!session_.source.currentDraftFile.empty() && !closeGuard_->ListAnswered()) {
             savePage_->CloseTimeSave();
         }
         // The backup history stays: it is kept across runs for the user to step back with.
@@ -509,6 +525,14 @@ void MainWindow::FinishShutDown() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Nothing unsaved goes without the user's word: the close asks first and may be cancelled.
+    if (!shutDown_ && !shutDownDone_) {
+        if (!closeGuard_->Confirm()) {
+            event->ignore();
+            return;
+        }
+        closeConfirmed_ = true;
+    }
     if (!shutDownDone_) {
         inCloseEvent_ = true;
         ShutDown();
@@ -622,17 +646,29 @@ void MainWindow::ImportDroppedNow(const std::string& file) {
         reads_->StartRead(SourceKind::File, file, name);
         return;
     }
-    session_.source.currentDraftName = name;
     const bool addBehind = Prompter::Current().AskYesNo(this, QStringLiteral("是否向后添加"));
+    // Added behind, the rows stay; else the file's tracks replace the list.
+    if (!addBehind && !MayReplaceList(name)) {
+        return;
+    }
+    session_.source.currentDraftName = name;
     const auto bytes = ReadFileBytes(file);
     auto before = session_.history().CaptureSource();
     listView_->setEnabled(false);
+    int changedByRules = 0;
     const TrackRange range =
         ImportSrt(bytes ? *bytes : std::string(), addBehind, session_.source, session_.list,
-                  session_.reports(), reads_->applyRulesAfterRead);
+                  session_.reports(), [this, &changedByRules](TrackStore& store) {
+                      changedByRules = reads_->applyRulesAfterRead(store);
+                  });
     session_.history().RecordSource("导入字幕", std::move(before));
     listView_->setEnabled(true);
     ShowTrackRange(range);
+    ShowListSource();
+    if (changedByRules > 0) {
+        session_.Report(session_.MessageHead() + "  已按批量修改规则修改" +
+                        std::to_string(changedByRules) + "处");
+    }
 }
 
 bool MainWindow::MayReplaceList(const std::string& name) {
@@ -654,17 +690,34 @@ void MainWindow::OnReadStarted() {
     listView_->setEnabled(false);
 }
 
-void MainWindow::OnReadFinished(const TrackRange& range) {
-    ShowTrackRange(range);
-    listView_->setEnabled(true);
-    savePage_->OnReadFinished(range);
-    if (batchWindow_) {
-        batchWindow_->RefreshPreview();
+void MainWindow::OnReadEnded(const ReadEnd& end) {
+    if (end.kind == ReadEndKind::Replaced) {
+        ShowTrackRange(end.range);
     }
+    listView_->setEnabled(true);
+    switch (end.kind) {
+    case ReadEndKind::Replaced:
+        savePage_->OnReadFinished(end.range);
+        if (batchWindow_) {
+            batchWindow_->RefreshPreview();
+        }
+        break;
+    case ReadEndKind::Held:
+        readPage_->HoldNewerVersion(end.path, end.name);
+        break;
+    case ReadEndKind::Failed:
+    case ReadEndKind::Cancelled:
+        break;
+    }
+    ShowListSource();
 }
 
-void MainWindow::OnReadKept() {
-    listView_->setEnabled(true);
+void MainWindow::ShowListSource() {
+    const std::string shown = session_.list.RowCount() > 0 || session_.source.currentTrack > 0
+                                  ? session_.MessageHead()
+                                  : std::string("（空）");
+    listSource_->setText(ToQt("列表：" + shown));
+    listSource_->setToolTip(listSource_->text());
 }
 
 void MainWindow::OnTrackRequested(int track) {

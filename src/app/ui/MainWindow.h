@@ -17,6 +17,8 @@ class QTableView;
 namespace vorlane {
 
 class AppSession;
+class CloseGuard;
+struct ReadEnd;
 class AssSettingsWindow;
 class BatchEditWindow;
 class CorrectionPage;
@@ -64,7 +66,7 @@ public:
     static QString VersionText();
 
     // The status bar's double click at horizontal position x: the help part and the version
-    // open the README shipped beside the program, the message part the run log.
+    // open the users' guide shipped beside the program, the message part the run log.
     void OpenStatusLink(int x);
 
     AppSession& session() { return session_; }
@@ -114,9 +116,9 @@ public:
     // read the drop waits its turn (drops are taken in the order they came).
     void ImportDroppedFile(const QString& path);
 
-    // Before a read the user asked for replaces the list: true when the list holds no unsaved
+    // The one gate of every path that replaces the list: true when the list holds no unsaved
     // edits or the user agrees to replace them.
-    bool MayReplaceList(const std::string& name);
+    bool MayReplaceList(const std::string& name) override;
 
     // The commands the pages ask of the window.
     void CommitOpenEdit() override;
@@ -156,8 +158,9 @@ private:
     void CreateHotkeyWindow();
     void StopHotkeys();
     void OnReadStarted();
-    void OnReadFinished(const TrackRange& range);
-    void OnReadKept();
+    void OnReadEnded(const ReadEnd& end);
+    // The status bar's 列表来源 names the source of the rows shown.
+    void ShowListSource();
     void OnTrackRequested(int track);
 
     AppSession& session_;
@@ -193,6 +196,7 @@ private:
     HotkeyWindow* hotkeyWindow_ = nullptr;
 
     QLabel* statusMessage_ = nullptr;
+    QLabel* listSource_ = nullptr;
     QLabel* statusVersion_ = nullptr;
     QLabel* statusCredit_ = nullptr;
     QPushButton* readNewerButton_ = nullptr;
@@ -202,6 +206,8 @@ private:
     void ImportDroppedNow(const std::string& file);
     void FinishShutDown();
 
+    std::unique_ptr<CloseGuard> closeGuard_;
+    bool closeConfirmed_ = false;
     bool shutDown_ = false;
     bool shutDownDone_ = false;
     bool inCloseEvent_ = false;

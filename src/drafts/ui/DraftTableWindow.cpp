@@ -284,6 +284,7 @@ void DraftTableWindow::StartBatch(std::deque<DraftTableRow> rows) {
     // The batch keeps its own copy of the drafts: a refresh meanwhile does not change it.
     batch_ = std::move(rows);
     batchTotal_ = static_cast<int>(batch_.size());
+    batchFailed_.clear();
     grid_->setEnabled(false);
     ReadNextInBatch();
 }
@@ -306,8 +307,22 @@ void DraftTableWindow::ReadNextInBatch() {
 }
 
 void DraftTableWindow::EndBatch() {
+    if (batchTotal_ > 0 && batch_.empty()) {
+        const int failed = static_cast<int>(batchFailed_.size());
+        std::string message = "批量解析完成：共" + std::to_string(batchTotal_) + "个草稿，成功" +
+                              std::to_string(batchTotal_ - failed) + "个";
+        if (failed > 0) {
+            message += "，失败" + std::to_string(failed) + "个（";
+            for (std::size_t i = 0; i < batchFailed_.size(); ++i) {
+                message += (i > 0 ? "、" : "") + batchFailed_[i];
+            }
+            message += "）";
+        }
+        session_.Report(message);
+    }
     batch_.clear();
     batchTotal_ = 0;
+    batchFailed_.clear();
     if (commands_.showProgress) {
         commands_.showProgress(QString());
     }
@@ -325,8 +340,11 @@ void DraftTableWindow::OnReadStarted() {
     grid_->setEnabled(false);
 }
 
-void DraftTableWindow::OnReadFinished() {
+void DraftTableWindow::OnReadEnded(const ReadEnd& end) {
     reading_ = false;
+    if (BatchRunning() && end.kind != ReadEndKind::Replaced) {
+        batchFailed_.push_back(end.name);
+    }
     if (BatchRunning()) {
         // The next draft once every handler of this read's end has run (its save among them).
         QTimer::singleShot(0, this, [this] {

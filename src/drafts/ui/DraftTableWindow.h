@@ -11,6 +11,7 @@
 
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/DraftTableLoader.h"
+#include "drafts/ui/ReadController.h"
 
 class QCheckBox;
 class QLabel;
@@ -57,10 +58,11 @@ public:
     bool Refreshing() const { return refreshing_; }
     int RefreshesRun() const { return refreshesRun_; }
 
-    // The reader's start and end: the grid is disabled while a draft is read; the end also
-    // moves a batch on to its next draft.
+    // The reader's start and end: the grid is disabled while a draft is read. Every end,
+    // whatever its outcome, enables it again or moves a batch on to its next draft; a draft
+    // of the batch that could not be read is counted and named when the batch is done.
     void OnReadStarted();
-    void OnReadFinished();
+    void OnReadEnded(const ReadEnd& end);
 
     // Sets the current source to the row's draft and starts its read.
     void ReadDraftRow(int row);
@@ -116,6 +118,7 @@ private:
 
     std::deque<DraftTableRow> batch_; // drafts of the batch still to read
     int batchTotal_ = 0;
+    std::vector<std::string> batchFailed_; // names of the batch's drafts that were not read
     bool reading_ = false;
 };
 

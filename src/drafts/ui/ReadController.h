@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -12,6 +13,24 @@
 namespace vorlane {
 
 class AppSession;
+
+// How a read ended, for everyone who waits on it.
+enum class ReadEndKind {
+    Replaced,  // the read replaced the list (range says what is shown)
+    Failed,    // the source could not be read (or the reader threw): the list is as it was
+    Held,      // a read of the timer found unsaved edits: the newer version waits
+    Cancelled, // the read was dropped before it ran (the window is closing)
+};
+
+// The end of one read: every read asked for ends with exactly one.
+struct ReadEnd {
+    ReadEndKind kind = ReadEndKind::Replaced;
+    TrackRange range; // the shown track's range (Replaced only)
+    SourceKind source = SourceKind::Draft;
+    std::string path; // the document read
+    std::string name; // its name as the messages give it
+    bool byTimer = false;
+};
 
 // Runs reads of drafts and dropped JSON files on one worker thread, one at a time and in the
 // order they were asked for, and hands every change of the window's state to the window
@@ -44,8 +63,12 @@ public:
     void WhenIdle(std::function<void()> then);
 
     // Runs on the window thread after the tracks are in the store and before the first track
-    // is shown: the batch rules that apply after every read.
-    std::function<void(TrackStore&)> applyRulesAfterRead;
+    // is shown: the batch rules that apply after every read. Gives the number of texts they
+    // changed, which the read announces.
+    std::function<int(TrackStore&)> applyRulesAfterRead;
+
+    // Reads not started yet end as cancelled, without reading (the window is closing).
+    void CancelPending();
 
     // Reads one document on the worker (the draft reader; tests put in one that fails).
     using DocumentReader = std::function<DraftReadResult(
@@ -55,20 +78,22 @@ public:
 signals:
     // The read began: the list must be disabled until it ends.
     void readStarted();
-    // The read replaced the list and its first track is shown (range.current 0 when it had
-    // none).
-    void readFinished(const vorlane::TrackRange& range);
-    // The read ended without touching the list (it failed, or it was held back): the list,
-    // its tracks and its history are as they were.
-    void readKept();
-    // A read of the timer found a newer version of a draft while the list held unsaved edits;
-    // it was not taken in.
-    void timerReadHeld(const QString& path, const QString& name);
+    // The one end of every read, whatever its outcome: the list and the draft table are
+    // enabled again and a batch moves on. Only a Replaced end changed the list.
+    void readEnded(const vorlane::ReadEnd& end);
 
 private:
+    struct WorkerResult {
+        DraftReadResult read;
+        bool cancelled = false;
+        int rows = 0;            // rows of all tracks read
+        long long elapsedMs = 0; // the read on the worker
+        std::string lastReport;  // the read's last outcome as reported
+    };
     void RunOnWorker(const ReadRequest& request);
-    void Finish(const ReadRequest& request, DraftReadResult result);
-    void Apply(const ReadRequest& request, DraftReadResult result);
+    void Finish(const ReadRequest& request, WorkerResult result);
+    void Apply(const ReadRequest& request, WorkerResult result);
+    void LogRead(const ReadEnd& end, const WorkerResult& result, int tracks);
     void RunWaitingSteps();
 
     AppSession& session_;
@@ -76,8 +101,10 @@ private:
     std::unique_ptr<ReadQueue> queue_;
     int unapplied_ = 0; // reads asked for whose results the window has not taken in
     std::deque<std::function<void()>> waiting_; // steps queued by WhenIdle
+    std::atomic<bool> cancelPending_{false};
 };
 
 } // namespace vorlane
 
 Q_DECLARE_METATYPE(vorlane::TrackRange)
+Q_DECLARE_METATYPE(vorlane::ReadEnd)

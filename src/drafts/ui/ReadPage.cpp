@@ -22,6 +22,7 @@
 #include "drafts/MigrationJournal.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsFile.h"
+#include "support/Files.h"
 #include "ui/AppSession.h"
 #include "ui/Prompter.h"
 #include "ui/QtText.h"
@@ -125,11 +126,12 @@ ReadPage::ReadPage(AppSession& session, WindowCommands& commands, QWidget* paren
 
     connect(rootPath_, &QLineEdit::textChanged, this, [this, &session](const QString& text) {
         StoreDraftRootText(session.configPath(), rootLock_->isChecked(), FromQt(text));
+        emit draftRootChanged();
     });
     connect(rootLock_, &QCheckBox::clicked, this, [this] { OnLockClicked(true); });
     connect(rootButton_, &QPushButton::clicked, this, &ReadPage::ChooseRootFolder);
     connect(mode_, qOverload<int>(&QComboBox::activated), this, [this, &session](int index) {
-        ApplyReadMode();
+        ChooseReadMode();
         session.WriteSetting(kReadSection, kModeKey, std::to_string(index));
     });
     connect(interval_, &QLineEdit::textChanged, this, [this, &session](const QString& text) {
@@ -152,6 +154,13 @@ void ReadPage::RestoreDraftRoot(const IniDocument& ini) {
     // A migration of the root cut off in an earlier run is completed or rolled back before
     // the first read of the catalog.
     RecoverInterruptedMigration(text, session_.reports());
+    // Nothing would ever be read, and the timer says nothing about a root it cannot list: the
+    // first start (the default root where JianYing is not installed) says what to do.
+    if (!IsFolder(text)) {
+        session_.Report("草稿根目录不存在：" + text +
+                        "。请取消勾选“锁”，输入、用“...”选择或拖入剪映草稿所在的"
+                        " com.lveditor.draft 文件夹");
+    }
 }
 
 void ReadPage::RestoreReadSettings(const IniDocument& ini) {
@@ -169,11 +178,28 @@ void ReadPage::RestoreReadSettings(const IniDocument& ini) {
     filterEmpty_->setChecked(IsTicked(ini.ReadValue(kReadSection, "过滤工程", "假")));
 }
 
+void ReadPage::ChooseReadMode() {
+    // Following the newest draft again is the user's request for a read, which replaces the
+    // list: asked first, as F5 asks, while it holds unsaved edits. On No the mode still
+    // changes, but the read it brings waits as a read of the timer does.
+    bool asked = true;
+    if (Mode() == ReadMode::LatestModified) {
+        commands_.CommitOpenEdit();
+        if (session_.HasUnsavedEdits()) {
+            const DraftCatalog catalog = ReadCatalog(DraftRoot(), Switches());
+            asked = commands_.MayReplaceList(catalog.empty() ? std::string("最新修改的草稿")
+                                                             : catalog.front().name);
+        }
+    }
+    ApplyReadMode();
+    userAskedRead_ = asked;
+}
+
 void ReadPage::ApplyReadMode() {
     const ReadMode mode = Mode();
     scheduler_.ApplyMode(mode);
-    // Putting a mode into effect is the user's request for a read: the next one replaces the
-    // list as asked, and nothing waits any more.
+    // Putting a mode into effect at start is a request for a read: the first one replaces the
+    // list, which holds nothing yet, and nothing waits any more.
     userAskedRead_ = true;
     ForgetNewerVersion();
     interval_->setEnabled(mode == ReadMode::LatestModified);
@@ -275,11 +301,7 @@ void ReadPage::ReadNewerVersion() {
     if (!HasNewerVersion()) {
         return;
     }
-    commands_.CommitOpenEdit();
-    if (session_.HasUnsavedEdits() &&
-        !Prompter::Current().AskYesNo(
-            this, ToQt("列表中有未保存的修改，读取草稿“" + newerName_ +
-                       "”的新版本会替换它们（可先保存或覆写）。现在读取吗？"))) {
+    if (!commands_.MayReplaceList(newerName_)) {
         return;
     }
     commands_.StartRead(SourceKind::Draft, newerDocument_, newerName_, false);

@@ -33,6 +33,9 @@ public:
     void RestoreDraftRoot(const IniDocument& ini);
     void RestoreReadSettings(const IniDocument& ini);
     void ApplyReadMode();
+    // The user picked an item of 读取模式: the mode is put into effect; choosing
+    // "读取最新修改" asks first when the read it brings would replace unsaved edits.
+    void ChooseReadMode();
 
     std::string DraftRoot() const;
     CatalogSwitches Switches() const;
@@ -66,6 +69,8 @@ public:
 signals:
     // The read mode was put into effect: the chosen-draft mode shows the draft table.
     void readModeApplied(vorlane::ReadMode mode);
+    // The text of 草稿路径 changed (typed, chosen, dropped or restored).
+    void draftRootChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

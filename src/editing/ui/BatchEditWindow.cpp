@@ -18,6 +18,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "core/TextCut.h"
 #include "editing/EditHistory.h"
 #include "settings/SettingsFile.h"
 #include "subtitles/ReplacePatterns.h"
@@ -419,14 +422,34 @@ bool BatchEditWindow::ApplyAfterReadEnabled() const {
     return afterRead_->isChecked();
 }
 
-void BatchEditWindow::ApplyAfterRead(TrackStore& store) const {
+namespace {
+
+// The lines of two snapshots that differ, line by line.
+int ChangedLines(std::string_view before, std::string_view after) {
+    const std::vector<std::string_view> a = CutText(before, "\r\n");
+    const std::vector<std::string_view> b = CutText(after, "\r\n");
+    const std::size_t common = std::min(a.size(), b.size());
+    int changed = static_cast<int>(std::max(a.size(), b.size()) - common);
+    for (std::size_t i = 0; i < common; ++i) {
+        changed += a[i] != b[i] ? 1 : 0;
+    }
+    return changed;
+}
+
+} // namespace
+
+int BatchEditWindow::ApplyAfterRead(TrackStore& store) const {
     if (!ApplyAfterReadEnabled() || rules_.Rules().empty()) {
-        return;
+        return 0;
     }
     const PatternList patterns = rules_.Rules().ActivePatterns();
+    int changed = 0;
     for (TrackSnapshot& snapshot : store.All()) {
-        snapshot = ApplyToSnapshotTexts(snapshot, patterns);
+        std::string after = ApplyToSnapshotTexts(snapshot, patterns);
+        changed += ChangedLines(snapshot, after);
+        snapshot = std::move(after);
     }
+    return changed;
 }
 
 bool BatchEditWindow::SaveRules() {

@@ -50,8 +50,8 @@ public:
     void ApplyToAll();
 
     // After a read or an import, before the first track is shown: the ticked rules change the
-    // fresh snapshots when "读取成功后应用列表修改" is ticked.
-    void ApplyAfterRead(TrackStore& store) const;
+    // fresh snapshots when "读取成功后应用列表修改" is ticked. Gives the number of rows changed.
+    int ApplyAfterRead(TrackStore& store) const;
     bool ApplyAfterReadEnabled() const;
 
     // Stores the shown rules under their class and writes section "修改" of the config file.

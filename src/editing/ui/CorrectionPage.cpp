@@ -10,6 +10,7 @@
 
 #include "editing/FilterReplace.h"
 #include "editing/RulePreview.h"
+#include "subtitles/ReplacePatterns.h"
 #include "ui/AppSession.h"
 #include "ui/PageWidgets.h"
 #include "ui/QtText.h"
@@ -125,8 +126,19 @@ void CorrectionPage::PrepareSourceEdit() {
     commands_.WaitForReads();
 }
 
+bool CorrectionPage::PatternCompiles(const char* what, const std::string& pattern) {
+    if (pattern.empty() || !PatternList({pattern}, {std::string()}).empty()) {
+        return true;
+    }
+    session_.Report(std::string(what) + "：表达式无效（“" + pattern + "”），列表未改变");
+    return false;
+}
+
 void CorrectionPage::ApplyFilter() {
     PrepareSourceEdit();
+    if (!PatternCompiles("过滤", FromQt(filterText_->currentText()))) {
+        return;
+    }
     AppSession& session = session_;
     const auto before = SourceSnapshots(session.source, session.list);
     if (vorlane::ApplyFilter(FromQt(filterText_->currentText()), session.source, session.list,
@@ -137,6 +149,9 @@ void CorrectionPage::ApplyFilter() {
 
 void CorrectionPage::ApplyReplace() {
     PrepareSourceEdit();
+    if (!PatternCompiles("替换", FromQt(findText_->text()))) {
+        return;
+    }
     AppSession& session = session_;
     const auto before = SourceSnapshots(session.source, session.list);
     if (vorlane::ApplyReplace(FromQt(findText_->text()), FromQt(replaceText_->text()),

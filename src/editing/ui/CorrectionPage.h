@@ -41,6 +41,8 @@ signals:
     void moreRequested();
 
 private:
+    // True when the pattern compiles (or is empty); else says "表达式无效" and gives false.
+    bool PatternCompiles(const char* what, const std::string& pattern);
     // Filter and replace work on the rows as the user sees them and on the tracks a finished
     // read left, never on a source a read is about to replace.
     void PrepareSourceEdit();

@@ -176,7 +176,7 @@ std::string SubtitleView::TimeRefusal(int row, int column, const std::string& te
     const std::string where = "第" + std::to_string(row + 1) + "行";
     if (!IsValidTimeText(text)) {
         return where + (column == kColumnStart ? "开始" : "结束") + "时间“" + text +
-               "”无效，未修改：时间应写作 时:分:秒,毫秒（如 00:01:05,300）";
+               "”无效，未修改：" + std::string(kTimeTextForm);
     }
     // The other end is compared only when it is itself a time (an imported row may hold any
     // text there).
@@ -204,7 +204,13 @@ void SubtitleView::Commit(FocusAfterCommit focus) {
     editing_ = false;
     // The editor writes into the cell it was opened on, whatever moved the CurrentCell since.
     // A time it cannot take is refused: the cell keeps its value and the status bar says why.
-    const std::string text = FromQt(editor_->text());
+    std::string text = FromQt(editor_->text());
+    // A time typed with short fields or a "." is taken in its full form.
+    if (editCell_.column == kColumnStart || editCell_.column == kColumnEnd) {
+        if (const auto normal = NormalizeTimeText(text)) {
+            text = *normal;
+        }
+    }
     const std::string refusal = TimeRefusal(editCell_.row, editCell_.column, text);
     if (refusal.empty()) {
         CommitCell(session_.list, editCell_.row, editCell_.column, text, &session_.history());

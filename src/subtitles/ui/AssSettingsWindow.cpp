@@ -178,15 +178,29 @@ void AssSettingsWindow::RunRowCommand(bool (AssStyleList::*command)(int)) {
     }
 }
 
+bool AssSettingsWindow::HasUnsavedChanges() const {
+    return !(styles_ == LoadAssStyles(session_.configPath()));
+}
+
+bool AssSettingsWindow::SavesWithoutAsking() const {
+    return noQuestion_->isChecked();
+}
+
+bool AssSettingsWindow::StoreStyles() {
+    if (StoreAssStyles(session_.configPath(), styles_)) {
+        return true;
+    }
+    session_.Report("ASS样式未能写入配置文件");
+    return false;
+}
+
 void AssSettingsWindow::closeEvent(QCloseEvent* event) {
     if (!noQuestion_->isChecked() &&
         !Prompter::Current().AskYesNo(this, QStringLiteral("是否保存字幕样式"))) {
         styles_ = LoadAssStyles(session_.configPath());
         FillList();
     }
-    if (!StoreAssStyles(session_.configPath(), styles_)) {
-        session_.Report("ASS样式未能写入配置文件");
-    }
+    StoreStyles();
     hide();
     event->ignore();
 }

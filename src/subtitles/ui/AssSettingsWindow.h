@@ -30,6 +30,13 @@ public:
     AssSettings Settings() const;
     const AssStyleList& styles() const { return styles_; }
 
+    // The styles differ from the config file's (the fades are stored as they change).
+    bool HasUnsavedChanges() const;
+    // True when closing stores the styles without asking (关闭保存无提示).
+    bool SavesWithoutAsking() const;
+    // Writes the styles to the config file; a failure is reported.
+    bool StoreStyles();
+
     // The button 粘贴: a clipboard text beginning with "Style: " goes into the edit box.
     void Paste();
     // The button 导入: the edit box's style replaces the row of its name or is appended.

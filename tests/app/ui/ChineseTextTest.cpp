@@ -1,7 +1,9 @@
 // Qt's own texts (standard buttons, dialogs) in Chinese once the program's translation is in.
 #include <QCoreApplication>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
@@ -12,8 +14,23 @@
 namespace vorlane {
 namespace {
 
+TEST(ChineseTexts, TheLocaleIsChineseWhateverTheSystemsIs) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    UseChineseLocale();
+    const QLocale locale;
+    EXPECT_EQ(locale.language(), QLocale::Chinese);
+    EXPECT_EQ(locale.territory(), QLocale::China);
+    // Dates as the file dialog's date column shows them.
+    EXPECT_TRUE(
+        locale.toString(QDate(2026, 3, 5), QLocale::LongFormat).contains(QStringLiteral("月")));
+    QLocale::setDefault(before);
+}
+
 TEST(ChineseTexts, StandardButtonsAndDialogsSpeakChinese) {
+    const QLocale before;
     QTranslator* translator = InstallQtChineseTranslation(*QCoreApplication::instance());
+    QLocale::setDefault(before);
     if (!translator) {
         GTEST_SKIP() << "Qt's Chinese translation (qtbase_zh_CN.qm) is not installed";
     }

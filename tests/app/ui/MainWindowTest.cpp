@@ -51,6 +51,15 @@ TEST(MainWindowStartUp, WithoutConfigUsesTheDefaultsAndLocksTheRoot) {
     EXPECT_EQ(Control<TrackSelector>(&window, "字幕轨")->value(), 0);
     EXPECT_NE(Control<QLabel>(&window, "反馈标签"), nullptr);
     EXPECT_FALSE(Control<QLabel>(&window, "反馈标签")->isVisible());
+    // The default root does not exist here: the status bar names it and says what to do.
+    if (!IsFolder(DefaultDraftRoot())) {
+        EXPECT_TRUE(test::WaitFor([&] {
+            const QString status = test::StatusText(window);
+            return status.contains(QStringLiteral("草稿根目录不存在")) &&
+                   status.contains(QString::fromStdString(DefaultDraftRoot())) &&
+                   status.contains(QStringLiteral("取消勾选“锁”"));
+        })) << test::StatusText(window).toStdString();
+    }
 }
 
 TEST(MainWindowRead, ReadsTheNewestDraftOnTheFirstTickAndSwitchesTracks) {
@@ -140,8 +149,10 @@ TEST(MainWindowDrop, AJsonFileIsReadLikeADraftWithTheFilePrefix) {
     EXPECT_EQ(window.session().list.RowCount(), 4);
     window.session().runLog().Flush();
     const std::string log = GbkToText(test::ReadAll(fixture / "run.log"));
-    EXPECT_NE(log.find("文件：导出  字幕轨1解析成功！[ 4/ 4]"), std::string::npos);
-    EXPECT_NE(log.find("文件：导出  读取中"), std::string::npos);
+    // One line for the read, with its tracks, rows and time; its steps are only shown.
+    EXPECT_NE(log.find("文件：导出  读取成功：1条字幕轨，共4行，用时"), std::string::npos);
+    EXPECT_EQ(log.find("解析"), std::string::npos);
+    EXPECT_EQ(log.find("读取中"), std::string::npos);
 }
 
 } // namespace

@@ -196,13 +196,13 @@ TEST_F(ReadSafety, StatusLinksOpenOnlyTheShippedHelpAndTheRunLog) {
     EXPECT_TRUE(StatusHas("未找到说明文件"));
     EXPECT_TRUE(fixture_.prompter().opened().isEmpty());
 
-    test::WriteAll(fixture_ / "README.md", "# help");
+    test::WriteAll(fixture_ / "使用说明.txt", "使用说明");
     window_->OpenStatusLink(w - 10);
     window_->OpenStatusLink(w - 100);
     window_->OpenStatusLink(10);
     const QList<QUrl>& opened = fixture_.prompter().opened();
     ASSERT_EQ(opened.size(), 3);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(fixture_ / "README.md")));
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(fixture_ / "使用说明.txt")));
     EXPECT_EQ(opened[1], opened[0]);
     EXPECT_EQ(opened[2].toLocalFile().toStdString(), session().runLogPath());
     for (const QUrl& url : opened) {

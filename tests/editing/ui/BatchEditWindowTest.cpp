@@ -338,6 +338,9 @@ TEST(BatchAfterRead, TheRulesApplyToEveryReadBeforeTheFirstSaveWhenTheBoxIsTicke
         const std::string srt = test::ReadAll(out + ReadCatalog(root).front().name + ".srt");
         EXPECT_NE(srt.find("啊"), std::string::npos);
         EXPECT_EQ(srt.find("嗯") == std::string::npos, ticked);
+        // The rules applied after the read are announced with the rows they changed.
+        EXPECT_EQ(test::RunLogText(window).find("已按批量修改规则修改") != std::string::npos,
+                  ticked);
     }
 }
 

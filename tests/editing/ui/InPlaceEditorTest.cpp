@@ -57,6 +57,10 @@ TEST(InPlaceEditor, TimeCellsRefuseTextsThatAreNoTimeOrPutTheEndBeforeTheStart) 
         {"end before start", kColumnEnd, "00:00:00,500", "00:00:02,000", "结束时间早于开始时间"},
         {"start after end", kColumnStart, "00:00:03,000", "00:00:01,000", "结束时间早于开始时间"},
         {"valid start", kColumnStart, "00:00:01,500", "00:00:01,500", ""},
+        // Short fields and a "." are taken in the full form; the message names the form.
+        {"short fields and a dot", kColumnStart, "0:0:1.250", "00:00:01,250", ""},
+        {"a dot, seconds of three digits", kColumnStart, "0:00:001.250", "00:00:01,000",
+         "毫秒前可用“,”或“.”"},
         {"end equal to start", kColumnEnd, "00:00:01,000", "00:00:01,000", ""},
     };
     for (const Case& c : cases) {
