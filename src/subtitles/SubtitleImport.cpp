@@ -37,10 +37,6 @@ std::string LineList(const std::vector<int>& lines) {
 } // namespace
 
 std::optional<SubtitleFileKind> SubtitleKindOfPath(std::string_view path) {
-    const std::string lower = AsciiLower(path);
-    if (lower.find(".srt") != std::string::npos) {
-        return SubtitleFileKind::Srt;
-    }
     const std::string extension = AsciiLower(ExtensionOf(path));
     if (extension == ".vtt") {
         return SubtitleFileKind::WebVtt;
@@ -50,6 +46,9 @@ std::optional<SubtitleFileKind> SubtitleKindOfPath(std::string_view path) {
     }
     if (extension == ".lrc") {
         return SubtitleFileKind::Lrc;
+    }
+    if (AsciiLower(path).find(".srt") != std::string::npos) {
+        return SubtitleFileKind::Srt;
     }
     return std::nullopt;
 }

@@ -20,9 +20,9 @@ enum class SubtitleFileKind {
     Lrc,
 };
 
-// The kind of a subtitle file by its name: ".srt" anywhere in the path (letter case ignored,
-// as drops have always been told), else the extension .vtt, .ass, .ssa or .lrc. Nothing for
-// other files.
+// The kind of a subtitle file by its name (letter case ignored): the extension .vtt, .ass, .ssa
+// or .lrc, else ".srt" anywhere in the path, as drops have always been told. Nothing for other
+// files.
 std::optional<SubtitleFileKind> SubtitleKindOfPath(std::string_view path);
 
 // What reading a subtitle file came to.

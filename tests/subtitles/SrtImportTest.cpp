@@ -180,6 +180,7 @@ TEST(ClassifyDrop, SrtBeforeJsonAnywhereInThePath) {
         // The new kinds go by the extension alone: a folder's name does not count.
         {"/home/u/.assets/draft_content.json", DropAction::ReadJson},
         {"/home/u/a.lrc.bak", DropAction::Ignore},
+        {"/home/u/x.srt.d/song.lrc", DropAction::ImportSubtitles},
         {"", DropAction::Ignore},
     };
     for (const auto& c : cases) {

@@ -140,6 +140,10 @@ TEST(ReadSubtitleFile, KindByNameAndAMissingFile) {
     EXPECT_EQ(ReadSubtitleFile(dir / "b.lrc").snapshot, "00:00:01,000||00:00:02,000||l");
     EXPECT_EQ(ReadSubtitleFile(dir / "c.ssa").snapshot, "00:00:01,000||00:00:02,000||s");
     EXPECT_EQ(ReadSubtitleFile(dir / "d.txt").snapshot, "00:00:01,000||00:00:02,000||t");
+    // The extension wins over ".srt" elsewhere in the path.
+    EXPECT_EQ(SubtitleKindOfPath("/u/x.srt.d/song.LRC"), SubtitleFileKind::Lrc);
+    EXPECT_EQ(SubtitleKindOfPath("/u/x.srt.d/notes.txt"), SubtitleFileKind::Srt);
+    EXPECT_EQ(SubtitleKindOfPath("/u/notes.txt"), std::nullopt);
     const SubtitleFileRead missing = ReadSubtitleFile(dir / "missing.srt");
     EXPECT_EQ(missing.outcome, SubtitleReadOutcome::Unreadable);
     EXPECT_EQ(SubtitleReadReport(missing), "  读取失败(文件不存在)！");
