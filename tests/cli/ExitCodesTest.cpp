@@ -28,6 +28,7 @@ TEST(CliExitCodes, EveryCommandOverEveryKindOfInput) {
     test::WriteAll(dir / "damaged.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xFF\x81\r\n");
     test::WriteAll(dir / "cueless.srt", "h4g8XOe61B0b0IMRMLzcc3jJ8IBRca+gm4ja8tX5\n");
     std::filesystem::create_directories(dir / "backups");
+    test::WriteAll(dir / "damaged root/root_meta_info.json", R"({"all_draft_store":[{"dra)");
 
     const auto draft = [&](const char* kind) {
         return ShellQuote(dir / (std::string(kind) + "/draft_content.json"));
@@ -83,6 +84,8 @@ TEST(CliExitCodes, EveryCommandOverEveryKindOfInput) {
          true},
 
         {"restore " + draft("missing") + backups, 1, "no backup", false},
+        {"catalog " + ShellQuote(dir / "good"), 0, "", false},
+        {"catalog " + ShellQuote(dir / "damaged root"), 1, "cannot read the catalog", false},
         {"catalog " + ShellQuote(dir / "no such root"), 1, "no such folder", false},
     };
     for (const auto& c : cases) {
