@@ -1,15 +1,23 @@
-// The small parsers of outside text, one per target (VORLANE_FUZZ_TEXT picks which): SRT
-// files, settings documents, key names, time texts and stored snippets. Each must take any
-// bytes without a crash, and what it writes must read back as written.
+// The small parsers of outside text, one per target (VORLANE_FUZZ_TEXT picks which): subtitle
+// files (SRT, WebVTT, ASS, LRC) and their decoding, settings documents, key names, time texts
+// and stored snippets. Each must take any bytes without a crash, and what it writes must read
+// back as written.
 #include "FuzzSupport.h"
+#include "core/SnapshotLine.h"
+#include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "hotkeys/KeyNames.h"
 #include "hotkeys/SnippetEscaping.h"
 #include "settings/IniDocument.h"
+#include "subtitles/AssImport.h"
+#include "subtitles/LrcImport.h"
 #include "subtitles/SrtImport.h"
+#include "subtitles/SubtitleImport.h"
 #include "support/Encoding.h"
 #include "support/Gbk.h"
+#include "support/TextDecoding.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -17,10 +25,53 @@ namespace {
 using namespace vorlane;
 using vorlane::fuzz::Check;
 
+// Every row of a parsed subtitle file has times a file and a draft can take: the parsers
+// write them in one form, whatever the file held.
+void CheckCues(const ParsedCues& parsed) {
+    Check(!parsed.snapshot.ends_with("\r\n"), "no row break after the last row");
+    if (parsed.snapshot.empty()) {
+        return;
+    }
+    ForEachPiece(parsed.snapshot, "\r\n", [](std::string_view line) {
+        const SnapshotFields fields = ParseSnapshotLine(line);
+        Check(fields.complete, "every row has its three fields");
+        Check(IsValidTimeText(fields.start) && IsValidTimeText(fields.end),
+              "every row's times are valid time texts");
+    });
+    Check(std::is_sorted(parsed.unreadTimeLines.begin(), parsed.unreadTimeLines.end()),
+          "skipped cues are listed in file order");
+}
+
 [[maybe_unused]] void Srt(std::string_view bytes) {
-    const TrackSnapshot snapshot = ParseSrt(bytes);
-    Check(!snapshot.ends_with("\r\n"), "no row break after the last row");
-    (void)FirstInvalidRow(snapshot);
+    CheckCues(ParseSrtText(bytes));
+    (void)FirstInvalidRow(ParseSrt(bytes));
+}
+
+[[maybe_unused]] void Vtt(std::string_view bytes) {
+    CheckCues(ParseWebVttText(bytes));
+}
+
+[[maybe_unused]] void Ass(std::string_view bytes) {
+    CheckCues(ParseAssText(bytes));
+}
+
+[[maybe_unused]] void Lrc(std::string_view bytes) {
+    CheckCues(ParseLrcText(bytes));
+}
+
+// Decoding never lets bytes through that are not text: a decoded text is clean UTF-8.
+[[maybe_unused]] void Decode(std::string_view bytes) {
+    const DecodedText decoded = DecodeSubtitleText(bytes);
+    if (decoded.ok) {
+        Check(IsCleanUtf8(decoded.text), "a decoded text is UTF-8 without zero characters");
+        Check(!decoded.encoding.empty(), "a decoded text names its encoding");
+    } else {
+        Check(decoded.text.empty(), "a refused text gives nothing");
+    }
+    const SubtitleFileRead read = ReadSubtitleBytes(SubtitleFileKind::Srt, bytes);
+    Check(SubtitleReadFailed(read) == read.snapshot.empty() ||
+              read.outcome == SubtitleReadOutcome::Empty,
+          "a read fails exactly when it gives no rows");
 }
 
 [[maybe_unused]] void Ini(std::string_view bytes) {

@@ -1,10 +1,14 @@
 #include <iostream>
+#include <utility>
 
 #include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
 #include "cli/CliReporter.h"
+#include "core/JianYingFiles.h"
+#include "core/JsonDoc.h"
 #include "drafts/DraftCatalog.h"
 #include "drafts/MigrationJournal.h"
+#include "support/Encoding.h"
 #include "support/Files.h"
 
 namespace vorlane::cli {
@@ -31,7 +35,25 @@ int RunCatalog(const std::vector<std::string>& argv) {
     switches.readOld = !args.Has("--no-old");
     switches.readNew = !args.Has("--no-new");
     switches.filterEmpty = args.Has("--filter");
-    for (const DraftEntry& entry : ReadCatalog(root, switches)) {
+    const DraftCatalog catalog = ReadCatalog(root, switches);
+    if (catalog.empty()) {
+        // An empty list is true of a root without drafts, not of one whose catalog is damaged.
+        for (const auto& [wanted, file] : {std::pair{switches.readOld, kOldCatalogFile},
+                                           std::pair{switches.readNew, kNewCatalogFile}}) {
+            const std::string path = JoinPath(root, file);
+            if (!wanted || !IsFile(path)) {
+                continue;
+            }
+            const auto bytes = ReadFileBytes(path);
+            JsonDoc doc;
+            if (!bytes || !doc.Parse(Utf8ToText(*bytes))) {
+                std::cerr << "vorlane-cli: cannot read the catalog " << path
+                          << " (damaged or not JSON)\n";
+                return kExitFailure;
+            }
+        }
+    }
+    for (const DraftEntry& entry : catalog) {
         std::cout << entry.modified << '\t' << entry.name << '\t' << entry.document << '\n';
     }
     std::cout.flush();

@@ -8,7 +8,7 @@
 #include "core/TrackSwitch.h"
 #include "drafts/DraftReader.h"
 #include "editing/BatchRules.h"
-#include "subtitles/SrtImport.h"
+#include "subtitles/SubtitleImport.h"
 #include "subtitles/SubtitleSaver.h"
 #include "support/Files.h"
 
@@ -33,17 +33,24 @@ std::optional<SubtitleFormat> FormatNamed(const std::string& name) {
     return std::nullopt;
 }
 
-// The source a save would see after FILE was read: an .srt file imported as the only track,
+// The source a save would see after FILE was read: a subtitle file imported as the only track,
 // anything else read as a draft's timeline document, whose canvas then sizes the ASS header.
-void BuildSource(const std::string& path, const std::string& bytes, SourceState& state,
-                 SubtitleList& list, ReportSink& reports) {
+// False when FILE could not be read; the reader has said why.
+bool BuildSource(const std::string& path, SourceState& state, SubtitleList& list,
+                 ReportSink& reports) {
     state.currentDraftName = BaseNameWithoutExtension(path);
-    if (ClassifyDrop(path) == DropAction::ImportSrt) {
-        ImportSrt(bytes, false, state, list, reports);
-    } else {
-        state.currentDraftFile = path;
-        ReadSubtitles(SourceKind::File, path, state, list, reports);
+    if (SubtitleKindOfPath(path)) {
+        SubtitleFileRead read = ReadSubtitleFile(path);
+        const bool failed = SubtitleReadFailed(read);
+        ImportSubtitles(std::move(read), false, state, list, reports);
+        return !failed;
     }
+    state.currentDraftFile = path;
+    ReadOutcome outcome = ReadOutcome::NoTracks;
+    ReadHooks hooks;
+    hooks.readEnded = [&outcome](ReadOutcome ended) { outcome = ended; };
+    ReadSubtitles(SourceKind::File, path, state, list, reports, hooks);
+    return !ReadFailed(outcome);
 }
 
 // Shows track `track` (clamped to the tracks there are), as the track selector would.
@@ -101,8 +108,7 @@ int RunExport(const std::vector<std::string>& argv) {
         return UsageError("export", "--class needs --rules CONFIG");
     }
     const std::string& path = args.positional()[0];
-    const auto bytes = IsFile(path) ? ReadFileBytes(path) : std::nullopt;
-    if (!bytes) {
+    if (!IsFile(path) || !CanReadFile(path)) {
         std::cerr << "vorlane-cli: cannot read " << path << "\n";
         return kExitFailure;
     }
@@ -110,7 +116,9 @@ int RunExport(const std::vector<std::string>& argv) {
     CliReporter reporter;
     SourceState state;
     SubtitleList list;
-    BuildSource(path, *bytes, state, list, reporter);
+    if (!BuildSource(path, state, list, reporter)) {
+        return kExitFailure;
+    }
     if (const auto config = args.Value("--rules")) {
         const int shown = ApplyRules(*config, args.Value("--class").value_or(""), state, list);
         if (shown != kExitOk) {
@@ -121,9 +129,10 @@ int RunExport(const std::vector<std::string>& argv) {
         ShowTrack(*track, state, list);
     }
 
-    // A save of a list without rows does nothing; neither does the export.
+    // A save of a list without rows writes nothing; the export says so and fails.
     if (list.RowCount() == 0) {
-        return kExitOk;
+        std::cerr << "vorlane-cli: no subtitles in " << path << ", nothing written\n";
+        return kExitFailure;
     }
     // Rows whose times a file cannot hold are never written, as a save writes none.
     if (const std::string invalid = InvalidRowsOf(*format, state, list); !invalid.empty()) {
@@ -152,7 +161,8 @@ const CommandRegistration kRegistration({
     "export",
     "export FILE --format srt|ass|bcc|lrc|txt|timed [--track N] [--keep-breaks] [--out PATH] "
     "[--rules CONFIG [--class NAME]]",
-    "Writes the subtitles of a draft's timeline document or an .srt file as a save would "
+    "Writes the subtitles of a draft's timeline document or a subtitle file (.srt, .vtt, .ass, "
+    ".ssa, .lrc) as a save would "
     "(ASS with the default styles and fades); to PATH or stdout. With --rules, the ticked "
     "batch rules of a class (default 默认) in a Vorlane config file apply to every track first.",
     RunExport,

@@ -1,132 +1,178 @@
 #include "subtitles/SrtImport.h"
 
-#include <algorithm>
-#include <cctype>
+#include <optional>
 #include <string>
+#include <utility>
 
-#include "core/SnapshotLine.h"
 #include "core/SubtitleText.h"
-#include "core/TextCut.h"
-#include "support/Encoding.h"
+#include "support/TextDecoding.h"
 
 namespace vorlane {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kCrLf = "\r\n";
+struct CueTimes {
+    std::string start;
+    std::string end;
+};
 
-std::string_view TrimSpaces(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
+// The times of a timing line: the start before "-->", the end the first word after it.
+std::optional<CueTimes> ReadTimingLine(std::string_view line) {
+    const auto arrow = line.find("-->");
+    if (arrow == std::string_view::npos) {
+        return std::nullopt;
     }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    const std::string_view after = TrimBlanks(line.substr(arrow + 3));
+    auto start = CueTimeText(TrimBlanks(line.substr(0, arrow)));
+    auto end = CueTimeText(after.substr(0, after.find_first_of(" \t")));
+    if (!start || !end) {
+        return std::nullopt;
+    }
+    return CueTimes{std::move(*start), std::move(*end)};
 }
 
-bool EndsWithLineBreak(const std::string& text) {
-    return text.size() >= kCrLf.size() && text.ends_with(kCrLf);
+bool IsIndexLine(std::string_view line) {
+    line = TrimBlanks(line);
+    return !line.empty() && line.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
+bool StartsBlock(std::string_view line, std::string_view keyword) {
+    return line.starts_with(keyword) &&
+           (line.size() == keyword.size() || line[keyword.size()] == ' ' ||
+            line[keyword.size()] == '\t');
+}
+
+// WebVTT cue text without its tags, with the character references a cue may hold decoded.
+std::string VttCueText(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == '<') {
+            const auto close = line.find('>', i);
+            if (close == std::string_view::npos) {
+                out.append(line.substr(i));
+                break;
+            }
+            i = close + 1;
+            continue;
+        }
+        if (line[i] == '&') {
+            static const std::pair<std::string_view, std::string_view> kReferences[] = {
+                {"&amp;", "&"},      {"&lt;", "<"},       {"&gt;", ">"},    {"&nbsp;", "\xC2\xA0"},
+                {"&lrm;", "\u200E"}, {"&rlm;", "\u200F"}, {"&quot;", "\""}, {"&apos;", "'"},
+            };
+            bool decoded = false;
+            for (const auto& [reference, character] : kReferences) {
+                if (line.substr(i).starts_with(reference)) {
+                    out.append(character);
+                    i += reference.size();
+                    decoded = true;
+                    break;
+                }
+            }
+            if (decoded) {
+                continue;
+            }
+        }
+        out.push_back(line[i]);
+        ++i;
+    }
+    return out;
+}
+
+bool IsWebVtt(std::string_view text) {
+    return text.starts_with("WEBVTT") && (text.size() == 6 || text[6] == ' ' || text[6] == '\t' ||
+                                          text[6] == '\r' || text[6] == '\n');
+}
+
+ParsedCues ParseCues(std::string_view text, bool webVtt) {
+    const std::vector<std::string_view> lines = TextLines(text);
+    ParsedCues parsed;
+    parsed.snapshot.reserve(text.size());
+    enum class State { Between, InCue, Skipping };
+    State state = State::Between;
+    // Not an optional: GCC 12 takes the moved-into strings for uninitialised.
+    CueTimes cue;
+    bool haveCue = false;
+    std::string cueText;
+    bool firstTextLine = true;
+    const auto endCue = [&] {
+        if (haveCue) {
+            AppendCue(parsed.snapshot, cue.start, cue.end, cueText);
+            haveCue = false;
+        }
+    };
+    std::size_t first = 0;
+    if (IsWebVtt(text)) {
+        // The header block: "WEBVTT" and what follows it up to the first blank line.
+        while (first < lines.size() && !TrimBlanks(lines[first]).empty()) {
+            ++first;
+        }
+    }
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (TrimBlanks(line).empty()) {
+            endCue();
+            state = State::Between;
+            continue;
+        }
+        if (webVtt && state == State::Between &&
+            (StartsBlock(line, "NOTE") || StartsBlock(line, "STYLE") ||
+             StartsBlock(line, "REGION"))) {
+            state = State::Skipping;
+            continue;
+        }
+        if (line.find("-->") != std::string_view::npos) {
+            if (auto times = ReadTimingLine(line)) {
+                endCue();
+                cue = std::move(*times);
+                haveCue = true;
+                cueText.clear();
+                firstTextLine = true;
+                state = State::InCue;
+                continue;
+            }
+            if (state != State::InCue) {
+                parsed.unreadTimeLines.push_back(static_cast<int>(i + 1));
+                state = State::Skipping;
+                continue;
+            }
+        }
+        if (state != State::InCue) {
+            continue; // index lines, cue identifiers, a skipped cue's text
+        }
+        // The next cue's index without a blank line before it.
+        if (IsIndexLine(line) && i + 1 < lines.size() && ReadTimingLine(lines[i + 1])) {
+            endCue();
+            state = State::Between;
+            continue;
+        }
+        if (!firstTextLine) {
+            cueText.append(kLineBreakMarker);
+        }
+        cueText.append(webVtt ? VttCueText(line) : std::string(line));
+        firstTextLine = false;
+    }
+    endCue();
+    return parsed;
 }
 
 } // namespace
 
+ParsedCues ParseSrtText(std::string_view text) {
+    return ParseCues(text, IsWebVtt(text));
+}
+
+ParsedCues ParseWebVttText(std::string_view text) {
+    return ParseCues(text, true);
+}
+
 TrackSnapshot ParseSrt(std::string_view fileBytes) {
-    if (fileBytes.starts_with(kByteOrderMark)) {
-        fileBytes.remove_prefix(kByteOrderMark.size());
+    const DecodedText decoded = DecodeSubtitleText(fileBytes);
+    if (!decoded.ok) {
+        return {};
     }
-    // Clean UTF-8, as nearly every file is, is read where it lies; anything else is decoded.
-    std::string decoded;
-    std::string_view text = fileBytes;
-    if (!IsCleanUtf8(fileBytes)) {
-        decoded = Utf8ToText(fileBytes);
-        text = decoded;
-    }
-
-    TrackSnapshot snapshot;
-    snapshot.reserve(text.size()); // a row is shorter than its cue
-    bool inCue = false;
-    bool firstTextLine = false;
-    // Ends the row being built, once: a row never gets a second CR LF, so blank-line runs and
-    // cue lines that follow a text line directly both leave exactly one row per cue.
-    const auto endRow = [&snapshot] {
-        if (!snapshot.empty() && !EndsWithLineBreak(snapshot)) {
-            snapshot.append(kCrLf);
-        }
-    };
-    // Cutting at LF and dropping one CR before it reads CR LF and LF-only files alike.
-    ForEachPiece(text, "\n", [&](std::string_view line) {
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        if (line.empty()) {
-            endRow();
-            inCue = false;
-        } else if (FindText(line, "-->") != std::string_view::npos) {
-            endRow();
-            const auto times = CutText(line, "-->");
-            // The row's head, start and end with their separators; its text lines follow.
-            AppendSnapshotLine(snapshot, TrimSpaces(times.empty() ? std::string_view() : times[0]),
-                               TrimSpaces(times.size() < 2 ? std::string_view() : times[1]), {});
-            inCue = true;
-            firstTextLine = true;
-        } else if (inCue) {
-            if (!firstTextLine) {
-                snapshot.append(kLineBreakMarker);
-            }
-            snapshot.append(line);
-            firstTextLine = false;
-        }
-    });
-    if (EndsWithLineBreak(snapshot)) {
-        snapshot.resize(snapshot.size() - kCrLf.size());
-    }
-    return snapshot;
-}
-
-TrackRange ImportSrt(std::string_view fileBytes, bool addBehind, SourceState& state,
-                     SubtitleList& list, ReportSink& reports,
-                     const std::function<void(TrackStore&)>& applyRulesAfterRead) {
-    if (state.currentTrack != 0) {
-        state.store.Set(state.currentTrack, list.RenderSnapshot());
-    }
-    list.Clear();
-    state.sourcePrefix = SourcePrefixOf(SourceKind::File);
-
-    if (addBehind) {
-        state.currentTrack = std::clamp(state.currentTrack, 0, state.store.Count()) + 1;
-        state.store.Insert(state.currentTrack, {});
-    } else {
-        state.store.Clear();
-        state.store.Resize(1);
-        state.currentTrack = 1;
-    }
-
-    state.store.Set(state.currentTrack, ParseSrt(fileBytes));
-    if (!fileBytes.empty() && fileBytes != kByteOrderMark) {
-        reports.Report(state.sourcePrefix + state.currentDraftName + "  解析成功！");
-    }
-    if (applyRulesAfterRead) {
-        applyRulesAfterRead(state.store);
-    }
-    list.LoadTrack(state.store.Get(state.currentTrack));
-    return TrackRange{1, state.store.Count(), state.currentTrack};
-}
-
-DropAction ClassifyDrop(std::string_view path) {
-    const std::string lower = AsciiLower(path);
-    if (lower.find(".srt") != std::string::npos) {
-        return DropAction::ImportSrt;
-    }
-    if (lower.find(".json") != std::string::npos) {
-        return DropAction::ReadJson;
-    }
-    return DropAction::Ignore;
+    return ParseSrtText(decoded.text).snapshot;
 }
 
 } // namespace vorlane

@@ -1,39 +1,29 @@
 #pragma once
 
-#include <functional>
 #include <string_view>
 
-#include "core/SubtitleList.h"
 #include "core/TrackStore.h"
-#include "support/ReportSink.h"
+#include "subtitles/CueText.h"
 
 namespace vorlane {
 
-// Parses the bytes of an SRT file into a track snapshot: one line per cue, start "||" end "||"
-// text, the text lines of a cue joined by the line-break marker. A leading UTF-8 byte order
-// mark is skipped when present; lines may end with CR LF or LF alone. Index lines and anything
-// before the first cue line are ignored; a line holding "-->" always starts a cue, even
-// without a blank line before it. Runs of blank lines never make empty rows, and the snapshot
-// has no CR LF after its last line.
+// Parses the text of an SRT file into a track snapshot: one line per cue, start "||" end "||"
+// text, the text lines of a cue joined by the line-break marker. Index lines (numbered or not)
+// and anything before the first cue are ignored. The timing line is read as other tools write
+// it: "," or "." before the milliseconds, one or more hour digits, and anything after the end
+// time (SRT's coordinates) left out; times come out as HH:MM:SS,mmm. A line holding "-->"
+// whose times read starts a cue even without a blank line before it; one whose times do not
+// read is text inside a cue, and elsewhere loses its cue, whose line is noted. Runs of blank
+// lines never make empty rows, and the snapshot has no CR LF after its last line. A text that
+// begins with "WEBVTT" is read as WebVTT.
+ParsedCues ParseSrtText(std::string_view text);
+
+// WebVTT: the header block, NOTE, STYLE and REGION blocks and cue identifiers are left out,
+// cue settings after the end time ignored, minutes-and-seconds times read, and the markup of
+// cue texts (<c.x>, <v Name>, <i>, timestamps) removed with its character references decoded.
+ParsedCues ParseWebVttText(std::string_view text);
+
+// The snapshot of an SRT file's bytes in any encoding (empty when no encoding reads them).
 TrackSnapshot ParseSrt(std::string_view fileBytes);
-
-// Imports an SRT file's bytes as a track of the current source. The shown track's rows are
-// first kept in the store; then either the new track is added right behind the shown one
-// (addBehind) or it replaces every track. The prefix becomes "文件："; `state.currentDraftName`
-// must already hold the file's base name. Reports "文件：<name>  解析成功！" unless the file is
-// empty, runs `applyRulesAfterRead` on the store (the list is not taken into it first) and
-// shows the new track. Returns the selector's limits and value.
-TrackRange ImportSrt(std::string_view fileBytes, bool addBehind, SourceState& state,
-                     SubtitleList& list, ReportSink& reports,
-                     const std::function<void(TrackStore&)>& applyRulesAfterRead = {});
-
-// What a file dropped on the list leads to.
-enum class DropAction {
-    Ignore,
-    ImportSrt, // ".srt" anywhere in the path, letter case ignored
-    ReadJson,  // else ".json" anywhere in the path, letter case ignored
-};
-
-DropAction ClassifyDrop(std::string_view path);
 
 } // namespace vorlane

@@ -4,6 +4,7 @@
 #include "core/TextCut.h"
 #include "drafts/DraftReader.h"
 #include "subtitles/SrtImport.h"
+#include "subtitles/SubtitleImport.h"
 #include "subtitles/SubtitleSaver.h"
 #include "support/Files.h"
 #include "support/Gbk.h"
@@ -45,7 +46,7 @@ Source Load(const std::string& path) {
     Source source;
     source.state.currentDraftName = "saved";
     NullReportSink quiet;
-    if (ClassifyDrop(path) == DropAction::ImportSrt) {
+    if (ClassifyDrop(path) == DropAction::ImportSubtitles) {
         ImportSrt(test::ReadAll(path), false, source.state, source.list, quiet);
     } else {
         source.state.currentDraftFile = path;
@@ -174,18 +175,20 @@ TEST(CliExport, RulesOfAConfigClassApplyToEveryTrackBeforeRendering) {
 
 TEST(CliExport, NoRowsNoFileAndTheExitCodes) {
     test::TempDir dir;
-    test::WriteAll(dir / "empty.json", "{}");
+    test::WriteAll(dir / "empty.json", R"({"tracks":[]})");
     test::WriteAll(dir / "d.json", kDraft);
     std::string out, err;
+    // Nothing to write is no success.
     EXPECT_EQ(test::RunCli("export " + ShellQuote(dir / "empty.json") + " --format srt --out " +
                                ShellQuote(dir / "x.srt"),
                            &out, &err),
-              0);
+              1);
     EXPECT_FALSE(IsFile(dir / "x.srt"));
+    EXPECT_NE(err.find("nothing written"), std::string::npos) << err;
     EXPECT_EQ(test::RunCli("export " + ShellQuote(test::FixturePath("subtitles/empty.srt")) +
                                " --format bcc --out " + ShellQuote(dir / "y.bcc"),
                            &out, &err),
-              0);
+              1);
     EXPECT_FALSE(IsFile(dir / "y.bcc"));
 
     EXPECT_EQ(

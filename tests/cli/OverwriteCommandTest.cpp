@@ -99,7 +99,9 @@ TEST(CliOverwrite, RefusesLockedEncryptedAndUnreadableTargets) {
     {
         CliFixture f("h4g8XOe61B0b");
         EXPECT_EQ(RunCli(f.Overwrite(), nullptr, &err), 1);
-        EXPECT_EQ(err, "草稿：My Draft  覆写失败(草稿无法解析)！\n");
+        // The overwrite's outcome, then why, in the words a read of the same file uses.
+        EXPECT_EQ(err, "草稿：My Draft  覆写失败(草稿无法解析)！\n"
+                       "草稿：My Draft  不是剪映草稿，无法读取\n");
         EXPECT_EQ(test::ReadAll(f.draft), "h4g8XOe61B0b");
         EXPECT_TRUE(ListBackups(f.backups, f.draft).empty());
     }
@@ -107,7 +109,7 @@ TEST(CliOverwrite, RefusesLockedEncryptedAndUnreadableTargets) {
         CliFixture f(original);
         test::WriteAll(f.srtB, "not subtitles\n");
         EXPECT_EQ(RunCli(f.Overwrite(), nullptr, &err), 1);
-        EXPECT_NE(err.find("no subtitles in"), std::string::npos);
+        EXPECT_EQ(err, "文件：b  未找到字幕，未导入！\n");
         EXPECT_EQ(
             RunCli("overwrite " + ShellQuote(f.draft) + " --srt " + ShellQuote(f.dir / "none.srt"),
                    nullptr, &err),

@@ -41,7 +41,7 @@
 #include "settings/IniDocument.h"
 #include "settings/RunLog.h"
 #include "settings/SettingsFile.h"
-#include "subtitles/SrtImport.h"
+#include "subtitles/SubtitleImport.h"
 #include "subtitles/ui/AssSettingsWindow.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Files.h"
@@ -646,21 +646,27 @@ void MainWindow::ImportDroppedNow(const std::string& file) {
         reads_->StartRead(SourceKind::File, file, name);
         return;
     }
+    // A file that gives no rows is refused before anything is asked or replaced.
+    SubtitleFileRead read = ReadSubtitleFile(file);
+    if (SubtitleReadFailed(read)) {
+        session_.reports().Report(SourcePrefixOf(SourceKind::File) + name +
+                                  SubtitleReadReport(read));
+        return;
+    }
     const bool addBehind = Prompter::Current().AskYesNo(this, QStringLiteral("是否向后添加"));
     // Added behind, the rows stay; else the file's tracks replace the list.
     if (!addBehind && !MayReplaceList(name)) {
         return;
     }
     session_.source.currentDraftName = name;
-    const auto bytes = ReadFileBytes(file);
     auto before = session_.history().CaptureSource();
     listView_->setEnabled(false);
     int changedByRules = 0;
     const TrackRange range =
-        ImportSrt(bytes ? *bytes : std::string(), addBehind, session_.source, session_.list,
-                  session_.reports(), [this, &changedByRules](TrackStore& store) {
-                      changedByRules = reads_->applyRulesAfterRead(store);
-                  });
+        ImportSubtitles(std::move(read), addBehind, session_.source, session_.list,
+                        session_.reports(), [this, &changedByRules](TrackStore& store) {
+                            changedByRules = reads_->applyRulesAfterRead(store);
+                        });
     session_.history().RecordSource("导入字幕", std::move(before));
     listView_->setEnabled(true);
     ShowTrackRange(range);

@@ -9,7 +9,7 @@
 #include "core/TrackSwitch.h"
 #include "drafts/DraftReader.h"
 #include "editing/ui/SubtitleTableModel.h"
-#include "subtitles/SrtImport.h"
+#include "subtitles/SubtitleImport.h"
 #include "support/ReportSink.h"
 
 #include <gtest/gtest.h>
