@@ -3,6 +3,7 @@
 #include "core/DateTimeText.h"
 #include "support/Files.h"
 #include "support/Gbk.h"
+#include "support/System.h"
 
 #include <chrono>
 #include <iterator>
@@ -40,9 +41,7 @@ void RunLog::Add(std::string_view message) {
         std::lock_guard lock(mutex_);
         const std::time_t now = std::time(nullptr);
         if (now != textTime_ || timeText_.empty()) {
-            std::tm local{};
-            localtime_r(&now, &local);
-            timeText_ = DateTimeText(local);
+            timeText_ = DateTimeText(sys::LocalTime(now));
             textTime_ = now;
         }
         wake = Enqueue(timeText_, message);

@@ -7,6 +7,9 @@
 namespace vorlane {
 namespace {
 
+using test::TempDir;
+using test::WriteAll;
+
 TEST(SystemError, CommonCausesHaveShortChineseWords) {
     EXPECT_EQ(DescribeSystemError(NotFoundError()), "文件不存在");
     EXPECT_EQ(DescribeSystemError(AccessDeniedError()), "没有权限");
