@@ -17,3 +17,13 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(vorlane_options INTERFACE -Wno-restrict)
 endif()
+
+# Windows: every executable gets the UTF-8 manifest (the resource's object joins each target that
+# uses these options; only executables take it into what they link).
+if(WIN32)
+    enable_language(RC)
+    set(_manifest_rc ${CMAKE_BINARY_DIR}/generated/utf8-manifest.rc)
+    file(WRITE ${_manifest_rc}
+        "1 24 \"${PROJECT_SOURCE_DIR}/cmake/windows/utf8.manifest\"\n")
+    target_sources(vorlane_options INTERFACE ${_manifest_rc})
+endif()

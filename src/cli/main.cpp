@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "support/System.h"
+
 namespace vorlane::cli {
 
 std::vector<CommandInfo>& Commands() {
@@ -42,17 +44,21 @@ void PrintHelp(std::ostream& out) {
 
 int main(int argc, char** argv) {
     using namespace vorlane::cli;
+    // What a command prints (an exported subtitle file among it) leaves as its bytes: no "\r"
+    // added before each "\n" on Windows.
+    vorlane::sys::SetStdoutBinary();
     std::ios::sync_with_stdio(false);
-    if (argc < 2) {
+    const std::vector<std::string> all = vorlane::sys::ProgramArguments(argc, argv);
+    if (all.size() < 2) {
         PrintHelp(std::cerr);
         return kExitUsage;
     }
-    const std::string name = argv[1];
+    const std::string name = all[1];
     if (name == "--help" || name == "-h" || name == "help") {
         PrintHelp(std::cout);
         return kExitOk;
     }
-    std::vector<std::string> args(argv + 2, argv + argc);
+    std::vector<std::string> args(all.begin() + 2, all.end());
     for (const auto& c : Commands()) {
         if (c.name == name) {
             if (std::find(args.begin(), args.end(), "--help") != args.end()) {

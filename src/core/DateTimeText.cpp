@@ -1,5 +1,7 @@
 #include "core/DateTimeText.h"
 
+#include "support/System.h"
+
 namespace vorlane {
 
 std::string DateTimeText(const std::tm& when) {
@@ -21,9 +23,7 @@ std::string DateTimeText(const std::tm& when) {
 
 std::string DateTimeTextNow() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return DateTimeText(local);
+    return DateTimeText(sys::LocalTime(now));
 }
 
 } // namespace vorlane

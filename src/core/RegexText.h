@@ -1,10 +1,9 @@
 #pragma once
 
-// Shared ground of RegexService and ReplacePatterns: texts are matched as code points so that
-// classes and "." take whole characters, and the engine's give-ups end as outcomes, not throws.
-// Only engine sources include this header; it brings in Boost.Regex with ICU.
-
-#include <boost/regex/icu.hpp>
+// Shared ground of RegexService and ReplacePatterns: one regular-expression engine (PCRE2) that
+// matches UTF-8 texts character by character, the same on every platform, and whose give-ups
+// (a runaway pattern, too little memory) end as outcomes, not throws. Letter case is compared
+// the way Vorlane always has: two characters are alike when their simple lower cases are.
 
 #include <cstddef>
 #include <memory>
@@ -14,73 +13,110 @@
 
 namespace vorlane {
 
-using CodePoints = std::vector<UChar32>;
-using CodePointMatch = boost::match_results<const UChar32*>;
+struct RegexOptions {
+    bool ignoreCase = false;
+    // "^" and "$" also hold at line breaks.
+    bool multiLine = false;
+    // "." also takes line breaks.
+    bool dotAll = false;
+    // Without multiLine, "$" holds only at the very end (not before a final line break).
+    bool dollarEndOnly = false;
+};
 
-// Decodes UTF-8 into code points, appending to `out`. A byte that does not begin a well-formed
-// sequence becomes U+DC80..U+DCFF (its value above 0xDC00), so that AppendUtf8 gives the very
-// same bytes back and a damaged text passes through unchanged instead of failing.
-// With `byteOffsets`, also appends the byte offset of each code point, plus one past the end.
-void DecodeUtf8(std::string_view text, CodePoints& out,
-                std::vector<std::size_t>* byteOffsets = nullptr);
+// Byte range of a match or of one of its groups; begin == npos for a group that took no part.
+struct RegexSpan {
+    std::size_t begin = std::string::npos;
+    std::size_t end = std::string::npos;
+    bool matched() const { return begin != std::string::npos; }
+};
 
-// Encodes code points as UTF-8, turning the escapes of DecodeUtf8 back into their bytes.
-void AppendUtf8(const UChar32* begin, const UChar32* end, std::string& out);
+// The groups of the last match: [0] the whole match, then each group.
+using RegexGroups = std::vector<RegexSpan>;
 
-// Where [begin, end) of a decoded text starts; never null, so an empty text is a valid range.
-inline const UChar32* TextBegin(const CodePoints& points) {
-    static const UChar32 kEmpty = 0;
-    return points.empty() ? &kEmpty : points.data();
-}
+enum class RegexSearch { Found, None, GaveUp };
 
-// Compiles a pattern; null when it does not compile (or the engine refuses it).
-std::shared_ptr<const boost::u32regex>
-CompileRegex(std::string_view pattern, boost::regex_constants::syntax_option_type flags);
+class Regex;
+RegexSearch SearchRegex(const Regex& re, std::string_view text, std::size_t from,
+                        bool notEmptyAtStart, RegexGroups& groups);
+
+// A compiled pattern. Immutable, so one may serve several threads at once.
+class Regex {
+public:
+    ~Regex();
+    Regex(const Regex&) = delete;
+    Regex& operator=(const Regex&) = delete;
+
+    // Null when the pattern does not compile.
+    static std::shared_ptr<const Regex> Compile(std::string_view pattern,
+                                                const RegexOptions& options);
+
+    // Number of capture groups, without the whole match.
+    int GroupCount() const { return groups_; }
+    // Number of the group of that name; -1 when there is none.
+    int GroupNumber(std::string_view name) const;
+
+    struct Impl;
+
+private:
+    friend RegexSearch SearchRegex(const Regex&, std::string_view, std::size_t, bool, RegexGroups&);
+    Regex() = default;
+    Impl* impl_ = nullptr;
+    int groups_ = 0;
+};
+
+// Looks for the first match of `re` in `text` at or after byte `from` (which must begin a
+// character). With notEmptyAtStart an empty match at `from` itself does not count.
+RegexSearch SearchRegex(const Regex& re, std::string_view text, std::size_t from,
+                        bool notEmptyAtStart, RegexGroups& groups);
 
 // Where a match may start: the default lets the engine try every place.
 struct AnyStart {
-    const UChar32* operator()(const UChar32* from, const UChar32* /*end*/) const { return from; }
+    std::size_t operator()(std::string_view /*text*/, std::size_t from) const { return from; }
 };
 
-// Calls onMatch(match) for each non-overlapping match in [begin, end), first to last, the way
-// Boost's regex_iterator steps (an empty match is not repeated at the same place). Stops after
-// the first match when firstOnly is set. `starts(from, end)` gives the first place at or after
-// `from` where a match can begin, or null when none can; it lets a caller that knows more than
-// the engine skip text quickly. Returns false when the engine gave up (too complex, out of
-// memory): the caller must then discard whatever it built from the matches so far.
+// Calls onMatch(groups) for each non-overlapping match in `text`, first to last (an empty match
+// is not repeated at the same place). Stops after the first match when firstOnly is set.
+// `starts(text, from)` gives the first byte at or after `from` where a match can begin, or npos
+// when none can; it lets a caller that knows more than the engine skip text quickly. Returns
+// false when the engine gave up (a runaway pattern, out of memory): the caller must then
+// discard whatever it built from the matches so far.
 template <class OnMatch, class Starts = AnyStart>
-bool ForEachMatch(const boost::u32regex& re, const UChar32* begin, const UChar32* end,
-                  bool firstOnly, CodePointMatch& match, OnMatch&& onMatch, Starts starts = {}) {
-    // Positions are code points in random-access memory, so Boost sizes its complexity limit
-    // from the text length: a runaway pattern on a short text gives up within milliseconds
-    // (over UTF-8 iterators the limit is a flat hundred million steps).
-    try {
-        const UChar32* from = starts(begin, end);
-        if (from == nullptr ||
-            !boost::regex_search(from, end, match, re, boost::match_default, begin)) {
+bool ForEachMatch(const Regex& re, std::string_view text, bool firstOnly, RegexGroups& groups,
+                  OnMatch&& onMatch, Starts starts = {}) {
+    std::size_t from = starts(text, 0);
+    bool notEmpty = false;
+    std::size_t last = std::string::npos; // where the last match ended
+    while (from != std::string::npos) {
+        switch (SearchRegex(re, text, from, notEmpty, groups)) {
+        case RegexSearch::GaveUp:
+            return false;
+        case RegexSearch::None:
+            return true;
+        case RegexSearch::Found:
+            break;
+        }
+        onMatch(static_cast<const RegexGroups&>(groups));
+        if (firstOnly) {
             return true;
         }
-        for (;;) {
-            onMatch(static_cast<const CodePointMatch&>(match));
-            if (firstOnly) {
-                return true;
-            }
-            const UChar32* next = match[0].second;
-            from = starts(next, end);
-            if (from == nullptr) {
-                return true;
-            }
-            auto flags = boost::match_default;
-            if (match.length() == 0 && from == next) {
-                flags |= boost::regex_constants::match_not_initial_null;
-            }
-            if (!boost::regex_search(from, end, match, re, flags, begin)) {
-                return true;
-            }
-        }
-    } catch (const std::exception&) {
-        return false;
+        last = groups[0].end;
+        from = starts(text, last);
+        notEmpty = groups[0].begin == last && from == last;
     }
+    return true;
 }
+
+// The pattern with each character it takes literally, where letter case is ignored, written as
+// the set of characters with the same simple lower case matched exactly; what the engine would
+// otherwise add (Unicode's case folding also pairs "s" with "ſ" and "σ" with "ς") stays out.
+// Exposed for tests.
+std::string SpellOutLetterCase(std::string_view pattern, bool ignoreCase);
+
+// True for the characters the engine's "\s" takes (Unicode's space separators and the line and
+// paragraph separators, tab, line feed, vertical tab, form feed, carriage return, U+0085).
+bool IsRegexSpace(char32_t c);
+
+// Appends the UTF-8 form of a code point; a surrogate or a value above U+10FFFF becomes U+FFFD.
+void AppendUtf8(char32_t cp, std::string& out);
 
 } // namespace vorlane

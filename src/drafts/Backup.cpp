@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <set>
 
 #include "support/Files.h"
 #include "support/Folders.h"
+#include "support/System.h"
 
 namespace vorlane {
 namespace {
@@ -167,23 +167,27 @@ std::mutex& BackupSlotLock() {
 }
 
 bool FileHolds(const std::string& path, std::string_view bytes) {
-    std::FILE* file = std::fopen(NativePath(path).c_str(), "rb");
-    if (file == nullptr) {
+    std::uint64_t size = 0;
+    const int fd = OpenFileForReading(path, size);
+    if (fd < 0) {
         return false;
     }
     std::vector<char> piece(std::size_t{1} << 20);
     std::size_t at = 0;
     bool same = true;
+    bool failed = false;
     while (same) {
-        const std::size_t n = std::fread(piece.data(), 1, piece.size(), file);
-        if (n == 0) {
+        const long long got = sys::ReadSome(fd, piece.data(), piece.size());
+        if (got <= 0) {
+            failed = got < 0;
             break;
         }
+        const auto n = static_cast<std::size_t>(got);
         same = n <= bytes.size() - at && std::memcmp(piece.data(), bytes.data() + at, n) == 0;
         at += n;
     }
-    same = same && std::ferror(file) == 0 && at == bytes.size();
-    std::fclose(file);
+    same = same && !failed && at == bytes.size();
+    sys::CloseFile(fd);
     return same;
 }
 
@@ -242,8 +246,7 @@ StagedBackup::~StagedBackup() {
     DeleteFileAt(stage_);
     // Innermost first; a folder that holds anything stays.
     for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it) {
-        std::error_code ignored;
-        std::filesystem::remove(std::filesystem::path(NativePath(*it)), ignored);
+        DeleteEmptyFolder(*it);
     }
 }
 

@@ -5,8 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include <unicode/uchar.h>
-
+#include "core/RegexText.h"
 #include "core/SnapshotLine.h"
 #include "core/SubtitleText.h"
 #include "core/TextCut.h"
@@ -75,7 +74,7 @@ std::string RemoveMarkupTags(std::string_view text) {
             }
             char32_t cp = 0;
             const std::size_t len = NextCharacter(text.substr(i), cp);
-            if (cp != U' ' && u_isspace(static_cast<UChar32>(cp))) {
+            if (cp != U' ' && IsRegexSpace(cp)) {
                 break;
             }
             i += len;

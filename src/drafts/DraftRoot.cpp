@@ -4,12 +4,7 @@
 #include <cctype>
 
 #include "settings/SettingsFile.h"
-
-#if !defined(_WIN32)
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
-#endif
+#include "support/System.h"
 
 namespace vorlane {
 namespace {
@@ -38,23 +33,6 @@ std::string_view WindowsUserName(std::string_view desktop) {
     return end == std::string_view::npos ? std::string_view{} : desktop.substr(start, end - start);
 }
 
-// The home folder from the password database, so no environment variable steers it.
-std::string CurrentHome() {
-#if defined(_WIN32)
-    return {};
-#else
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-    passwd entry{};
-    passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result &&
-        result->pw_dir) {
-        return result->pw_dir;
-    }
-    return {};
-#endif
-}
-
 } // namespace
 
 std::string DefaultDraftRootFor(DraftRootSystem system, std::string_view home) {
@@ -72,13 +50,17 @@ std::string DefaultDraftRootFor(DraftRootSystem system, std::string_view home) {
 
 std::string DefaultDraftRoot() {
 #if defined(_WIN32)
-    // The window passes the shell's desktop folder through DefaultDraftRootFor; without it the
-    // user name is empty, as for a desktop path without "\Users\".
-    return DefaultDraftRootFor(DraftRootSystem::Windows, {});
+    // JianYing keeps its drafts under the user's local application data, which the system
+    // names (it may lie elsewhere than C:\Users\<name>\AppData\Local).
+    const std::string localAppData = sys::LocalAppDataFolder();
+    if (!localAppData.empty()) {
+        return localAppData + "\\JianyingPro\\User Data\\Projects\\com.lveditor.draft";
+    }
+    return DefaultDraftRootFor(DraftRootSystem::Windows, sys::HomeFolder() + "\\Desktop");
 #elif defined(__APPLE__)
-    return DefaultDraftRootFor(DraftRootSystem::MacOS, CurrentHome());
+    return DefaultDraftRootFor(DraftRootSystem::MacOS, sys::HomeFolder());
 #else
-    return DefaultDraftRootFor(DraftRootSystem::Linux, CurrentHome());
+    return DefaultDraftRootFor(DraftRootSystem::Linux, sys::HomeFolder());
 #endif
 }
 

@@ -15,7 +15,9 @@ enum class DraftRootSystem { Windows, MacOS, Linux };
 // Linux `home` is the home folder, and the root lies under "Movies" or ".local/share" respectively.
 std::string DefaultDraftRootFor(DraftRootSystem system, std::string_view home);
 
-// The default draft root of the current user on the running system.
+// The default draft root of the current user on the running system. On Windows it lies under
+// the system's folder for local application data (SHGetKnownFolderPath), which is
+// C:\Users\<name>\AppData\Local unless the user moved it.
 std::string DefaultDraftRoot();
 
 // Settings of the draft root: section "读取" of the config file.

@@ -1,22 +1,20 @@
 #include "drafts/DraftTableScanner.h"
 
-#include <sys/stat.h>
-
 #include "core/JianYingFiles.h"
 #include "drafts/TextMaterialProbe.h"
 #include "support/Files.h"
+#include "support/System.h"
 
 namespace vorlane {
 
 FileStamp StampOf(std::string_view path) {
-    struct stat st {};
-    if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const auto status = sys::StatusOf(NativePath(path));
+    if (!status || status->kind != sys::EntryKind::File) {
         return {};
     }
     FileStamp stamp;
-    stamp.size = static_cast<std::int64_t>(st.st_size);
-    stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
-                     static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    stamp.size = static_cast<std::int64_t>(status->size);
+    stamp.modified = status->modifiedNs;
     return stamp;
 }
 

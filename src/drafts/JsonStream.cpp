@@ -1,17 +1,16 @@
 #include "drafts/JsonStream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "core/JsNumber.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/System.h"
 
 namespace vorlane {
 namespace {
@@ -126,7 +125,7 @@ DraftFileStream::DraftFileStream() = default;
 DraftFileStream::~DraftFileStream() {
     reader_.reset(); // before the file it reads goes
     if (fd_ >= 0) {
-        ::close(fd_);
+        sys::CloseFile(fd_);
     }
 }
 
@@ -139,7 +138,7 @@ bool DraftFileStream::Open(std::string_view path, std::uint64_t offset, std::siz
     }
     reader_.reset();
     if (fd_ >= 0) {
-        ::close(fd_);
+        sys::CloseFile(fd_);
     }
     fd_ = fd;
     // A small document needs no more buffer than its size.
@@ -169,7 +168,7 @@ void DraftFileStream::StartReading(std::uint64_t offset) {
     eof_ = false;
     tailSize_ = 0;
     readingDone_ = false;
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    if (!sys::SeekTo(fd_, offset)) {
         failed_ = true;
         readingDone_ = true;
     }
@@ -200,10 +199,7 @@ void DraftFileStream::ReadPiece(Slot& slot) {
         return;
     }
     char* piece = slot.buffer.get() + kLead;
-    ssize_t n = 0;
-    do {
-        n = ::read(fd_, piece, pieceSize_);
-    } while (n < 0 && errno == EINTR);
+    const long long n = sys::ReadSome(fd_, piece, pieceSize_);
     if (n <= 0) {
         slot.failed = n < 0;
         slot.clean = tailSize_ == 0; // a sequence cut off by the end of the file

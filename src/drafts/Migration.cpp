@@ -9,13 +9,10 @@
 #include "support/Folders.h"
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 namespace vorlane {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The text a new catalog entry starts from, in JianYing's member order.
 constexpr std::string_view kEntryTemplate =
@@ -66,19 +63,14 @@ std::string_view TimelineName(const std::string& folder) {
 
 // A folder's text reduced to one spelling, so two texts for one folder compare equal.
 std::string FolderKey(std::string_view folder) {
-    std::string key = fs::path(NativePath(folder)).lexically_normal().string();
-    while (key.size() > 1 && key.back() == '/') {
-        key.pop_back();
-    }
-    return key;
+    return NormalPath(folder);
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
     if (FolderKey(a) == FolderKey(b)) {
         return true;
     }
-    std::error_code ec;
-    return IsFolder(a) && IsFolder(b) && fs::equivalent(NativePath(a), NativePath(b), ec);
+    return IsFolder(a) && IsFolder(b) && SameEntry(a, b);
 }
 
 // Reads a JianYing document that must hold a JSON object; the bytes as read are kept so an

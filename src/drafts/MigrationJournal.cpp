@@ -3,11 +3,7 @@
 #include "core/JianYingFiles.h"
 #include "support/Files.h"
 #include "support/Folders.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "support/System.h"
 
 namespace vorlane {
 namespace {
@@ -144,24 +140,9 @@ std::optional<MigrationJournal> ReadMigrationJournal(std::string_view draftRoot)
     return journal;
 }
 
-MigrationRootLock::MigrationRootLock(std::string_view draftRoot) {
-    fd_ = ::open(NativePath(draftRoot).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
-        return;
-    }
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EINTR) {
-            held_ = errno != EWOULDBLOCK;
-            break;
-        }
-    }
-}
+MigrationRootLock::MigrationRootLock(std::string_view draftRoot) : lock_(NativePath(draftRoot)) {}
 
-MigrationRootLock::~MigrationRootLock() {
-    if (fd_ >= 0) {
-        ::close(fd_); // lets the lock go
-    }
-}
+MigrationRootLock::~MigrationRootLock() = default;
 
 RecoveryOutcome RecoverInterruptedMigration(std::string_view draftRoot, ReportSink& reports) {
     if (draftRoot.empty()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/ReportSink.h"
+#include "support/System.h"
 
 namespace vorlane {
 
@@ -52,11 +53,10 @@ public:
 
     // False when another run (of this or another process) holds the root. A root that cannot
     // be opened counts as held by nobody.
-    bool held() const { return held_; }
+    bool held() const { return lock_.held(); }
 
 private:
-    int fd_ = -1;
-    bool held_ = true;
+    sys::FolderLock lock_;
 };
 
 // How the recovery of a root ended.

@@ -8,16 +8,13 @@
 namespace vorlane {
 namespace {
 
-// Byte range of a match or group in the subject; begin == npos for a group that took no part.
-struct Span {
-    std::size_t begin = std::string::npos;
-    std::size_t end = std::string::npos;
-};
+using Span = RegexSpan;
 
 struct CachedPattern {
     std::string pattern;
-    boost::regex_constants::syntax_option_type flags;
-    std::shared_ptr<const boost::u32regex> regex; // null: does not compile
+    bool caseSensitive;
+    bool multiLine;
+    std::shared_ptr<const Regex> regex; // null: does not compile
 };
 
 // The reader alternates between a couple of fixed patterns; a few entries are plenty.
@@ -30,14 +27,11 @@ struct RegexService::Impl {
     std::size_t nextEviction = 0;
 
     std::string subject;
-    CodePoints points;
-    std::vector<std::size_t> offsets; // byte offset of each code point, and of the end
-    CodePointMatch match;
+    RegexGroups match;
     std::size_t groupsPerMatch = 0; // including group 0, the whole match
     std::vector<Span> spans;        // groupsPerMatch entries per match
 
-    const boost::u32regex* Compiled(std::string_view pattern,
-                                    boost::regex_constants::syntax_option_type flags);
+    const Regex* Compiled(std::string_view pattern, bool caseSensitive, bool multiLine);
     void Clear();
     std::string_view Text(const Span& span) const {
         if (span.begin == std::string::npos) {
@@ -47,16 +41,23 @@ struct RegexService::Impl {
     }
 };
 
-const boost::u32regex*
-RegexService::Impl::Compiled(std::string_view pattern,
-                             boost::regex_constants::syntax_option_type flags) {
+const Regex* RegexService::Impl::Compiled(std::string_view pattern, bool caseSensitive,
+                                          bool multiLine) {
     for (const auto& entry : cache) {
-        if (entry.flags == flags && entry.pattern == pattern) {
+        if (entry.caseSensitive == caseSensitive && entry.multiLine == multiLine &&
+            entry.pattern == pattern) {
             return entry.regex.get();
         }
     }
-    CachedPattern entry{std::string(pattern), flags, CompileRegex(pattern, flags)};
-    const boost::u32regex* regex = entry.regex.get();
+    // ECMAScript: "." stops at line breaks, and without multi-line "^"/"$" hold only at the
+    // very ends of the subject.
+    RegexOptions options;
+    options.ignoreCase = !caseSensitive;
+    options.multiLine = multiLine;
+    options.dollarEndOnly = !multiLine;
+    CachedPattern entry{std::string(pattern), caseSensitive, multiLine,
+                        Regex::Compile(pattern, options)};
+    const Regex* regex = entry.regex.get();
     if (cache.size() < kCacheSize) {
         cache.push_back(std::move(entry));
     } else {
@@ -68,8 +69,6 @@ RegexService::Impl::Compiled(std::string_view pattern,
 
 void RegexService::Impl::Clear() {
     subject.clear();
-    points.clear();
-    offsets.clear();
     spans.clear();
     groupsPerMatch = 0;
 }
@@ -92,35 +91,17 @@ bool RegexService::Execute(std::string_view pattern, std::string_view subject, b
         quoted = ReplaceAll(pattern, "#引号", "\"");
         pattern = quoted;
     }
-    // ECMAScript: "." stops at line breaks, and without multi-line "^"/"$" hold only at the ends
-    // of the subject (Boost's Perl mode would let them match at every line break).
-    auto flags = boost::regex_constants::ECMAScript | boost::regex_constants::no_mod_s;
-    if (!caseSensitive) {
-        flags |= boost::regex_constants::icase;
-    }
-    if (!multiLine) {
-        flags |= boost::regex_constants::no_mod_m;
-    }
-    const boost::u32regex* regex = d.Compiled(pattern, flags);
+    const Regex* regex = d.Compiled(pattern, caseSensitive, multiLine);
     if (regex == nullptr) {
         return false;
     }
 
     d.subject.assign(subject);
-    DecodeUtf8(d.subject, d.points, &d.offsets);
-    d.groupsPerMatch = regex->mark_count() + 1;
-    const UChar32* begin = TextBegin(d.points);
-    const bool ran = ForEachMatch(
-        *regex, begin, begin + d.points.size(), !global, d.match, [&](const CodePointMatch& m) {
-            for (std::size_t g = 0; g < d.groupsPerMatch; ++g) {
-                Span span;
-                if (m[static_cast<int>(g)].matched) {
-                    span.begin = d.offsets[m[static_cast<int>(g)].first - begin];
-                    span.end = d.offsets[m[static_cast<int>(g)].second - begin];
-                }
-                d.spans.push_back(span);
-            }
-        });
+    d.groupsPerMatch = static_cast<std::size_t>(regex->GroupCount()) + 1;
+    const bool ran = ForEachMatch(*regex, d.subject, !global, d.match, [&](const RegexGroups& m) {
+        d.spans.insert(d.spans.end(), m.begin(),
+                       m.begin() + static_cast<std::ptrdiff_t>(d.groupsPerMatch));
+    });
     if (!ran) {
         d.Clear();
         return false;

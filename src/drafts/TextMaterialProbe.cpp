@@ -3,12 +3,11 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 
 #include "support/Files.h"
+#include "support/System.h"
 
 namespace vorlane {
 namespace {
@@ -159,14 +158,8 @@ private:
     void Fill() {
         pos_ = 0;
         end_ = 0;
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-            return;
-        }
+        const long long n = sys::ReadSome(fd_, buffer_, sizeof buffer_);
+        end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
 
     int fd_;
@@ -208,7 +201,7 @@ bool HasTextMaterials(std::string_view documentPath) {
     }
     auto stream = std::make_unique<FileChunkStream>(fd);
     const bool found = Probe(*stream);
-    ::close(fd);
+    sys::CloseFile(fd);
     return found;
 }
 

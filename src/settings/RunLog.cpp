@@ -4,6 +4,7 @@
 #include "support/Files.h"
 #include "support/Folders.h"
 #include "support/Gbk.h"
+#include "support/System.h"
 
 #include <array>
 #include <chrono>
@@ -43,9 +44,7 @@ void RunLog::Add(std::string_view message) {
         std::lock_guard lock(mutex_);
         const std::time_t now = std::time(nullptr);
         if (now != textTime_ || timeText_.empty()) {
-            std::tm local{};
-            localtime_r(&now, &local);
-            timeText_ = DateTimeText(local);
+            timeText_ = DateTimeText(sys::LocalTime(now));
             textTime_ = now;
         }
         wake = Enqueue(timeText_, message);

@@ -5,7 +5,6 @@
 #include "support/Files.h"
 #include "support/Gbk.h"
 
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <vector>
@@ -126,13 +125,10 @@ bool WriteSetting(std::string_view path, std::string_view section, std::string_v
 std::mutex& SettingsFileLock(std::string_view path) {
     static std::mutex mapMutex;
     static std::map<std::string, std::mutex> locks; // nodes never move, so references stay valid
-    std::error_code error;
-    std::filesystem::path key = std::filesystem::absolute(NativePath(path), error);
-    if (error) {
-        key = NativePath(path);
-    }
+    // One file under two spellings ("./x.ini", "a/../x.ini", an absolute path) shares one lock.
+    const std::string key = CanonicalPath(path);
     std::lock_guard guard(mapMutex);
-    return locks[key.lexically_normal().string()];
+    return locks[key];
 }
 
 bool IsTicked(std::string_view stored) {

@@ -1,81 +1,83 @@
 #include "subtitles/ReplacePatterns.h"
 
+#include "core/RegexFormat.h"
 #include "core/RegexText.h"
 #include "core/SnapshotLine.h"
+#include "core/UnicodeCase.h"
+#include "support/Encoding.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <iterator>
 
 namespace vorlane {
 
 struct PatternList::Step {
-    std::shared_ptr<const boost::u32regex> regex;
-    CodePoints replacement;
-    CodePoints literal; // case-folded characters every match begins with; may be empty
+    std::shared_ptr<const Regex> regex;
+    RegexFormat replacement;
+    std::u32string literal;   // lower-cased characters every match begins with; may be empty
+    std::string literalBytes; // the literal itself, when no character of it has a case
 };
 
 namespace {
 
 using Step = PatternList::Step;
 
-// The replacement text as the character container Boost's formatter reads, without copying it
-// for every match.
-struct ReplacementView {
-    using const_iterator = const UChar32*;
-    const UChar32* first;
-    const UChar32* last;
-    const_iterator begin() const { return first; }
-    const_iterator end() const { return last; }
-};
-
 // A line break inside a subtitle text is stored as "（hh）".
-constexpr UChar32 kLineBreakMarker[] = {0xFF08, 'h', 'h', 0xFF09};
+constexpr std::string_view kLineBreakMarker = "\xEF\xBC\x88hh\xEF\xBC\x89";
 
-// Appends [begin, end), each CR LF, lone CR and lone LF becoming the line-break marker.
-void AppendMarkingLineBreaks(const UChar32* begin, const UChar32* end, CodePoints& out) {
-    for (const UChar32* p = begin; p != end; ++p) {
-        if (*p != '\r' && *p != '\n') {
-            out.push_back(*p);
+// Appends `text`, each CR LF, lone CR and lone LF becoming the line-break marker.
+void AppendMarkingLineBreaks(std::string_view text, std::string& out) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            out.push_back(c);
             continue;
         }
-        if (*p == '\r' && p + 1 != end && p[1] == '\n') {
-            ++p;
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
         }
-        out.insert(out.end(), std::begin(kLineBreakMarker), std::end(kLineBreakMarker));
+        out.append(kLineBreakMarker);
     }
 }
 
-// A character the way the engine compares it when it ignores case (ICU's lower case, which is
-// what Boost's ICU traits use), with the characters of Chinese texts, none of which has a case,
-// answered without asking ICU.
-inline UChar32 FoldCase(UChar32 c) {
-    if (c < 0x80) {
-        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+// The character at text[i] and its length; a stray byte stands alone as a value no character
+// has.
+std::size_t CharAt(std::string_view text, std::size_t i, char32_t& cp) {
+    const std::size_t len = DecodeUtf8Char(text.substr(i), cp);
+    if (len == 0) {
+        cp = 0xFFFFFFFF;
+        return 1;
     }
-    if (c >= 0x2E80 && c <= 0x9FFF) {
-        return c;
-    }
-    return u_tolower(c);
+    return len;
 }
 
 // The plain characters a Perl-syntax pattern starts with, all of which every match must begin
 // with; empty when the pattern starts otherwise or has an alternative anywhere. A character
 // followed by "?", "*" or "{" may be absent and is left out.
-CodePoints LeadingLiteral(std::string_view pattern) {
+std::u32string LeadingLiteral(std::string_view pattern) {
     constexpr std::string_view kSpecial = "\\^$.|?*+()[]{}";
     if (pattern.find('|') != std::string_view::npos) {
         return {};
     }
-    CodePoints points;
-    DecodeUtf8(pattern, points);
-    CodePoints literal;
+    std::u32string points;
+    for (std::size_t i = 0; i < pattern.size();) {
+        char32_t cp = 0;
+        const std::size_t len = CharAt(pattern, i, cp);
+        if (cp == 0xFFFFFFFF) {
+            break;
+        }
+        points.push_back(cp);
+        i += len;
+    }
+    std::u32string literal;
     std::size_t i = 0;
     for (; i < points.size(); ++i) {
         if (points[i] < 0x80 && kSpecial.find(static_cast<char>(points[i])) != kSpecial.npos) {
             break;
         }
-        literal.push_back(FoldCase(points[i]));
+        literal.push_back(SimpleLower(points[i]));
     }
     if (i < points.size() && !literal.empty() &&
         (points[i] == '?' || points[i] == '*' || points[i] == '{')) {
@@ -87,25 +89,37 @@ CodePoints LeadingLiteral(std::string_view pattern) {
 // Where the step's literal next occurs, so the engine runs only where a match can begin; most
 // subtitle lines hold none of a list's filler words and are passed over at the cost of a scan.
 struct LiteralStart {
-    const CodePoints& literal;
-    const UChar32* operator()(const UChar32* from, const UChar32* end) const {
-        if (literal.empty()) {
+    const Step& step;
+    std::size_t operator()(std::string_view text, std::size_t from) const {
+        if (step.literal.empty()) {
             return from;
         }
-        const auto length = static_cast<std::ptrdiff_t>(literal.size());
-        for (const UChar32* p = from; end - p >= length; ++p) {
-            if (FoldCase(*p) != literal[0]) {
-                continue;
-            }
-            std::size_t k = 1;
-            while (k < literal.size() && FoldCase(p[k]) == literal[k]) {
-                ++k;
-            }
-            if (k == literal.size()) {
-                return p;
-            }
+        if (!step.literalBytes.empty()) {
+            return text.find(step.literalBytes, from);
         }
-        return nullptr;
+        const std::u32string& literal = step.literal;
+        for (std::size_t p = from; p < text.size();) {
+            char32_t cp = 0;
+            const std::size_t len = CharAt(text, p, cp);
+            if (SimpleLower(cp) == literal[0]) {
+                std::size_t k = 1;
+                std::size_t q = p + len;
+                while (k < literal.size() && q < text.size()) {
+                    char32_t next = 0;
+                    const std::size_t n = CharAt(text, q, next);
+                    if (SimpleLower(next) != literal[k]) {
+                        break;
+                    }
+                    ++k;
+                    q += n;
+                }
+                if (k == literal.size()) {
+                    return p;
+                }
+            }
+            p += len;
+        }
+        return std::string_view::npos;
     }
 };
 
@@ -113,101 +127,96 @@ enum class StepResult { NoMatch, Replaced, GaveUp };
 
 // Scratch buffers reused across steps and texts so that a large snapshot allocates little.
 struct Workspace {
-    CodePointMatch match;
-    CodePoints inserted;
+    RegexGroups groups;
+    std::string inserted;
 };
 
-// Appends [begin, end) with every match of the step replaced to `out`; on NoMatch and GaveUp
-// `out` is back to the size it had. With markLineBreaks, line breaks that a replacement brings
-// in become the line-break marker.
-StepResult RunStep(const Step& step, const UChar32* begin, const UChar32* end, CodePoints& out,
-                   Workspace& work, bool markLineBreaks) {
+// Appends `text` with every match of the step replaced to `out`; on NoMatch and GaveUp `out` is
+// back to the size it had. With markLineBreaks, line breaks that a replacement brings in
+// become the line-break marker.
+StepResult RunStep(const Step& step, std::string_view text, std::string& out, Workspace& work,
+                   bool markLineBreaks) {
     const std::size_t size = out.size();
-    const ReplacementView format{TextBegin(step.replacement),
-                                 TextBegin(step.replacement) + step.replacement.size()};
-    const auto flags = boost::format_all;
-    const UChar32* copied = begin;
+    std::size_t copied = 0;
     bool any = false;
     const bool ran = ForEachMatch(
-        *step.regex, begin, end, false, work.match,
-        [&](const CodePointMatch& m) {
+        *step.regex, text, false, work.groups,
+        [&](const RegexGroups& m) {
             any = true;
-            out.insert(out.end(), copied, m[0].first);
+            out.append(text.substr(copied, m[0].begin - copied));
             if (markLineBreaks) {
                 work.inserted.clear();
-                m.format(std::back_inserter(work.inserted), format, flags, *step.regex);
-                AppendMarkingLineBreaks(work.inserted.data(),
-                                        work.inserted.data() + work.inserted.size(), out);
+                step.replacement.Append(*step.regex, text, m, copied, work.inserted);
+                AppendMarkingLineBreaks(work.inserted, out);
             } else {
-                m.format(std::back_inserter(out), format, flags, *step.regex);
+                step.replacement.Append(*step.regex, text, m, copied, out);
             }
-            copied = m[0].second;
+            copied = m[0].end;
         },
-        LiteralStart{step.literal});
+        LiteralStart{step});
     if (!ran || !any) {
         out.resize(size);
         return ran ? StepResult::NoMatch : StepResult::GaveUp;
     }
-    out.insert(out.end(), copied, end);
+    out.append(text.substr(copied));
     return StepResult::Replaced;
 }
 
-// The text fields of a snapshot, decoded one after another into one buffer.
+// The text fields of a snapshot, one after another in one buffer.
 struct SnapshotTexts {
-    CodePoints points;
-    std::vector<std::size_t> starts; // start of each text in `points`, then the end
+    std::string bytes;
+    std::vector<std::size_t> starts; // start of each text in `bytes`, then the end
     std::vector<char> changed;       // per text: some step replaced something in it
 };
 
 // How long one step may take over all the texts of a snapshot. The engine bounds the work of
-// each search by the length of the text it searches, but a pattern that backtracks heavily on
-// every short line stays just under that bound on each of tens of thousands of lines, which adds
-// up to minutes. Ordinary patterns take milliseconds over the largest lists.
+// each search, but a pattern that backtracks heavily on every short line stays just under that
+// bound on each of tens of thousands of lines, which adds up to minutes. Ordinary patterns take
+// milliseconds over the largest lists.
 constexpr std::chrono::seconds kStepTimeBudget{3};
 
 // Runs one step over every text. A step that the engine gives up on in any text, or that runs
 // past its time budget, leaves all texts as they were, just as the engine's give-up leaves a
 // whole text unchanged in PatternList::Apply.
 void RunStepOnTexts(const Step& step, SnapshotTexts& texts, SnapshotTexts& next, Workspace& work) {
-    next.points.clear();
+    next.bytes.clear();
     next.starts.assign(1, 0);
     next.changed = texts.changed;
-    const UChar32* base = TextBegin(texts.points);
+    const std::string_view all = texts.bytes;
     const auto deadline = std::chrono::steady_clock::now() + kStepTimeBudget;
     for (std::size_t i = 0; i + 1 < texts.starts.size(); ++i) {
         if (std::chrono::steady_clock::now() > deadline) {
             return;
         }
-        const UChar32* begin = base + texts.starts[i];
-        const UChar32* end = base + texts.starts[i + 1];
-        switch (RunStep(step, begin, end, next.points, work, true)) {
+        const std::string_view text =
+            all.substr(texts.starts[i], texts.starts[i + 1] - texts.starts[i]);
+        switch (RunStep(step, text, next.bytes, work, true)) {
         case StepResult::GaveUp:
             return;
         case StepResult::NoMatch:
-            next.points.insert(next.points.end(), begin, end);
+            next.bytes.append(text);
             break;
         case StepResult::Replaced:
             next.changed[i] = 1;
             break;
         }
-        next.starts.push_back(next.points.size());
+        next.starts.push_back(next.bytes.size());
     }
     std::swap(texts, next);
 }
 
-// Appends a changed text as UTF-8. Rows are joined by CR LF, so a text must never hold that
-// pair; one can only appear when a deletion brings a CR and an LF of the old text together,
-// and it becomes the line-break marker too.
-void AppendText(const UChar32* begin, const UChar32* end, std::string& out) {
-    const UChar32* from = begin;
-    for (const UChar32* p = begin; p != end; ++p) {
-        if (*p == '\r' && p + 1 != end && p[1] == '\n') {
-            AppendUtf8(from, p, out);
-            AppendUtf8(std::begin(kLineBreakMarker), std::end(kLineBreakMarker), out);
-            from = ++p + 1;
-        }
+// Appends a changed text. Rows are joined by CR LF, so a text must never hold that pair; one
+// can only appear when a deletion brings a CR and an LF of the old text together, and it
+// becomes the line-break marker too.
+void AppendText(std::string_view text, std::string& out) {
+    std::size_t from = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
+         at = text.find("\r\n", from)) {
+        out.append(text.substr(from, at - from));
+        out.append(kLineBreakMarker);
+        from = at + 2;
     }
-    AppendUtf8(from, end, out);
+    out.append(text.substr(from));
 }
 
 } // namespace
@@ -218,15 +227,29 @@ PatternList::PatternList(const std::vector<std::string>& patterns,
                          const std::vector<std::string>& replacements) {
     auto steps = std::make_shared<std::vector<Step>>();
     const std::size_t count = std::min(patterns.size(), replacements.size());
+    // Perl syntax as Vorlane's rules have always been written: letter case ignored, "^" and "$"
+    // at every line break, "." any character.
+    RegexOptions options;
+    options.ignoreCase = true;
+    options.multiLine = true;
+    options.dotAll = true;
     for (std::size_t i = 0; i < count; ++i) {
         Step step;
-        step.regex =
-            CompileRegex(patterns[i], boost::regex_constants::perl | boost::regex_constants::icase);
+        step.regex = Regex::Compile(patterns[i], options);
         if (!step.regex) {
             continue;
         }
-        DecodeUtf8(replacements[i], step.replacement);
+        step.replacement = RegexFormat(replacements[i]);
         step.literal = LeadingLiteral(patterns[i]);
+        const bool caseless =
+            std::none_of(step.literal.begin(), step.literal.end(), [](char32_t c) {
+                return (c < 0x80 && std::isalpha(static_cast<int>(c))) || HasCaseVariants(c);
+            });
+        if (caseless) {
+            for (char32_t c : step.literal) {
+                AppendUtf8(c, step.literalBytes);
+            }
+        }
         steps->push_back(std::move(step));
     }
     steps_ = std::move(steps);
@@ -250,29 +273,19 @@ std::string PatternList::Apply(std::string_view text, bool& gaveUp) const {
     if (steps_->empty()) {
         return std::string(text);
     }
-    CodePoints points;
-    DecodeUtf8(text, points);
-    CodePoints next;
+    std::string current(text);
+    std::string next;
     Workspace work;
-    bool changed = false;
     for (const Step& step : *steps_) {
-        const UChar32* begin = TextBegin(points);
         next.clear();
-        const StepResult result = RunStep(step, begin, begin + points.size(), next, work, false);
+        const StepResult result = RunStep(step, current, next, work, false);
         if (result == StepResult::Replaced) {
-            points.swap(next);
-            changed = true;
+            current.swap(next);
         } else if (result == StepResult::GaveUp) {
             gaveUp = true;
         }
     }
-    if (!changed) {
-        return std::string(text);
-    }
-    std::string out;
-    out.reserve(text.size());
-    AppendUtf8(TextBegin(points), TextBegin(points) + points.size(), out);
-    return out;
+    return current;
 }
 
 std::string ReplacePatterns(std::string_view text, const std::vector<std::string>& patterns,
@@ -304,8 +317,8 @@ std::string ApplyToSnapshotTexts(std::string_view snapshot, const PatternList& p
         const std::size_t head =
             fields.complete ? line.size() - fields.text.size() : std::string_view::npos;
         if (head != std::string_view::npos) {
-            DecodeUtf8(line.substr(head), texts.points);
-            texts.starts.push_back(texts.points.size());
+            texts.bytes.append(line.substr(head));
+            texts.starts.push_back(texts.bytes.size());
         }
         lines.push_back({line, head});
         if (last) {
@@ -323,7 +336,7 @@ std::string ApplyToSnapshotTexts(std::string_view snapshot, const PatternList& p
 
     std::string out;
     out.reserve(snapshot.size() + snapshot.size() / 8);
-    const UChar32* base = TextBegin(texts.points);
+    const std::string_view all = texts.bytes;
     std::size_t text = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) {
@@ -336,7 +349,8 @@ std::string ApplyToSnapshotTexts(std::string_view snapshot, const PatternList& p
         }
         if (texts.changed[text]) {
             out.append(line.bytes.substr(0, line.head));
-            AppendText(base + texts.starts[text], base + texts.starts[text + 1], out);
+            AppendText(all.substr(texts.starts[text], texts.starts[text + 1] - texts.starts[text]),
+                       out);
         } else {
             out.append(line.bytes);
         }

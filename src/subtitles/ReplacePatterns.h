@@ -7,10 +7,10 @@
 
 namespace vorlane {
 
-// An ordered list of case-insensitive pattern replacements (Perl-syntax patterns, Boost
-// format-all replacements), compiled once so that one list applies quickly to many texts.
-// Entries whose pattern does not compile are left out. Copies share the compiled patterns, and
-// Apply may run on several threads at once.
+// An ordered list of case-insensitive pattern replacements (Perl-syntax patterns, "format-all"
+// replacements as core/RegexFormat.h describes), compiled once so that one list applies quickly to
+// many texts. Entries whose pattern does not compile are left out. Copies share the compiled
+// patterns, and Apply may run on several threads at once.
 class PatternList {
 public:
     PatternList();

@@ -1,35 +1,23 @@
 #include "support/FileBuffer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "support/Files.h"
+#include "support/System.h"
 
 namespace vorlane {
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kPadding = 16; // zero bytes after the terminator
 
 char* Allocate(std::size_t bytes) {
-    if (bytes < kHugePage) {
-        return static_cast<char*>(std::malloc(bytes));
-    }
-    const std::size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    auto* p = static_cast<char*>(std::aligned_alloc(kHugePage, rounded));
-    if (p != nullptr) {
-        ::madvise(p, rounded, MADV_HUGEPAGE); // a hint; ignored where unsupported
-    }
-    return p;
+    return sys::AllocateLarge(bytes);
 }
 
 } // namespace
 
 void FileBuffer::Free::operator()(char* p) const {
-    std::free(p);
+    sys::FreeLarge(p);
 }
 
 std::optional<FileBuffer> FileBuffer::Read(std::string_view path) {
@@ -45,7 +33,7 @@ std::optional<FileBuffer> FileBuffer::Read(std::string_view path) {
     std::size_t used = 0;
     for (;;) {
         if (buffer.data_ == nullptr) {
-            ::close(fd);
+            sys::CloseFile(fd);
             return std::nullopt;
         }
         char* into = buffer.data_.get() + used;
@@ -57,12 +45,9 @@ std::optional<FileBuffer> FileBuffer::Read(std::string_view path) {
             into = probe;
             room = sizeof probe;
         }
-        const ssize_t n = ::read(fd, into, room);
+        const long long n = sys::ReadSome(fd, into, room);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ::close(fd);
+            sys::CloseFile(fd);
             return std::nullopt;
         }
         if (n == 0) {
@@ -80,7 +65,7 @@ std::optional<FileBuffer> FileBuffer::Read(std::string_view path) {
         }
         used += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    sys::CloseFile(fd);
     std::fill(buffer.data_.get() + used, buffer.data_.get() + used + 1 + kPadding, '\0');
     buffer.size_ = used;
     return buffer;

@@ -2,18 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <mutex>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "support/System.h"
 #include "support/SystemError.h"
 
 namespace vorlane {
@@ -35,9 +28,9 @@ std::string TempNameBeside(const std::string& target) {
     thread_local std::mt19937_64 rng{std::random_device{}()};
     const std::string parent = ParentPath(target);
     std::string name = "." + BaseName(target) + std::string(kTempMark) +
-                       std::to_string(::getpid()) + "-" + std::to_string(rng() % 1000000000ULL) +
-                       std::string(kTempEnd);
-    return parent.empty() ? name : parent + "/" + name;
+                       std::to_string(sys::CurrentProcessId()) + "-" +
+                       std::to_string(rng() % 1000000000ULL) + std::string(kTempEnd);
+    return parent.empty() ? name : JoinPath(parent, name);
 }
 
 bool AllDigits(std::string_view text) {
@@ -55,12 +48,7 @@ bool AllDigits(std::string_view text) {
 std::atomic<int> g_writesCounted{0};
 std::atomic<int> g_failingWrite{0};
 void SyncParentFolder(const std::string& path) {
-    const std::string parent = ParentPath(path);
-    const int dfd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    sys::SyncFolder(ParentPath(path));
 }
 
 } // namespace
@@ -86,26 +74,21 @@ long TemporaryFileOwner(std::string_view name) {
 
 int RemoveDeadTemporaries(std::string_view folder) {
     const std::string native = folder.empty() ? std::string(".") : NativePath(folder);
-    DIR* dir = ::opendir(native.c_str());
-    if (dir == nullptr) {
+    std::vector<std::string> names;
+    if (!sys::ListFolder(native, names)) {
         return 0;
     }
-    std::vector<std::string> dead;
-    while (const dirent* entry = ::readdir(dir)) {
-        const long pid = TemporaryFileOwner(entry->d_name);
+    int removed = 0;
+    for (const std::string& name : names) {
+        const long pid = TemporaryFileOwner(name);
         // A process that no longer exists writes nothing more; one that exists (even another
         // that got the number since) may be writing, and its file is left alone.
-        if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
-            errno == ESRCH) {
-            dead.emplace_back(entry->d_name);
+        if (pid <= 0 || pid == sys::CurrentProcessId() || !sys::ProcessIsGone(pid)) {
+            continue;
         }
-    }
-    ::closedir(dir);
-    int removed = 0;
-    for (const std::string& name : dead) {
-        const std::string path = native + "/" + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) {
+        const std::string path = JoinPath(native, name);
+        const auto status = sys::StatusOf(path, false);
+        if (status && status->kind == sys::EntryKind::File && sys::RemoveFile(path)) {
             ++removed;
         }
     }
@@ -114,18 +97,13 @@ int RemoveDeadTemporaries(std::string_view folder) {
 
 bool WriteAll(int fd, std::string_view bytes) {
     if (WriteFaultDue()) {
-        errno = ENOSPC;
         return false;
     }
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const long long n = sys::WriteSome(fd, p, left);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            NoteSystemError();
             return false;
         }
         p += n;
@@ -134,15 +112,23 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+constexpr char kOtherSeparator = '/';
+#else
+constexpr char kSeparator = '/';
+constexpr char kOtherSeparator = '\\';
+#endif
+
 std::string_view PathSeparator() {
-    return "/";
+    return {&kSeparator, 1};
 }
 
 std::string NativePath(std::string_view path) {
     std::string out(path);
     for (char& c : out) {
-        if (c == '\\') {
-            c = '/';
+        if (c == kOtherSeparator) {
+            c = kSeparator;
         }
     }
     return out;
@@ -151,7 +137,7 @@ std::string NativePath(std::string_view path) {
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string out(folder);
     if (!out.empty() && !IsSeparator(out.back())) {
-        out += '/';
+        out += kSeparator;
     }
     std::size_t start = 0;
     while (start < name.size() && IsSeparator(name[start]) && !out.empty()) {
@@ -162,59 +148,53 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 }
 
 bool IsFile(std::string_view path) {
-    if (path.empty()) {
-        return false;
-    }
-    struct stat st {};
-    return ::stat(NativePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    const auto status = sys::StatusOf(NativePath(path));
+    return status && status->kind != sys::EntryKind::Folder;
 }
 
 bool IsFolder(std::string_view path) {
-    if (path.empty()) {
-        return false;
-    }
-    struct stat st {};
-    return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const auto status = sys::StatusOf(NativePath(path));
+    return status && status->kind == sys::EntryKind::Folder;
 }
 
 std::optional<std::uint64_t> FileSize(std::string_view path) {
-    struct stat st {};
-    if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    const auto status = sys::StatusOf(NativePath(path));
+    if (!status || status->kind == sys::EntryKind::Folder) {
         return std::nullopt;
     }
-    return static_cast<std::uint64_t>(st.st_size);
+    return status->size;
 }
 
 int OpenFileForReading(std::string_view path, std::uint64_t& size) {
     if (path.empty()) {
         return -1;
     }
-    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = sys::OpenForReading(NativePath(path));
     if (fd < 0) {
-        NoteSystemError();
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        NoteSystemError(S_ISDIR(st.st_mode) ? EISDIR : errno);
-        ::close(fd);
+    const auto status = sys::StatusOfOpen(fd);
+    if (!status || status->kind == sys::EntryKind::Folder) {
+        if (status) {
+            NoteSystemError(AccessDeniedError().code); // a folder is no file to read
+        }
+        sys::CloseFile(fd);
         return -1;
     }
-    size = static_cast<std::uint64_t>(st.st_size);
+    size = status->size;
     return fd;
 }
 
 std::optional<FileIdentity> IdentityOf(std::string_view path) {
-    struct stat st {};
-    if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    const auto status = sys::StatusOf(NativePath(path));
+    if (!status || status->kind == sys::EntryKind::Folder) {
         return std::nullopt;
     }
     FileIdentity identity;
-    identity.device = static_cast<std::uint64_t>(st.st_dev);
-    identity.node = static_cast<std::uint64_t>(st.st_ino);
-    identity.size = static_cast<std::uint64_t>(st.st_size);
-    identity.modifiedNs =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    identity.device = status->device;
+    identity.node = status->node;
+    identity.size = status->size;
+    identity.modifiedNs = status->modifiedNs;
     return identity;
 }
 
@@ -224,7 +204,7 @@ bool CanReadFile(std::string_view path) {
     if (fd < 0) {
         return false;
     }
-    ::close(fd);
+    sys::CloseFile(fd);
     return true;
 }
 
@@ -242,12 +222,9 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
         if (used == out.size()) {
             out.resize(out.size() * 2 + 4096);
         }
-        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        const long long n = sys::ReadSome(fd, out.data() + used, out.size() - used);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ::close(fd);
+            sys::CloseFile(fd);
             return std::nullopt;
         }
         if (n == 0) {
@@ -255,7 +232,7 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
         }
         used += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    sys::CloseFile(fd);
     out.resize(used);
     return out;
 }
@@ -272,9 +249,8 @@ bool AtomicFileWriter::Open(std::string_view path) {
         return false;
     }
     mode_ = 0644;
-    struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0) {
-        mode_ = st.st_mode & 07777;
+    if (const auto status = sys::StatusOf(target_)) {
+        mode_ = status->mode;
     }
     if (WriteFaultDue()) {
         return false;
@@ -282,9 +258,8 @@ bool AtomicFileWriter::Open(std::string_view path) {
     // What a killed writer of this folder left goes before a new temporary file joins it.
     RemoveDeadTemporaries(ParentPath(target_));
     temp_ = TempNameBeside(target_);
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    fd_ = sys::CreateNewFile(temp_, 0600);
     if (fd_ < 0) {
-        NoteSystemError();
         temp_.clear();
         return false;
     }
@@ -293,18 +268,13 @@ bool AtomicFileWriter::Open(std::string_view path) {
 
 bool AtomicFileWriter::Append(std::string_view bytes) {
     failed_ = failed_ || fd_ < 0 || !WriteAll(fd_, bytes);
-#if defined(__linux__)
     // Large files are appended in pieces: each piece starts on its way to disk at once, and
     // every 32 MiB what was written is made durable, so the flush before the rename waits for
     // the last few MB, not for 100 MB still in the disk's cache. (The flush still decides.)
     if (!failed_ && bytes.size() >= kEarlyWritebackPiece) {
-        ::sync_file_range(fd_, static_cast<off64_t>(written_), static_cast<off64_t>(bytes.size()),
-                          SYNC_FILE_RANGE_WRITE);
-        if (written_ / kDurableStep != (written_ + bytes.size()) / kDurableStep) {
-            ::fdatasync(fd_);
-        }
+        sys::StartWriteback(fd_, written_, bytes.size(),
+                            written_ / kDurableStep != (written_ + bytes.size()) / kDurableStep);
     }
-#endif
     written_ += bytes.size();
     return !failed_;
 }
@@ -313,19 +283,14 @@ bool AtomicFileWriter::Commit() {
     if (fd_ < 0) {
         return false;
     }
-    bool ok = !failed_ && ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 && ::fsync(fd_) == 0;
-    if (!failed_ && !ok) {
-        NoteSystemError();
-    }
-    if (::close(fd_) != 0 && ok) {
-        NoteSystemError();
+    bool ok = !failed_ && sys::SetOpenFileMode(fd_, mode_) && sys::SyncFile(fd_);
+    if (!sys::CloseFile(fd_)) {
         ok = false;
     }
     fd_ = -1;
     if (ok && WriteFaultDue()) {
         ok = false;
-    } else if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) {
-        NoteSystemError();
+    } else if (ok && !sys::ReplaceFile(temp_, target_)) {
         ok = false;
     }
     if (!ok) {
@@ -339,11 +304,11 @@ bool AtomicFileWriter::Commit() {
 
 void AtomicFileWriter::Abandon() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        sys::CloseFile(fd_);
         fd_ = -1;
     }
     if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
+        sys::RemoveFile(temp_);
         temp_.clear();
     }
 }
@@ -370,20 +335,15 @@ bool LinkFile(std::string_view existing, std::string_view newName) {
     }
     const std::string source = NativePath(existing);
     const std::string target = NativePath(newName);
-    struct stat st {};
-    if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || WriteFaultDue() ||
-        ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    const auto status = sys::StatusOf(source);
+    if (!status || status->kind != sys::EntryKind::File || WriteFaultDue() ||
+        !sys::HardLink(source, target)) {
         return false;
     }
     // The bytes may still be only in memory (written moments ago by someone else), and so may
     // the new name: both go to disk before the name is relied on.
-    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (!synced) {
-        ::unlink(target.c_str());
+    if (!sys::SyncExistingFile(target)) {
+        sys::RemoveFile(target);
         return false;
     }
     SyncParentFolder(target);
@@ -394,11 +354,8 @@ bool DeleteFileAt(std::string_view path) {
     if (path.empty()) {
         return false;
     }
-    const std::string native = NativePath(path);
-    if (::unlink(native.c_str()) == 0) {
-        return true;
-    }
-    return errno == ENOENT;
+    bool missing = false;
+    return sys::RemoveFile(NativePath(path), &missing) || missing;
 }
 
 std::string ExtensionOf(std::string_view path) {
@@ -437,12 +394,8 @@ std::string ProgramFolder() {
             return g_programFolderOverride;
         }
     }
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) {
-        return ".";
-    }
-    return ParentPath(std::string_view(buffer, static_cast<std::size_t>(n)));
+    const std::string executable = sys::ExecutablePath();
+    return executable.empty() ? std::string(".") : ParentPath(executable);
 }
 
 void SetProgramFolderForTesting(std::string_view folder) {
@@ -470,73 +423,71 @@ bool WriteFaultDue() {
 }
 
 bool AppendToFile(std::string_view path, std::string_view bytes) {
-    const int fd =
-        ::open(NativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = sys::OpenForAppending(NativePath(path), 0644);
     if (fd < 0) {
-        NoteSystemError();
         return false;
     }
     const bool written = WriteAll(fd, bytes);
-    const bool closed = ::close(fd) == 0;
-    if (written && !closed) {
-        NoteSystemError();
-    }
+    const bool closed = sys::CloseFile(fd);
     return written && closed;
 }
 
-std::string CanonicalPath(std::string_view path) {
-    std::string native = NativePath(path);
+std::string NormalPath(std::string_view path) {
+    const std::string native = NativePath(path);
     if (native.empty()) {
         return native;
     }
-    if (native.front() != '/') {
-        char* cwd = ::getcwd(nullptr, 0);
-        if (cwd != nullptr) {
-            native = JoinPath(cwd, native);
-            std::free(cwd);
-        }
+    // The root part stays as it is: "/", "\\\\server\\", "C:\\" or "C:".
+    std::size_t rootEnd = 0;
+    if (native.size() >= 2 && native[1] == ':') {
+        rootEnd = 2;
+    } else if (native.size() >= 2 && IsSeparator(native[0]) && IsSeparator(native[1])) {
+        rootEnd = 2;
     }
-    // The longest leading part that exists is resolved by the system (links, "..", "."); the
-    // rest, which does not exist yet, is cleaned by hand.
-    std::string head = native;
-    std::string tail;
-    while (!head.empty()) {
-        char* resolved = ::realpath(head.c_str(), nullptr);
-        if (resolved != nullptr) {
-            std::string result = resolved;
-            std::free(resolved);
-            if (!tail.empty()) {
-                result = JoinPath(result, tail);
-            }
-            native = result;
-            break;
-        }
-        const std::size_t slash = head.find_last_of('/');
-        if (slash == std::string::npos || slash == 0) {
-            break;
-        }
-        tail = tail.empty() ? head.substr(slash + 1) : head.substr(slash + 1) + "/" + tail;
-        head.resize(slash);
+    const bool absolute = rootEnd < native.size() && IsSeparator(native[rootEnd]);
+    std::string root = native.substr(0, rootEnd);
+    if (absolute) {
+        root += kSeparator;
     }
     std::vector<std::string> parts;
-    std::size_t at = 0;
+    std::size_t at = rootEnd;
     while (at <= native.size()) {
-        const std::size_t next = std::min(native.find('/', at), native.size());
+        std::size_t next = at;
+        while (next < native.size() && !IsSeparator(native[next])) {
+            ++next;
+        }
         const std::string part = native.substr(at, next - at);
         if (part == "..") {
-            if (!parts.empty()) {
+            if (!parts.empty() && parts.back() != "..") {
                 parts.pop_back();
+            } else if (!absolute) {
+                parts.push_back(part);
             }
         } else if (!part.empty() && part != ".") {
             parts.push_back(part);
         }
         at = next + 1;
     }
-    std::string result;
-    for (const std::string& part : parts) {
-        result += "/" + part;
+    std::string out = root;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            out += kSeparator;
+        }
+        out += parts[i];
     }
-    return result.empty() ? "/" : result;
+    return out.empty() ? std::string(".") : out;
+}
+
+bool SameEntry(std::string_view a, std::string_view b) {
+    return !a.empty() && !b.empty() && sys::SameEntry(NativePath(a), NativePath(b));
+}
+
+bool DeleteEmptyFolder(std::string_view path) {
+    return !path.empty() && sys::RemoveFolder(NativePath(path));
+}
+
+std::string CanonicalPath(std::string_view path) {
+    return sys::CanonicalForm(path);
 }
 
 } // namespace vorlane

@@ -28,8 +28,9 @@ bool IsFolder(std::string_view path);
 // Size in bytes of the file at the path, or nothing when it is not a readable file.
 std::optional<std::uint64_t> FileSize(std::string_view path);
 
-// Opens a file (not a folder) for reading: its descriptor and its size at this moment, or -1
-// when it cannot be opened. The caller closes the descriptor.
+// Opens a file (not a folder) for reading, in binary: its descriptor and its size at this
+// moment, or -1 when it cannot be opened. The caller reads it with sys::ReadSome and closes it
+// with sys::CloseFile (support/System.h).
 int OpenFileForReading(std::string_view path, std::uint64_t& size);
 
 // What tells one state of a file from another without reading it: the file it is (device and
@@ -140,6 +141,17 @@ std::string ParentPath(std::string_view path);
 // taken from the working folder, "." and ".." and links resolved as far as the path exists,
 // separators made the platform's. Two paths to one file give one text (keys of per-file data).
 std::string CanonicalPath(std::string_view path);
+
+// The path written one way without asking the file system: the platform's separators, repeated
+// separators and "." dropped, "name/.." taken out, no trailing separator (a root keeps its own).
+// Two texts for one path as typed compare equal; links are not looked at.
+std::string NormalPath(std::string_view path);
+
+// True when both paths reach one existing file or folder (hard links, links, other spellings).
+bool SameEntry(std::string_view a, std::string_view b);
+
+// Deletes an empty folder; false when it holds anything or cannot be deleted.
+bool DeleteEmptyFolder(std::string_view path);
 
 // Folder of the running executable, without a trailing separator.
 std::string ProgramFolder();

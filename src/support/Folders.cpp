@@ -2,20 +2,18 @@
 
 #include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/System.h"
+#include "support/SystemError.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
-#include <filesystem>
+#include <algorithm>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vorlane {
 namespace {
 
-namespace fs = std::filesystem;
+using sys::EntryKind;
+using sys::EntryStatus;
+using sys::MoveResult;
 
 std::mutex g_faultsMutex;
 FolderFaults g_faults;
@@ -29,47 +27,59 @@ bool Fails(const std::function<bool(const std::string&)>& fault, const std::stri
     return fault && fault(path);
 }
 
-// The path in the platform's form without trailing separators (the root "/" stays).
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// A volume root keeps its separator: "/" and "C:\".
+bool IsVolumeRoot(const std::string& path) {
+    return path.size() == 1 || (path.size() == 3 && path[1] == ':');
+}
+
+// The path in the platform's form without trailing separators (a volume root keeps its own).
 std::string Native(std::string_view path) {
     std::string out = NativePath(path);
-    while (out.size() > 1 && out.back() == '/') {
+    while (out.size() > 1 && IsSeparator(out.back()) && !IsVolumeRoot(out)) {
         out.pop_back();
     }
     return out;
 }
 
-// The folder holding a native path: "/" for "/x", "." for a bare name.
+// The folder holding a native path: "/" for "/x", "C:\" for "C:\x", "." for a bare name.
 std::string ParentOf(const std::string& path) {
-    const auto sep = path.find_last_of('/');
+    const auto sep = path.find_last_of("/\\");
     if (sep == std::string::npos) {
         return ".";
     }
-    return sep == 0 ? "/" : path.substr(0, sep);
+    if (sep == 0 || (sep == 2 && path[1] == ':')) {
+        return path.substr(0, sep + 1);
+    }
+    return path.substr(0, sep);
 }
 
 // Names inside a folder, without "." and ".."; nothing when it cannot be read.
 std::vector<std::string> EntryNames(const std::string& folder, bool* opened = nullptr) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
+    const bool listed = sys::ListFolder(folder, names);
     if (opened != nullptr) {
-        *opened = dir != nullptr;
+        *opened = listed;
     }
-    if (dir == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    ::closedir(dir);
     return names;
 }
 
+// The entry itself, a link not followed.
+std::optional<EntryStatus> EntryAt(const std::string& path) {
+    return sys::StatusOf(path, false);
+}
+
+EntryKind KindAt(const std::string& path) {
+    const auto status = EntryAt(path);
+    return status ? status->kind : EntryKind::Missing;
+}
+
 bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const auto status = sys::StatusOf(path);
+    return status && status->kind == EntryKind::Folder;
 }
 
 char32_t FoldCase(char32_t c) {
@@ -78,59 +88,40 @@ char32_t FoldCase(char32_t c) {
 
 // Renames without ever replacing what is at the target (a folder target may be replaced only
 // when emptyTarget says it is an empty folder, which rename itself re-checks).
-int RenameNoReplace(const std::string& source, const std::string& target, bool isFolder,
-                    bool emptyTarget) {
+MoveResult RenameNoReplace(const std::string& source, const std::string& target, bool isFolder,
+                           bool emptyTarget) {
     const FolderFaults faults = Faults();
     if (WriteFaultDue()) {
-        errno = ENOSPC;
-        return -1;
+        return MoveResult::Failed;
     }
     if (Fails(faults.failRename, source)) {
-        errno = EACCES;
-        return -1;
+        NoteSystemError(AccessDeniedError().code);
+        return MoveResult::Failed;
     }
     if (faults.crossDevice) {
-        errno = EXDEV;
-        return -1;
+        return MoveResult::OtherVolume;
     }
     if (emptyTarget) {
-        return ::rename(source.c_str(), target.c_str()); // fails with ENOTEMPTY if it filled up
+        return sys::MoveOntoEmptyFolder(source, target);
     }
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return -1;
-    }
-    // File systems without RENAME_NOREPLACE: a hard link cannot replace anything either.
-    if (!isFolder && ::link(source.c_str(), target.c_str()) == 0) {
-        ::unlink(source.c_str());
-        return 0;
-    }
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::rename(source.c_str(), target.c_str());
+    return sys::MoveNoReplace(source, target, isFolder);
 }
 
 // Streams one regular file into a new file (never over an existing one), keeps its mode and
 // modification time and flushes it to disk. A file that fails is deleted again.
 bool CopyOneFile(const std::string& source, const std::string& target) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = sys::OpenForReading(source);
     if (in < 0) {
         return false;
     }
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
+    const auto st = sys::StatusOfOpen(in);
+    if (!st || st->kind != EntryKind::File) {
+        sys::CloseFile(in);
         return false;
     }
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                           (st.st_mode & 07777) | 0200);
+    const int out = sys::CreateNewFile(target, st->mode | 0200);
     if (out < 0) {
-        ::close(in);
+        sys::CloseFile(in);
         return false;
     }
     const bool injected = Fails(Faults().failCopy, source);
@@ -139,10 +130,7 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
     std::uint64_t copied = 0;
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), kChunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const long long n = sys::ReadSome(in, buffer.data(), kChunk);
         if (n <= 0) {
             ok = n == 0;
             break;
@@ -157,24 +145,25 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
             break;
         }
     }
-    ok = ok && copied == static_cast<std::uint64_t>(st.st_size);
-    ok = ok && ::fchmod(out, st.st_mode & 07777) == 0;
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out, times);
-    ok = ok && ::fsync(out) == 0;
-    ok = (::close(out) == 0) && ok;
-    ::close(in);
+    ok = ok && copied == st->size;
+    ok = ok && sys::SetOpenFileMode(out, st->mode);
+    sys::SetOpenFileTimes(out, *st);
+    ok = ok && sys::SyncFile(out);
+    ok = sys::CloseFile(out) && ok;
+    sys::CloseFile(in);
     if (!ok) {
-        ::unlink(target.c_str());
+        sys::RemoveFile(target);
+    } else if ((st->mode & 0200) == 0) {
+        sys::SetMode(target, st->mode); // Windows: read-only only once the bytes are in
     }
     return ok;
 }
 
-bool MakeFolder(const std::string& path, mode_t mode) {
+bool MakeFolder(const std::string& path, unsigned mode) {
     if (Fails(Faults().failCreate, path)) {
         return false;
     }
-    return ::mkdir(path.c_str(), mode) == 0;
+    return sys::MakeFolder(path, mode);
 }
 
 // Calls visit(from, to, status of from) for every entry of the source folder and its place in
@@ -188,8 +177,8 @@ bool ForEachEntry(const std::string& source, const std::string& target, Visit vi
     }
     for (const std::string& name : names) {
         const std::string from = ChildPath(source, name);
-        struct stat st {};
-        if (::lstat(from.c_str(), &st) != 0 || !visit(from, ChildPath(target, name), st)) {
+        const auto st = EntryAt(from);
+        if (!st || !visit(from, ChildPath(target, name), *st)) {
             return false;
         }
     }
@@ -198,68 +187,63 @@ bool ForEachEntry(const std::string& source, const std::string& target, Visit vi
 
 // Copies what the source folder holds into the existing target folder, depth first.
 bool CopyContents(const std::string& source, const std::string& target) {
-    return ForEachEntry(
-        source, target, [](const std::string& from, const std::string& to, const struct stat& st) {
-            if (S_ISDIR(st.st_mode)) {
-                if (!MakeFolder(to, (st.st_mode & 07777) | 0700) || !CopyContents(from, to)) {
-                    return false;
-                }
-                ::chmod(to.c_str(), st.st_mode & 07777);
-            } else if (S_ISLNK(st.st_mode)) {
-                std::string link(static_cast<std::size_t>(st.st_size) + 1, '\0');
-                const ssize_t n = ::readlink(from.c_str(), link.data(), link.size());
-                if (n < 0 || static_cast<std::size_t>(n) >= link.size()) {
-                    return false;
-                }
-                link.resize(static_cast<std::size_t>(n));
-                if (::symlink(link.c_str(), to.c_str()) != 0) {
-                    return false;
-                }
-            } else if (!S_ISREG(st.st_mode) || !CopyOneFile(from, to)) {
-                return false; // sockets, pipes and devices have no place in a draft
-            }
-            return true;
-        });
+    return ForEachEntry(source, target,
+                        [](const std::string& from, const std::string& to, const EntryStatus& st) {
+                            if (st.kind == EntryKind::Folder) {
+                                if (!MakeFolder(to, st.mode | 0700) || !CopyContents(from, to)) {
+                                    return false;
+                                }
+                                sys::SetMode(to, st.mode);
+                            } else if (st.kind == EntryKind::Link) {
+                                const auto link = sys::ReadLink(from);
+                                if (!link || !sys::MakeLink(*link, to)) {
+                                    return false;
+                                }
+                            } else if (st.kind != EntryKind::File || !CopyOneFile(from, to)) {
+                                return false; // sockets, pipes and devices have no place in a draft
+                            }
+                            return true;
+                        });
 }
 
 // True when every entry of the source tree stands in the target tree with the same kind, and
 // every file with the same size.
 bool SameTree(const std::string& source, const std::string& target) {
-    return ForEachEntry(
-        source, target, [](const std::string& from, const std::string& to, const struct stat& a) {
-            struct stat b {};
-            if (::lstat(to.c_str(), &b) != 0 || (a.st_mode & S_IFMT) != (b.st_mode & S_IFMT)) {
-                return false;
-            }
-            if (S_ISREG(a.st_mode)) {
-                return a.st_size == b.st_size;
-            }
-            return !S_ISDIR(a.st_mode) || SameTree(from, to);
-        });
+    return ForEachEntry(source, target,
+                        [](const std::string& from, const std::string& to, const EntryStatus& a) {
+                            const auto b = EntryAt(to);
+                            if (!b || a.kind != b->kind) {
+                                return false;
+                            }
+                            if (a.kind == EntryKind::File) {
+                                return a.size == b->size;
+                            }
+                            return a.kind != EntryKind::Folder || SameTree(from, to);
+                        });
 }
 
 // Deletes everything inside a folder (not the folder); true when it is empty afterwards.
 bool DeleteContents(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & 0700) != 0700) {
-        ::chmod(folder.c_str(), (st.st_mode & 07777) | 0700); // entries of a locked folder
+    const auto st = sys::StatusOf(folder);
+    if (st && (st->mode & 0700) != 0700) {
+        sys::SetMode(folder, st->mode | 0700); // entries of a locked folder
     }
     bool all = true;
     for (const std::string& name : EntryNames(folder)) {
         const std::string path = ChildPath(folder, name);
-        struct stat entry {};
-        if (::lstat(path.c_str(), &entry) != 0) {
+        const auto entry = EntryAt(path);
+        if (!entry) {
             all = false;
             continue;
         }
-        if (S_ISDIR(entry.st_mode)) {
+        if (entry->kind == EntryKind::Folder) {
             all = DeleteFolderTree(path) && all;
             continue;
         }
-        if (S_ISREG(entry.st_mode) && (entry.st_mode & 0200) == 0) {
-            ::chmod(path.c_str(), (entry.st_mode & 07777) | 0200);
+        if (entry->kind == EntryKind::File && (entry->mode & 0200) == 0) {
+            sys::SetMode(path, entry->mode | 0200);
         }
-        all = ::unlink(path.c_str()) == 0 && all;
+        all = sys::RemoveFile(path) && all;
     }
     return all;
 }
@@ -268,17 +252,18 @@ bool DeleteContents(const std::string& folder) {
 // must be writable, as a rename into another folder needs; folders inside may also be ones of
 // ours that DeleteFolderTree unlocks.
 bool CanRemoveTree(const std::string& folder, bool top) {
-    if (top && ::access(ParentOf(folder).c_str(), W_OK | X_OK) != 0) {
+    if (top && !sys::CanWriteInto(ParentOf(folder))) {
         return false;
     }
-    struct stat st {};
-    if (::access(folder.c_str(), R_OK | W_OK | X_OK) != 0 &&
-        (top || ::stat(folder.c_str(), &st) != 0 || st.st_uid != ::geteuid())) {
-        return false;
+    if (!sys::CanChangeFolder(folder)) {
+        const auto st = top ? std::nullopt : sys::StatusOf(folder);
+        if (!st || !st->ownedByUs) {
+            return false;
+        }
     }
     for (const std::string& name : EntryNames(folder)) {
         const std::string path = ChildPath(folder, name);
-        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !CanRemoveTree(path, false)) {
+        if (KindAt(path) == EntryKind::Folder && !CanRemoveTree(path, false)) {
             return false;
         }
     }
@@ -288,22 +273,21 @@ bool CanRemoveTree(const std::string& folder, bool top) {
 // True when every entry of `part` stands in `whole` with the same kind and no file larger
 // there: what a copy of `whole` that was cut off leaves.
 bool IsPartOf(const std::string& part, const std::string& whole) {
-    return ForEachEntry(
-        part, whole, [](const std::string& from, const std::string& to, const struct stat& a) {
-            struct stat b {};
-            if (::lstat(to.c_str(), &b) != 0 || (a.st_mode & S_IFMT) != (b.st_mode & S_IFMT)) {
-                return false;
-            }
-            if (S_ISREG(a.st_mode)) {
-                return a.st_size <= b.st_size;
-            }
-            return !S_ISDIR(a.st_mode) || IsPartOf(from, to);
-        });
+    return ForEachEntry(part, whole,
+                        [](const std::string& from, const std::string& to, const EntryStatus& a) {
+                            const auto b = EntryAt(to);
+                            if (!b || a.kind != b->kind) {
+                                return false;
+                            }
+                            if (a.kind == EntryKind::File) {
+                                return a.size <= b->size;
+                            }
+                            return a.kind != EntryKind::Folder || IsPartOf(from, to);
+                        });
 }
 
 bool IsEmptyFolder(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (KindAt(path) != EntryKind::Folder) {
         return false;
     }
     bool opened = false;
@@ -312,25 +296,18 @@ bool IsEmptyFolder(const std::string& path) {
 
 // True when inner is outer itself or lies inside it (after resolving links and "..").
 bool IsInside(const std::string& inner, const std::string& outer) {
-    std::error_code ec;
-    const fs::path a = fs::weakly_canonical(inner, ec);
-    if (ec) {
+    const std::string a = CanonicalPath(inner);
+    std::string b = CanonicalPath(outer);
+    if (a.empty() || b.empty()) {
         return false;
     }
-    const fs::path b = fs::weakly_canonical(outer, ec);
-    if (ec) {
-        return false;
+    if (a == b) {
+        return true;
     }
-    auto ai = a.begin();
-    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
-        if (bi->empty()) {
-            continue; // a trailing separator
-        }
-        if (ai == a.end() || *ai != *bi) {
-            return false;
-        }
+    if (!IsSeparator(b.back())) {
+        b += PathSeparator();
     }
-    return true;
+    return a.starts_with(b);
 }
 
 // The checks shared by a move and a copy: what stands at the target and whether it may be used.
@@ -345,8 +322,7 @@ TreeResult PlanTree(std::string_view source, std::string_view target, TreePlan& 
     if (!IsDirectory(plan.source)) {
         return TreeResult::SourceMissing;
     }
-    struct stat st {};
-    if (::lstat(plan.target.c_str(), &st) == 0) {
+    if (EntryAt(plan.target)) {
         if (!IsEmptyFolder(plan.target) || IsInside(plan.source, plan.target)) {
             return TreeResult::TargetExists;
         }
@@ -363,13 +339,13 @@ TreeResult PlanTree(std::string_view source, std::string_view target, TreePlan& 
 
 // Copies the planned tree and checks it; on failure removes what was copied.
 TreeResult CopyPlannedTree(const TreePlan& plan) {
-    struct stat st {};
-    ::stat(plan.source.c_str(), &st);
-    if (!plan.emptyTarget && !MakeFolder(plan.target, (st.st_mode & 07777) | 0700)) {
+    const auto st = sys::StatusOf(plan.source);
+    const unsigned mode = st ? st->mode : 0755;
+    if (!plan.emptyTarget && !MakeFolder(plan.target, mode | 0700)) {
         return TreeResult::CannotCreate;
     }
     if (CopyContents(plan.source, plan.target) && SameTree(plan.source, plan.target)) {
-        ::chmod(plan.target.c_str(), st.st_mode & 07777);
+        sys::SetMode(plan.target, mode);
         return TreeResult::Done;
     }
     if (plan.emptyTarget) {
@@ -383,7 +359,9 @@ TreeResult CopyPlannedTree(const TreePlan& plan) {
 } // namespace
 
 std::string ChildPath(std::string_view folder, std::string_view name) {
-    return folder == "/" ? "/" + std::string(name) : std::string(folder) + "/" + std::string(name);
+    return !folder.empty() && IsSeparator(folder.back())
+               ? std::string(folder) + std::string(name)
+               : std::string(folder) + "/" + std::string(name);
 }
 
 std::vector<FolderEntry> ListSubfolders(std::string_view folder) {
@@ -463,7 +441,7 @@ bool CreateFolderPath(std::string_view path) {
     }
     const std::string native = Native(path);
     for (std::size_t i = 1; i < native.size(); ++i) {
-        if (native[i] == '/' && native[i - 1] != '/') {
+        if (IsSeparator(native[i]) && !IsSeparator(native[i - 1])) {
             const std::string prefix = native.substr(0, i);
             if (!IsDirectory(prefix)) {
                 MakeFolder(prefix, 0777);
@@ -479,19 +457,23 @@ bool CreateFolderPath(std::string_view path) {
 bool MoveFileTo(std::string_view source, std::string_view target) {
     const std::string from = Native(source);
     const std::string to = Native(target);
-    struct stat st {};
-    if (from.empty() || to.empty() || ::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode) ||
-        ::lstat(to.c_str(), &st) == 0) {
+    if (from.empty() || to.empty()) {
         return false;
     }
-    if (RenameNoReplace(from, to, false, false) == 0) {
+    // The source's own status decides below; the target's is only asked whether it exists.
+    const auto st = EntryAt(from);
+    if (!st || st->kind == EntryKind::Folder || EntryAt(to)) {
+        return false;
+    }
+    const MoveResult moved = RenameNoReplace(from, to, false, false);
+    if (moved == MoveResult::Done) {
         return true;
     }
-    if (errno != EXDEV || !S_ISREG(st.st_mode) || !CopyOneFile(from, to)) {
+    if (moved != MoveResult::OtherVolume || st->kind != EntryKind::File || !CopyOneFile(from, to)) {
         return false;
     }
-    if (FileSize(to) != FileSize(from) || ::unlink(from.c_str()) != 0) {
-        ::unlink(to.c_str());
+    if (FileSize(to) != FileSize(from) || !sys::RemoveFile(from)) {
+        sys::RemoveFile(to);
         return false;
     }
     return true;
@@ -502,12 +484,11 @@ bool DeleteFolderTree(std::string_view folder) {
         return false;
     }
     const std::string native = Native(folder);
-    struct stat st {};
-    if (::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (KindAt(native) != EntryKind::Folder) {
         return false; // a link to a folder is never followed into
     }
     DeleteContents(native);
-    return ::rmdir(native.c_str()) == 0;
+    return sys::RemoveFolder(native);
 }
 
 std::string FolderOfDrop(std::string_view path) {
@@ -529,19 +510,20 @@ TreeResult MoveFolderTree(std::string_view source, std::string_view target) {
     if (Fails(Faults().failCreate, plan.target)) {
         return TreeResult::CannotCreate;
     }
-    if (RenameNoReplace(plan.source, plan.target, true, plan.emptyTarget) == 0) {
+    const MoveResult moved = RenameNoReplace(plan.source, plan.target, true, plan.emptyTarget);
+    if (moved == MoveResult::Done) {
         return TreeResult::Done;
     }
-    if (errno == EEXIST || errno == ENOTEMPTY) {
+    if (moved == MoveResult::TargetExists) {
         return TreeResult::TargetExists;
     }
-    if (errno != EXDEV) {
-        const bool targetLocked = ::access(ParentOf(plan.target).c_str(), W_OK | X_OK) != 0;
+    if (moved != MoveResult::OtherVolume) {
+        const bool targetLocked = !sys::CanWriteInto(ParentOf(plan.target));
         return targetLocked ? TreeResult::CannotCreate : TreeResult::Failed;
     }
     // Across file systems the source is deleted after the copy: make sure it can be, first.
-    struct stat st {};
-    if (::lstat(plan.source.c_str(), &st) != 0 || S_ISLNK(st.st_mode) ||
+    const EntryKind sourceKind = KindAt(plan.source);
+    if (sourceKind == EntryKind::Missing || sourceKind == EntryKind::Link ||
         !CanRemoveTree(plan.source, true)) {
         return TreeResult::Failed;
     }
@@ -562,8 +544,7 @@ TreeResult CopyFolderTree(std::string_view source, std::string_view target) {
 TreeResult UndoInterruptedMove(std::string_view source, std::string_view target) {
     const std::string from = Native(source);
     const std::string to = Native(target);
-    std::error_code ec;
-    if (from == to || fs::equivalent(from, to, ec)) {
+    if (from == to || sys::SameEntry(from, to)) {
         return TreeResult::Done; // one folder under two spellings
     }
     const bool atSource = IsDirectory(from) && !IsEmptyFolder(from);
@@ -573,7 +554,7 @@ TreeResult UndoInterruptedMove(std::string_view source, std::string_view target)
     }
     if (!atSource) {
         if (IsDirectory(from)) {
-            ::rmdir(from.c_str()); // an empty folder left where the tree goes back
+            sys::RemoveFolder(from); // an empty folder left where the tree goes back
         }
         const TreeResult back = MoveFolderTree(to, from);
         return back == TreeResult::SourceKept ? TreeResult::Done : back;

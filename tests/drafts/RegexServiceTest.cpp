@@ -142,6 +142,41 @@ TEST(RegexService, ReplaceFollowsEcmaScriptSubstitution) {
     EXPECT_EQ(regex.Replace("x"), "xaa");
 }
 
+// Results the engine gives on every platform: characters, not bytes; Unicode classes, case and
+// line breaks; lookaround and back references.
+TEST(RegexService, CharacterAwareMatching) {
+    struct Case {
+        const char* name;
+        const char* subject;
+        const char* pattern;
+        bool caseSensitive;
+        bool multiLine;
+        const char* replacement;
+        int count;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"astral group", "前😀后", "(.)后", false, true, "[$1]", 1, "前[😀]"},
+        {"chinese word class", "中文 abc", "\\w+", false, true, "<$&>", 2, "<中文> <abc>"},
+        {"nbsp and ideographic space", "a\u00a0b\u3000c", "\\s", false, true, "_", 2, "a_b_c"},
+        {"greek case", "ΑΒΓ αβγ", "αβγ", false, true, "x", 2, "x x"},
+        {"greek case sensitive", "ΑΒΓ αβγ", "αβγ", true, true, "x", 1, "ΑΒΓ x"},
+        {"crlf line starts", "a\r\nb\nc", "^.", false, true, "<$&>", 3, "<a>\r\n<b>\n<c>"},
+        {"crlf line ends", "a\r\nb\nc", ".$", false, true, "<$&>", 3, "<a>\r\n<b>\n<c>"},
+        {"fullwidth digits", "１２3", "\\d+", false, true, "#", 1, "#"},
+        {"lookbehind", "说好 好", "(?<=说)好", false, true, "行", 1, "说行 好"},
+        {"lookahead", "好的 好人", "好(?=人)", false, true, "坏", 1, "好的 坏人"},
+        {"non greedy tag", "<a>x<b>", "<.*?>", false, false, "", 2, "x"},
+        {"backreference", "哈哈笑", "(.)\\1", false, true, "$1", 1, "哈笑"},
+    };
+    RegexService regex;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(regex.Execute(c.pattern, c.subject, c.caseSensitive, c.multiLine)) << c.name;
+        EXPECT_EQ(regex.MatchCount(), c.count) << c.name;
+        EXPECT_EQ(regex.Replace(c.replacement), c.result) << c.name;
+    }
+}
+
 TEST(RegexService, FailedRunsAnswerEmpty) {
     struct Case {
         const char* name;

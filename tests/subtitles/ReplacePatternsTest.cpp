@@ -56,6 +56,98 @@ TEST(ReplacePatterns, AppliesEachPatternInTurn) {
     }
 }
 
+// What patterns and replacements mean, character by character: these results are the engine's
+// on every platform (Chinese and astral characters, letter case by simple lower case, Unicode
+// classes, anchors, lookaround, and the replacement syntax rules have always been written in).
+TEST(ReplacePatterns, PatternAndReplacementSyntax) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* pattern;
+        const char* replacement;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"chinese filler run", "他说嗯嗯嗯好的", "嗯+", "", "他说好的"},
+        {"chinese class", "你好，世界。", "[，。]", " ", "你好 世界 "},
+        {"astral literal", "a😀b😀", "😀", "[$&]", "a[😀]b[😀]"},
+        {"astral dot", "😀b𠀀c", "^.b|.c", "<$&>", "<😀b><𠀀c>"},
+        {"astral class", "x😀y😁z😂", "[😀-😁]", "_", "x_y_z😂"},
+        {"astral negated class", "😀a", "[^a]", "-", "-a"},
+        {"case ascii", "Hello HELLO hello", "hello", "x", "x x x"},
+        {"case greek", "ΣΑΣ σας", "σας", "x", "ΣΑΣ x"},
+        {"case cyrillic", "Привет ПРИВЕТ", "привет", "x", "x x"},
+        {"case fullwidth", "ＡＢＣ ａｂｃ", "ａｂｃ", "x", "x x"},
+        {"case sharp s", "Straße STRASSE ẞ", "ß", "x", "Straxe STRASSE x"},
+        {"case dotted I", "İi Iı", "i", "x", "xx xı"},
+        {"case dotless i", "İi Iı", "ı", "x", "İi Ix"},
+        {"case class range", "AbC", "[a-c]+", "x", "x"},
+        {"case backreference", "Aa bB cd", "(\\w)\\1", "<$1>", "<A> <b> cd"},
+        {"space ideographic", "a\u3000b c\td", "\\s", "_", "a_b_c_d"},
+        {"space nbsp", "a\u00a0b", "\\s", "_", "a_b"},
+        {"word chinese", "中文abc,１２_", "\\w+", "W", "W,W"},
+        {"digit fullwidth", "１２3٣", "\\d", "D", "DDDD"},
+        {"non word", "中-文", "\\W", "|", "中|文"},
+        {"word boundary", "ab 中文 cd", "\\b", "|", "|ab| |中文| |cd|"},
+        {"line anchors", "a\nb\r\nc", "^|$", "|", "|a|\n|b|\r\n|c|"},
+        {"string anchors", "a\nb", "\\Aa|b\\z", "X", "X\nX"},
+        {"dot newline", "a\nb", "a.b", "X", "X"},
+        {"lookahead", "好的 好人", "好(?!的)", "坏", "好的 坏人"},
+        {"lookbehind", "他说好 我好", "(?<=说)好", "行", "他说行 我好"},
+        {"lazy", "<a><b>", "<.*?>", "[]", "[][]"},
+        {"possessive", "aaa", "a++a", "x", "aaa"},
+        {"atomic", "aaab", "(?>a+)b", "x", "x"},
+        {"named group", "2024-05", "(?<y>\\d+)-(?<m>\\d+)", "$+{m}/$+{y}", "05/2024"},
+        {"braced group", "ab", "(a)(b)", "${2}${1}", "ba"},
+        {"group ten", "abcdefghijk", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "$10|$11|${1}0",
+         "j|k|a0"},
+        {"missing group", "ab", "(a)", "[$2]", "[]b"},
+        {"before and after", "xabyabz", "ab", "[$`|$']", "x[x|yabz]y[y|z]z"},
+        {"dollar dollar", "a", "a", "$$", "$"},
+        {"trailing dollar", "a", "a", "b$", "b$"},
+        {"sed backref", "ab", "(a)(b)", "\\2\\1", "ba"},
+        {"escapes", "a", "a", "\\t\\x41\\x{4E2D}\\e\\q",
+         "\tA中\x1b"
+         "q"},
+        {"case conversion", "hello world", "(\\w+) (\\w+)", "\\u$1 \\U$2\\E!", "Hello WORLD!"},
+        {"lower conversion", "HELLO", "\\w+", "\\L$&", "hello"},
+        {"conditional", "ab", "(a)|b", "(?1A:B)", "AB"},
+        {"conditional brace", "ab", "(a)|b", "?{1}A:B", "AB"},
+        {"conditional nested", "ab", "(a)|(b)", "(?1(?2x:y):z)", "yz"},
+        {"parens vanish", "a", "a", "(笑)", "笑"},
+        {"escaped parens", "a", "a", "\\(笑\\)", "(笑)"},
+        {"stray close paren", "a", "a", "x)y", "x"},
+        {"colon outside", "a", "a", "x:y", "x:y"},
+        {"question mark", "a", "a", "why?", "why?"},
+        {"ampersand literal", "a", "a", "&", "&"},
+        {"empty matches", "ab", "x*", "-", "-a-b-"},
+        {"empty match after match", "aab", "a*", "-", "--b-"},
+        {"crlf empty", "a\r\nb", "$", "|", "a|\r\nb|"},
+        {"unicode script", "a中b", "\\p{Han}", "H", "aHb"},
+        {"posix class", "a1 b", "[[:alpha:]]", "L", "L1 L"},
+        {"quote", "a.b", "\\Q.\\E", "!", "a!b"},
+        {"inline case sensitive", "aA", "(?-i)a", "x", "xA"},
+        {"alternation", "猫狗鸟", "猫|鸟", "动物", "动物狗动物"},
+        {"hex escape pattern", "中a", "\\x{4E2D}", "zh", "zha"},
+        {"combining mark", "e\u0301e", "e\\x{301}", "é", "ée"},
+        {"kelvin", "K k K", "k", "x", "x x x"},
+        {"long s", "ſ S s", "s", "x", "ſ x x"},
+        {"final sigma", "ς σ Σ", "ς", "x", "x σ Σ"},
+        {"micro", "µ μ Μ", "μ", "x", "µ x x"},
+        {"stray byte matches nothing",
+         "a\xff"
+         "b",
+         ".", "-", "-\xff-"},
+        {"stray byte ends a run",
+         "a\xff"
+         "b",
+         "[\\s\\S]+", "-", "-\xff-"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReplacePatterns(c.text, {c.pattern}, {c.replacement}), c.result) << c.name;
+    }
+}
+
 TEST(ReplacePatterns, RunawayPatternLeavesItsStepUnchanged) {
     // Without the engine's limit (a+)+b takes 2^n steps on n letters a: this would never end.
     // Its match "ab" at the start must not be replaced either.

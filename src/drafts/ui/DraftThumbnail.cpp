@@ -8,9 +8,8 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 #include "support/Files.h"
+#include "support/System.h"
 
 namespace vorlane {
 namespace {
@@ -32,13 +31,13 @@ bool EndsWithEndOfImage(const QByteArray& bytes) {
 } // namespace
 
 QImage DecodeCover(const std::string& path, QSize size) {
-    struct stat st {};
     // Only a regular file: a pipe or device under the cover's name would block the read.
-    if (path.empty() || ::stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size <= 0 || st.st_size > kMaxCoverBytes) {
+    const auto status = sys::StatusOf(NativePath(path));
+    if (!status || status->kind != sys::EntryKind::File || status->size == 0 ||
+        status->size > static_cast<std::uint64_t>(kMaxCoverBytes)) {
         return {};
     }
-    QFile file(QString::fromStdString(NativePath(path)));
+    QFile file(QString::fromUtf8(NativePath(path)));
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }

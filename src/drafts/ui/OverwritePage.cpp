@@ -10,12 +10,12 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include <filesystem>
 #include <memory>
 
 #include "drafts/Backup.h"
 #include "drafts/Overwrite.h"
 #include "drafts/ui/OverwriteButton.h"
+#include "support/Files.h"
 #include "ui/AppSession.h"
 #include "ui/Prompter.h"
 #include "ui/QtText.h"
@@ -156,8 +156,7 @@ bool OverwritePage::SameDocument(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) {
         return false;
     }
-    return std::filesystem::path(a).lexically_normal() ==
-           std::filesystem::path(b).lexically_normal();
+    return NormalPath(a) == NormalPath(b);
 }
 
 void OverwritePage::StartOverwrite(const std::string& name, const std::string& path) {
