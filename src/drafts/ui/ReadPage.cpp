@@ -127,6 +127,7 @@ ReadPage::ReadPage(AppSession& session, WindowCommands& commands, QWidget* paren
     connect(rootPath_, &QLineEdit::textChanged, this, [this, &session](const QString& text) {
         StoreDraftRootText(session.configPath(), rootLock_->isChecked(), FromQt(text));
         emit draftRootChanged();
+        PollSoon();
     });
     connect(rootLock_, &QCheckBox::clicked, this, [this] { OnLockClicked(true); });
     connect(rootButton_, &QPushButton::clicked, this, &ReadPage::ChooseRootFolder);
@@ -205,6 +206,7 @@ void ReadPage::ApplyReadMode() {
     interval_->setEnabled(mode == ReadMode::LatestModified);
     ApplyTimerPeriod();
     emit readModeApplied(mode);
+    PollSoon();
 }
 
 std::string ReadPage::DraftRoot() const {
@@ -230,6 +232,20 @@ void ReadPage::ApplyTimerPeriod() {
     } else {
         timer_->start(period);
     }
+}
+
+void ReadPage::PollSoon() {
+    if (pollQueued_) {
+        return;
+    }
+    pollQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pollQueued_ = false;
+        // Only while the timer polls: not in the chosen-draft mode, nor once the window closes.
+        if (timer_->isActive()) {
+            Tick();
+        }
+    });
 }
 
 void ReadPage::Tick() {

@@ -79,6 +79,9 @@ private:
     void TakeCatalog(const DraftCatalog& catalog);
     void RetryCatalogOffThread();
     void ApplyTimerPeriod();
+    // One poll as soon as the event loop is free, when following the newest draft: the first
+    // read after start-up or a change of mode or root does not wait a whole interval.
+    void PollSoon();
     void ForgetNewerVersion();
 
     AppSession& session_;
@@ -98,6 +101,7 @@ private:
     QTimer* timer_ = nullptr;
     bool warningShowing_ = false;
     QThreadPool catalogRetry_; // one thread: the read of a catalog caught half-written
+    bool pollQueued_ = false;
     bool retryRunning_ = false;
     bool userAskedRead_ = false; // the next read of the timer follows a mode change
     std::string newerDocument_;

@@ -62,6 +62,29 @@ TEST(MainWindowStartUp, WithoutConfigUsesTheDefaultsAndLocksTheRoot) {
     }
 }
 
+TEST(MainWindowRead, ReadsTheNewestDraftAtOnceNotAfterAWholeInterval) {
+    // With ten minutes between polls only a read at start-up, and one at once after a change
+    // of root, can show the drafts while the test waits.
+    test::WindowFixture fixture;
+    const std::string first = fixture.MakeDraftRoot(2, 1, 3);
+    const std::string second = fixture.programFolder() + "/other/com.lveditor.draft";
+    gen::RootSpec shape;
+    shape.drafts = 1;
+    shape.draft.textTracks = 1;
+    shape.draft.segmentsPerTrack = 5;
+    gen::GenerateDraftRoot(second, shape);
+    test::WriteConfig(fixture.programFolder(),
+                      {"[读取]", "锁定=假", "路径=" + first, "读取时隔=600"});
+    MainWindow& window = fixture.Start();
+    ASSERT_TRUE(test::WaitFor([&] { return window.session().list.RowCount() == 3; }, 20000));
+    EXPECT_EQ(window.session().source.currentDraftName, ReadCatalog(first).front().name);
+    ASSERT_TRUE(test::WaitFor([&] { return !window.reads().Busy(); }));
+
+    Control<QLineEdit>(&window, "草稿路径")->setText(QString::fromStdString(second));
+    ASSERT_TRUE(test::WaitFor([&] { return window.session().list.RowCount() == 5; }, 20000));
+    EXPECT_EQ(window.session().source.currentDraftName, ReadCatalog(second).front().name);
+}
+
 TEST(MainWindowRead, ReadsTheNewestDraftOnTheFirstTickAndSwitchesTracks) {
     test::WindowFixture fixture;
     const std::string root = fixture.MakeDraftRoot(3, 2, 6);
