@@ -10,6 +10,9 @@
 #include "ui/AppSession.h"
 
 int main(int argc, char** argv) {
+    // The dates the Qt file dialogs show follow the system locale's time format, which Qt takes
+    // from LC_TIME when it starts: the program speaks Chinese whatever the session's language.
+    qputenv("LC_TIME", "zh_CN.UTF-8");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlane"));
     vorlane::InstallQtChineseTranslation(app);

@@ -2,12 +2,34 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace vorlane {
 namespace {
 Prompter* g_installed = nullptr;
+
+// The file dialogs' type column in Chinese: Qt's own names ("Folder", the MIME comments) follow
+// the system's language, not the program's.
+class ChineseFileTypes final : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) {
+            return QStringLiteral("文件夹");
+        }
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件")
+                                : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+
+ChineseFileTypes& FileTypes() {
+    static ChineseFileTypes types;
+    return types;
+}
+
 } // namespace
 
 Prompter& Prompter::Current() {
@@ -43,12 +65,19 @@ SaveChoice DialogPrompter::AskSaveDiscardCancel(QWidget* parent, const QString& 
 }
 
 QString DialogPrompter::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
-    return QFileDialog::getExistingDirectory(parent, title, start);
+    QFileDialog dialog(parent, title, start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setIconProvider(&FileTypes());
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().constFirst()
+               : QString();
 }
 
 QString DialogPrompter::ChooseSaveFile(QWidget* parent, const QString& proposedPath,
                                        const QString& filter, const QString& defaultSuffix) {
     QFileDialog dialog(parent);
+    dialog.setIconProvider(&FileTypes());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(defaultSuffix);

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/CloseGuard.h"
+#include "app/ui/ListDropImporter.h"
 #include "app/ui/PreferencesPage.h"
 #include "app/ui/SponsorWindow.h"
 #include "app/ui/WindowLayout.h"
@@ -41,7 +42,6 @@
 #include "settings/IniDocument.h"
 #include "settings/RunLog.h"
 #include "settings/SettingsFile.h"
-#include "subtitles/SubtitleImport.h"
 #include "subtitles/ui/AssSettingsWindow.h"
 #include "subtitles/ui/SavePage.h"
 #include "support/Files.h"
@@ -69,6 +69,16 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent)
     // list it posts to.
     reads_ = new ReadController(session_, this);
     closeGuard_ = std::make_unique<CloseGuard>(session_, *this, this);
+    ListDropHooks drops;
+    drops.commitOpenEdit = [this] { CommitOpenEdit(); };
+    drops.mayReplaceList = [this](const std::string& name) { return MayReplaceList(name); };
+    drops.closing = [this] { return shutDown_; };
+    drops.listBusy = [this](bool busy) { listView_->setEnabled(!busy); };
+    drops.imported = [this](const TrackRange& range) {
+        ShowTrackRange(range);
+        ShowListSource();
+    };
+    drops_ = std::make_unique<ListDropImporter>(session_, *reads_, this, std::move(drops));
     model_ = new SubtitleTableModel(session_.list, this);
     BuildWindow();
     layout_ = new WindowLayout(*this, *subtitleView_);
@@ -617,64 +627,7 @@ EditPreferences MainWindow::EditingPreferences() const {
 }
 
 void MainWindow::ImportDroppedFile(const QString& path) {
-    const std::string file = FromQt(path);
-    const DropAction action = ClassifyDrop(file);
-    if (action == DropAction::Ignore) {
-        return;
-    }
-    if (shutDown_) {
-        return; // the window is closing
-    }
-    CommitOpenEdit();
-    // Reads and imports both replace the store: an import waits for a running read, and a
-    // second drop meanwhile waits behind the first.
-    reads_->WhenIdle([this, file] { ImportDroppedNow(file); });
-}
-
-void MainWindow::ImportDroppedNow(const std::string& file) {
-    if (shutDown_) {
-        return;
-    }
-    CommitOpenEdit(); // an edit opened while the drop waited
-    const DropAction action = ClassifyDrop(file);
-    const std::string name = BaseNameWithoutExtension(file);
-    if (action == DropAction::ReadJson) {
-        if (!MayReplaceList(name)) {
-            return;
-        }
-        // The source's name follows once the read has succeeded.
-        reads_->StartRead(SourceKind::File, file, name);
-        return;
-    }
-    // A file that gives no rows is refused before anything is asked or replaced.
-    SubtitleFileRead read = ReadSubtitleFile(file);
-    if (SubtitleReadFailed(read)) {
-        session_.reports().Report(SourcePrefixOf(SourceKind::File) + name +
-                                  SubtitleReadReport(read));
-        return;
-    }
-    const bool addBehind = Prompter::Current().AskYesNo(this, QStringLiteral("是否向后添加"));
-    // Added behind, the rows stay; else the file's tracks replace the list.
-    if (!addBehind && !MayReplaceList(name)) {
-        return;
-    }
-    session_.source.currentDraftName = name;
-    auto before = session_.history().CaptureSource();
-    listView_->setEnabled(false);
-    int changedByRules = 0;
-    const TrackRange range =
-        ImportSubtitles(std::move(read), addBehind, session_.source, session_.list,
-                        session_.reports(), [this, &changedByRules](TrackStore& store) {
-                            changedByRules = reads_->applyRulesAfterRead(store);
-                        });
-    session_.history().RecordSource("导入字幕", std::move(before));
-    listView_->setEnabled(true);
-    ShowTrackRange(range);
-    ShowListSource();
-    if (changedByRules > 0) {
-        session_.Report(session_.MessageHead() + "  已按批量修改规则修改" +
-                        std::to_string(changedByRules) + "处");
-    }
+    drops_->Drop(FromQt(path));
 }
 
 bool MainWindow::MayReplaceList(const std::string& name) {

@@ -18,6 +18,7 @@ namespace vorlane {
 
 class AppSession;
 class CloseGuard;
+class ListDropImporter;
 struct ReadEnd;
 class AssSettingsWindow;
 class BatchEditWindow;
@@ -203,10 +204,10 @@ private:
 
     std::function<void()> commitOpenEdit_;
     std::function<void()> applyFontSize_;
-    void ImportDroppedNow(const std::string& file);
     void FinishShutDown();
 
     std::unique_ptr<CloseGuard> closeGuard_;
+    std::unique_ptr<ListDropImporter> drops_;
     bool closeConfirmed_ = false;
     bool shutDown_ = false;
     bool shutDownDone_ = false;

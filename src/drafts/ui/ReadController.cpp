@@ -223,9 +223,9 @@ void ReadController::Apply(const ReadRequest& request, WorkerResult result) {
 
 void ReadController::LogRead(const ReadEnd& end, const WorkerResult& result, int tracks) {
     const std::string head = SourcePrefixOf(end.source) + end.name;
-    session_.runLog().Add(head + "  读取成功：" + std::to_string(tracks) + "条字幕轨，共" +
-                          std::to_string(result.rows) + "行，用时" +
-                          std::to_string(result.elapsedMs) + "毫秒");
+    session_.Report(head + "  读取成功：" + std::to_string(tracks) + "条字幕轨，共" +
+                    std::to_string(result.rows) + "行，用时" + std::to_string(result.elapsedMs) +
+                    "毫秒");
 }
 
 } // namespace vorlane

@@ -194,6 +194,7 @@ void ReadPage::ChooseReadMode() {
     }
     ApplyReadMode();
     userAskedRead_ = asked;
+    declinedRead_ = !asked;
 }
 
 void ReadPage::ApplyReadMode() {
@@ -286,8 +287,9 @@ void ReadPage::TakeCatalog(const DraftCatalog& catalog) {
     const AppSession& session = session_;
     if (tick.hasDraft && tick.startRead) {
         const bool asked = std::exchange(userAskedRead_, false);
+        const bool declined = std::exchange(declinedRead_, false);
         if (!asked && session.HasUnsavedEdits()) {
-            HoldNewerVersion(tick.document, tick.name);
+            HoldNewerVersion(tick.document, tick.name, !declined);
             return;
         }
         // The source's name and document follow once the read has succeeded.
@@ -302,13 +304,16 @@ void ReadPage::TakeCatalog(const DraftCatalog& catalog) {
     }
 }
 
-void ReadPage::HoldNewerVersion(const std::string& document, const std::string& name) {
+void ReadPage::HoldNewerVersion(const std::string& document, const std::string& name,
+                                bool changedInJianYing) {
     const bool announced = newerDocument_ == document;
     newerDocument_ = document;
     newerName_ = name;
     if (!announced) {
         session_.Report(std::string(SourcePrefixOf(SourceKind::Draft)) + name +
-                        "  已在剪映中更改，列表有未保存的修改，未读取(F5读取新版本)");
+                        (changedInJianYing
+                             ? "  已在剪映中更改，列表有未保存的修改，未读取(F5读取新版本)"
+                             : "  是最新修改的草稿，列表有未保存的修改，未读取(F5读取)"));
     }
     emit newerVersionChanged(true);
 }

@@ -53,7 +53,9 @@ public:
     // A newer version of a draft that the timer did not read because of unsaved edits.
     bool HasNewerVersion() const { return !newerDocument_.empty(); }
     // Announces such a version (also when a read of the timer was held back at its end).
-    void HoldNewerVersion(const std::string& document, const std::string& name);
+    // `changedInJianYing` is false when it waits only because the user declined to read it.
+    void HoldNewerVersion(const std::string& document, const std::string& name,
+                          bool changedInJianYing = true);
     // The user's word: reads the waiting version now (asking first while edits are unsaved).
     void ReadNewerVersion();
 
@@ -104,6 +106,7 @@ private:
     bool pollQueued_ = false;
     bool retryRunning_ = false;
     bool userAskedRead_ = false; // the next read of the timer follows a mode change
+    bool declinedRead_ = false;  // ... which the user declined (unsaved edits)
     std::string newerDocument_;
     std::string newerName_;
 

@@ -98,6 +98,9 @@ struct PathCase {
     std::function<std::string(Gate&)> act;
     bool timer;       // kept and announced instead of asked
     int ownQuestions; // questions the path asks whatever the list holds
+    // What the status bar says of the version left waiting when the list is kept (null: no
+    // version waits).
+    const char* heldSays;
 };
 
 TEST(ListReplaceGate, EveryPathAsksBeforeReplacingUnsavedEdits) {
@@ -110,7 +113,8 @@ TEST(ListReplaceGate, EveryPathAsksBeforeReplacingUnsavedEdits) {
              return g.catalog()[0].name;
          },
          false,
-         0},
+         0,
+         "是最新修改的草稿，列表有未保存的修改，未读取(F5读取)"},
         {"F5 on a newer version",
          {},
          [](Gate& g) {
@@ -120,7 +124,8 @@ TEST(ListReplaceGate, EveryPathAsksBeforeReplacingUnsavedEdits) {
              return g.catalog()[2].name;
          },
          false,
-         0},
+         0,
+         "已在剪映中更改"},
         {"double-click in the draft table",
          {},
          [](Gate& g) {
@@ -133,7 +138,8 @@ TEST(ListReplaceGate, EveryPathAsksBeforeReplacingUnsavedEdits) {
              return g.table().model()->Row(0).name;
          },
          false,
-         0},
+         0,
+         nullptr},
         {"batch read 全解析",
          {},
          [](Gate& g) {
@@ -142,7 +148,8 @@ TEST(ListReplaceGate, EveryPathAsksBeforeReplacingUnsavedEdits) {
              return g.table().model()->Row(2).name;
          },
          false,
-         0},
+         0,
+         nullptr},
         {"drop of a JSON file",
          {},
          [](Gate& g) {
@@ -153,7 +160,8 @@ TEST(ListReplaceGate, EveryPathAsksBeforeReplacingUnsavedEdits) {
              return std::string("导出");
          },
          false,
-         0},
+         0,
+         nullptr},
         {"drop of an SRT file, not added behind",
          [](Gate& g) { g.fixture().prompter().QueueYesNo(false); },
          [](Gate& g) {
@@ -163,7 +171,7 @@ TEST(ListReplaceGate, EveryPathAsksBeforeReplacingUnsavedEdits) {
              g.Settle();
              return std::string("clip");
          },
-         false, 1},
+         false, 1, nullptr},
         {"poll tick",
          [](Gate& g) {
              g.ChooseMode(0);
@@ -174,7 +182,7 @@ TEST(ListReplaceGate, EveryPathAsksBeforeReplacingUnsavedEdits) {
              g.Tick();
              return g.catalog()[2].name;
          },
-         true, 0},
+         true, 0, "已在剪映中更改"},
         {"root change",
          [](Gate& g) {
              g.ChooseMode(0);
@@ -190,7 +198,7 @@ TEST(ListReplaceGate, EveryPathAsksBeforeReplacingUnsavedEdits) {
              g.Tick();
              return g.catalog()[2].name;
          },
-         true, 0},
+         true, 0, "已在剪映中更改"},
     };
     for (const PathCase& path : paths) {
         for (const State state : {State::Clean, State::UnsavedYes, State::UnsavedNo}) {
@@ -224,11 +232,11 @@ TEST(ListReplaceGate, EveryPathAsksBeforeReplacingUnsavedEdits) {
             const int questions =
                 static_cast<int>(g.fixture().prompter().questions().size()) - asked;
             EXPECT_EQ(questions, path.ownQuestions + (unsaved && !path.timer ? 1 : 0));
-            if (unsaved && path.timer) {
+            if (!replaced && path.heldSays) {
                 EXPECT_TRUE(Control<QPushButton>(&g.window(), "读取新版本")->isVisible());
                 EXPECT_TRUE(test::WaitFor([&] {
-                    return test::StatusText(g.window()).contains(QStringLiteral("已在剪映中更改"));
-                }));
+                    return test::StatusText(g.window()).contains(QString::fromUtf8(path.heldSays));
+                })) << test::StatusText(g.window()).toStdString();
             }
             EXPECT_TRUE(g.fixture().prompter().unexpected().isEmpty());
         }
