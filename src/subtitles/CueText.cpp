@@ -75,6 +75,9 @@ std::optional<std::string> CueTimeText(std::string_view text) {
         }
     }
     const std::int64_t total = ((hours * 60 + *minutes) * 60 + *seconds) * 1000 + millis;
+    if (total > kLatestCueMillis) {
+        return std::nullopt;
+    }
     return FormatTimeText(total * 1000);
 }
 

@@ -74,7 +74,8 @@ ParsedCues ParseLrcText(std::string_view text) {
                     const bool negative = value.starts_with('-');
                     const std::int64_t amount = LeadingInteger(
                         value.starts_with('+') || negative ? value.substr(1) : value);
-                    offset = negative ? -amount : amount;
+                    offset = std::clamp<std::int64_t>(negative ? -amount : amount,
+                                                      -kLatestCueMillis, kLatestCueMillis);
                 }
                 break; // an ID tag, or text that begins with a bracket
             }
@@ -92,7 +93,8 @@ ParsedCues ParseLrcText(std::string_view text) {
     std::stable_sort(lyrics.begin(), lyrics.end(),
                      [](const Stamped& a, const Stamped& b) { return a.millis < b.millis; });
     const auto shown = [offset](std::int64_t millis) {
-        return FormatTimeText(std::max<std::int64_t>(0, millis - offset) * 1000);
+        return FormatTimeText(std::clamp<std::int64_t>(millis - offset, 0, kLatestCueMillis) *
+                              1000);
     };
     for (std::size_t k = 0; k < lyrics.size(); ++k) {
         if (lyrics[k].text.empty()) {

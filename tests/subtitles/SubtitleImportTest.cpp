@@ -12,6 +12,34 @@
 namespace vorlane {
 namespace {
 
+TEST(CueTimeText, TheFormsToolsWriteAndWhatIsNoTime) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> time;
+    };
+    const Case cases[] = {
+        {"00:00:01,000", "00:00:01,000"},
+        {"0:00:01.5", "00:00:01,500"},
+        {"1:02:03.04", "01:02:03,040"},
+        {"00:01.250", "00:00:01,250"},     // minutes and seconds (WebVTT)
+        {"75:00.00", "01:15:00,000"},      // lyric files count minutes on
+        {"0:00:01.23456", "00:00:01,234"}, // past the thousandth cut
+        {"999999:59:59,999", "999999:59:59,999"},
+        {"1000000:00:00,000", std::nullopt}, // no time text holds a million hours
+        {"00:60:00,000", std::nullopt},
+        {"00:00:60,000", std::nullopt},
+        {"00:00:01,", std::nullopt},
+        {"00:00:01;000", std::nullopt},
+        {"1", std::nullopt},
+        {"", std::nullopt},
+        {"a:00:01", std::nullopt},
+        {"00:00:01,0x0", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CueTimeText(c.text), c.time) << c.text;
+    }
+}
+
 TEST(ParseWebVttText, HeaderBlocksSettingsAndTags) {
     const std::string vtt = "WEBVTT - a title\n"
                             "Kind: captions\n"
