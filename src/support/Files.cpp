@@ -263,12 +263,14 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
 bool AtomicFileWriter::Open(std::string_view path) {
     Abandon();
     failed_ = false;
+    error_ = 0;
     written_ = 0;
     if (path.empty()) {
         return false;
     }
     target_ = NativePath(path);
     if (IsFolder(target_)) {
+        NoteSystemError(EISDIR);
         return false;
     }
     mode_ = 0644;
@@ -292,7 +294,11 @@ bool AtomicFileWriter::Open(std::string_view path) {
 }
 
 bool AtomicFileWriter::Append(std::string_view bytes) {
-    failed_ = failed_ || fd_ < 0 || !WriteAll(fd_, bytes);
+    if (!failed_ && (fd_ < 0 || !WriteAll(fd_, bytes))) {
+        failed_ = true;
+        // Kept for Commit, which may run on another thread than the failed write.
+        error_ = LastSystemError().code;
+    }
 #if defined(__linux__)
     // Large files are appended in pieces: each piece starts on its way to disk at once, and
     // every 32 MiB what was written is made durable, so the flush before the rename waits for
@@ -314,7 +320,9 @@ bool AtomicFileWriter::Commit() {
         return false;
     }
     bool ok = !failed_ && ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0 && ::fsync(fd_) == 0;
-    if (!failed_ && !ok) {
+    if (failed_) {
+        NoteSystemError(error_);
+    } else if (!ok) {
         NoteSystemError();
     }
     if (::close(fd_) != 0 && ok) {

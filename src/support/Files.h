@@ -103,6 +103,7 @@ private:
     int fd_ = -1;
     std::uint64_t written_ = 0;
     bool failed_ = false;
+    int error_ = 0; // the cause of the failed Append, noted again by Commit
 };
 
 // Copies a file. With failIfExists an existing target is left alone and the call fails; else

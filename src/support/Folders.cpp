@@ -2,6 +2,7 @@
 
 #include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -172,9 +173,14 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
 
 bool MakeFolder(const std::string& path, mode_t mode) {
     if (Fails(Faults().failCreate, path)) {
+        NoteSystemError(EACCES);
         return false;
     }
-    return ::mkdir(path.c_str(), mode) == 0;
+    if (::mkdir(path.c_str(), mode) != 0) {
+        NoteSystemError();
+        return false;
+    }
+    return true;
 }
 
 // Calls visit(from, to, status of from) for every entry of the source folder and its place in
@@ -465,8 +471,9 @@ bool CreateFolderPath(std::string_view path) {
     for (std::size_t i = 1; i < native.size(); ++i) {
         if (native[i] == '/' && native[i - 1] != '/') {
             const std::string prefix = native.substr(0, i);
-            if (!IsDirectory(prefix)) {
-                MakeFolder(prefix, 0777);
+            // The first level that cannot be made ends it, its cause noted.
+            if (!IsDirectory(prefix) && !MakeFolder(prefix, 0777) && !IsDirectory(prefix)) {
+                return false;
             }
         }
     }
@@ -536,6 +543,7 @@ TreeResult MoveFolderTree(std::string_view source, std::string_view target) {
         return TreeResult::TargetExists;
     }
     if (errno != EXDEV) {
+        NoteSystemError();
         const bool targetLocked = ::access(ParentOf(plan.target).c_str(), W_OK | X_OK) != 0;
         return targetLocked ? TreeResult::CannotCreate : TreeResult::Failed;
     }

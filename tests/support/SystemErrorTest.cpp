@@ -15,7 +15,7 @@ TEST(SystemError, CommonCausesHaveShortChineseWords) {
 }
 
 TEST(SystemError, AFailedWriteLeavesItsCause) {
-    TempDir dir;
+    test::TempDir dir;
     NoteSystemError(0);
     EXPECT_FALSE(WriteFileAtomic(dir.path() + "/missing folder/a.srt", "x"));
     EXPECT_EQ(LastSystemErrorText(), "文件不存在");
@@ -28,8 +28,8 @@ TEST(SystemError, AFailedWriteLeavesItsCause) {
 }
 
 TEST(CanonicalPath, OnePathForEveryWayOfNamingAFile) {
-    TempDir dir;
-    WriteAll(dir.path() + "/draft.json", "{}");
+    test::TempDir dir;
+    test::WriteAll(dir.path() + "/draft.json", "{}");
     const std::string canonical = CanonicalPath(dir.path() + "/draft.json");
     EXPECT_EQ(CanonicalPath(dir.path() + "/./sub/../draft.json"), canonical);
     EXPECT_EQ(CanonicalPath(dir.path() + "//draft.json"), canonical);
