@@ -94,7 +94,17 @@ Result RunOverwrite(Overwriter overwrite, std::string_view document, const Track
     for (const auto& [name, bytes] : test::ReadTree(dir / "草稿")) {
         result.draftFolder.push_back(name);
     }
-    result.outcomes = sink.outcomes;
+    // Reports may name the backup folder, which differs from run to run as well.
+    for (std::string outcome : sink.outcomes) {
+        for (std::size_t at = outcome.find(dir.path()); at != std::string::npos;
+             at = outcome.find(dir.path())) {
+            outcome.replace(at, dir.path().size(), "<dir>");
+        }
+        result.outcomes.push_back(
+            outcome.find(history) == std::string::npos
+                ? outcome
+                : outcome.replace(outcome.find(history), history.size(), "<history>"));
+    }
     result.progress = sink.progress;
     result.recorded = record.Get().path == path;
     return result;
