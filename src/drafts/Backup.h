@@ -11,9 +11,9 @@
 
 namespace vorlane {
 
-// The draft the last overwrite wrote to: where the window's restore puts a backup back. Held in
-// memory only, empty at start; the overwrite worker sets it and the window's restore clears it
-// once the draft has no backup left, so it guards itself.
+// The draft the last overwrite wrote to, set once its backup is in its history. Held in memory
+// only, empty at start. A restore names its draft itself (the window: the one chosen beside
+// the button), so this only tells which draft that was.
 class RestoreRecord {
 public:
     struct Target {
