@@ -94,16 +94,16 @@ Result RunOverwrite(Overwriter overwrite, std::string_view document, const Track
     for (const auto& [name, bytes] : test::ReadTree(dir / "草稿")) {
         result.draftFolder.push_back(name);
     }
-    // Reports may name the backup folder, which differs from run to run as well.
+    // Reports may name the backup folder and the history, which differ from run to run too.
     for (std::string outcome : sink.outcomes) {
-        for (std::size_t at = outcome.find(dir.path()); at != std::string::npos;
-             at = outcome.find(dir.path())) {
-            outcome.replace(at, dir.path().size(), "<dir>");
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{dir.path(), "<dir>"},
+                                       std::pair<std::string, std::string>{history, "<history>"}}) {
+            for (std::size_t at = outcome.find(from); at != std::string::npos;
+                 at = outcome.find(from, at + to.size())) {
+                outcome.replace(at, from.size(), to);
+            }
         }
-        result.outcomes.push_back(
-            outcome.find(history) == std::string::npos
-                ? outcome
-                : outcome.replace(outcome.find(history), history.size(), "<history>"));
+        result.outcomes.push_back(outcome);
     }
     result.progress = sink.progress;
     result.recorded = record.Get().path == path;
