@@ -1,13 +1,13 @@
 #include "drafts/Backup.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <set>
 
 #include "support/Files.h"
 #include "support/Folders.h"
 #include "support/System.h"
+#include "support/SystemError.h"
 
 namespace vorlane {
 namespace {
@@ -123,6 +123,137 @@ void Trim(const std::string& folder, const BackupLimits& limits) {
     }
 }
 
+// Why a folder could not be made: a file standing where it or one of its parents would be, or
+// the system's cause.
+std::string FolderFailureCause(const std::string& folder) {
+    for (std::string at = folder; !at.empty(); at = ParentPath(at)) {
+        if (IsFile(at)) {
+            return "“" + at + "”是一个文件";
+        }
+        if (IsFolder(at)) {
+            break;
+        }
+    }
+    return LastSystemErrorText();
+}
+
+// The "backups" folder of a backup folder.
+std::string HistoriesOf(std::string_view backupFolder) {
+    return JoinPath(backupFolder, kHistoriesFolder);
+}
+
+// Moves the states of an earlier history into `folder`: they are older than its own, so its
+// own states are numbered on above theirs first. The earlier folder goes once it is empty.
+// False when a state could not be moved (what was moved stays moved; the rest stays where it
+// was and is found again next time).
+bool MergeHistory(const std::string& from, const std::string& folder) {
+    if (!IsFolder(folder)) {
+        if (!CreateFolderPath(ParentPath(folder)) ||
+            sys::MoveNoReplace(from, folder, true) != sys::MoveResult::Done) {
+            return false;
+        }
+        return true;
+    }
+    const std::vector<BackupState> theirs = StatesIn(from);
+    const std::vector<BackupState> ours = StatesIn(folder);
+    const std::uint64_t shift = theirs.empty() ? 0 : theirs.front().number;
+    bool ok = true;
+    // Newest first, so no renamed state lands on one not yet renamed.
+    for (const BackupState& state : ours) {
+        const std::string renamed =
+            JoinPath(folder, StateName(state.number + shift, state.firstOfRun));
+        ok = MoveFileTo(state.path, renamed) && ok;
+    }
+    for (const BackupState& state : theirs) {
+        const std::string moved = JoinPath(folder, StateName(state.number, state.firstOfRun));
+        ok = MoveFileTo(state.path, moved) && ok;
+    }
+    if (ok) {
+        DeleteFileAt(JoinPath(from, kDraftNote));
+        DeleteFileAt(JoinPath(from, kStageName));
+        DeleteEmptyFolder(from);
+    }
+    return ok;
+}
+
+// The backup folders whose histories were all looked at in this run.
+std::set<std::string>& SweptBackupFolders() {
+    static std::set<std::string> folders;
+    return folders;
+}
+std::mutex gSweepMutex;
+
+// Every state of every history in the backup folder, with the history it belongs to.
+struct HeldState {
+    BackupState state;
+    std::string folder;
+    std::int64_t modifiedNs = 0;
+    bool newestOfHistory = false;
+};
+
+std::vector<HeldState> AllStates(std::string_view backupFolder) {
+    std::vector<HeldState> all;
+    for (const FolderEntry& history : ListSubfolders(HistoriesOf(backupFolder))) {
+        const std::vector<BackupState> states = StatesIn(history.fullPath);
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            const auto identity = IdentityOf(states[i].path);
+            all.push_back(
+                {states[i], history.fullPath, identity ? identity->modifiedNs : 0, i == 0});
+        }
+    }
+    return all;
+}
+
+// Keeps all histories together within the total limit. States of other drafts go first,
+// their unmarked ones oldest first (a draft's newest state among them), then the older states
+// of `current`, then the marked states of the others; the newest state of `current` (the one
+// just made) always stays.
+void TrimAll(std::string_view backupFolder, const std::string& current,
+             const BackupLimits& limits) {
+    std::vector<HeldState> all = AllStates(backupFolder);
+    std::uint64_t total = 0;
+    for (const HeldState& held : all) {
+        total += held.state.size;
+    }
+    if (total <= limits.maxTotalBytes) {
+        return;
+    }
+    const auto rank = [&](const HeldState& held) {
+        const bool mine = held.folder == current;
+        if (!mine) {
+            return held.state.firstOfRun ? 2 : 0;
+        }
+        return held.state.firstOfRun ? 3 : 1;
+    };
+    std::stable_sort(all.begin(), all.end(), [&](const HeldState& a, const HeldState& b) {
+        if (rank(a) != rank(b)) {
+            return rank(a) < rank(b);
+        }
+        if (a.modifiedNs != b.modifiedNs) {
+            return a.modifiedNs < b.modifiedNs;
+        }
+        return a.state.number < b.state.number;
+    });
+    for (const HeldState& held : all) {
+        if (total <= limits.maxTotalBytes) {
+            break;
+        }
+        if (held.folder == current && held.newestOfHistory) {
+            continue;
+        }
+        if (DeleteFileAt(held.state.path)) {
+            total -= held.state.size;
+        }
+    }
+    // A history left without states goes with its note.
+    for (const FolderEntry& history : ListSubfolders(HistoriesOf(backupFolder))) {
+        if (history.fullPath != current && StatesIn(history.fullPath).empty()) {
+            DeleteFileAt(JoinPath(history.fullPath, kDraftNote));
+            DeleteEmptyFolder(history.fullPath);
+        }
+    }
+}
+
 } // namespace
 
 void RestoreRecord::Set(std::string name, std::string path) {
@@ -146,10 +277,51 @@ bool RestoreRecord::Empty() const {
 }
 
 std::string BackupHistoryFolder(std::string_view backupFolder, std::string_view draftPath) {
-    return JoinPath(JoinPath(backupFolder, kHistoriesFolder), PathKey(draftPath));
+    return JoinPath(HistoriesOf(backupFolder), PathKey(CanonicalPath(draftPath)));
+}
+
+int AdoptEarlierHistories(std::string_view backupFolder, std::string_view draftPath) {
+    const std::string histories = HistoriesOf(backupFolder);
+    if (!IsFolder(histories)) {
+        return 0;
+    }
+    int adopted = 0;
+    // Once per backup folder and run: every history whose note names an absolute path that
+    // leads elsewhere now moves to that path's canonical history.
+    bool sweep = false;
+    {
+        std::lock_guard lock(gSweepMutex);
+        sweep = SweptBackupFolders().insert(CanonicalPath(backupFolder)).second;
+    }
+    if (sweep) {
+        for (const FolderEntry& history : ListSubfolders(histories)) {
+            const auto note = ReadFileBytes(JoinPath(history.fullPath, kDraftNote));
+            if (!note || note->empty() || !IsAbsolutePath(*note)) {
+                continue;
+            }
+            const std::string canonical = BackupHistoryFolder(backupFolder, *note);
+            if (canonical != history.fullPath && MergeHistory(history.fullPath, canonical)) {
+                WriteFileAtomic(JoinPath(canonical, kDraftNote), CanonicalPath(*note));
+                ++adopted;
+            }
+        }
+    }
+    // A history named after a relative path exactly as typed now (made from the same working
+    // folder). Only a relative path: a history named after an absolute path may be the
+    // canonical history of another file, and the sweep above finds those by their notes.
+    if (!draftPath.empty() && !IsAbsolutePath(draftPath)) {
+        const std::string typed = JoinPath(histories, PathKey(draftPath));
+        const std::string canonical = BackupHistoryFolder(backupFolder, draftPath);
+        if (typed != canonical && IsFolder(typed) && MergeHistory(typed, canonical)) {
+            WriteFileAtomic(JoinPath(canonical, kDraftNote), CanonicalPath(draftPath));
+            ++adopted;
+        }
+    }
+    return adopted;
 }
 
 std::vector<BackupState> ListBackups(std::string_view backupFolder, std::string_view draftPath) {
+    AdoptEarlierHistories(backupFolder, draftPath);
     return StatesIn(BackupHistoryFolder(backupFolder, draftPath));
 }
 
@@ -193,10 +365,10 @@ bool FileHolds(const std::string& path, std::string_view bytes) {
 
 StagedBackup::StagedBackup(std::string_view backupFolder, std::string_view draftPath,
                            std::string_view bytes, BackupLimits limits)
-    : backupFolder_(backupFolder), draftPath_(draftPath),
+    : backupFolder_(backupFolder), draftPath_(CanonicalPath(draftPath)),
       folder_(BackupHistoryFolder(backupFolder, draftPath)), stage_(JoinPath(folder_, kStageName)),
       limits_(limits) {
-    if (!PrepareFolder(backupFolder)) {
+    if (!PrepareFolder(backupFolder, draftPath)) {
         return;
     }
     if (LinkFile(draftPath, stage_)) {
@@ -206,33 +378,48 @@ StagedBackup::StagedBackup(std::string_view backupFolder, std::string_view draft
         }
         DeleteFileAt(stage_);
     }
-    written_ = WriteFileAtomic(stage_, bytes) && FileHolds(stage_, bytes);
+    if (!WriteFileAtomic(stage_, bytes)) {
+        failure_ = "备份写入失败：" + LastSystemErrorText();
+        return;
+    }
+    written_ = FileHolds(stage_, bytes);
+    if (!written_) {
+        failure_ = "备份写入后校验不符";
+    }
 }
 
 StagedBackup::StagedBackup(std::string_view backupFolder, std::string_view draftPath,
                            BackupLimits limits)
-    : backupFolder_(backupFolder), draftPath_(draftPath),
+    : backupFolder_(backupFolder), draftPath_(CanonicalPath(draftPath)),
       folder_(BackupHistoryFolder(backupFolder, draftPath)), stage_(JoinPath(folder_, kStageName)),
       limits_(limits) {
-    if (!PrepareFolder(backupFolder)) {
+    if (!PrepareFolder(backupFolder, draftPath)) {
         return;
     }
     written_ = LinkFile(draftPath, stage_) || CopyFileTo(draftPath, stage_);
+    if (!written_) {
+        failure_ = "备份写入失败：" + LastSystemErrorText();
+    }
 }
 
-bool StagedBackup::PrepareFolder(std::string_view backupFolder) {
-    // The backup folder itself must be there; the history's own folder is made as needed, and
-    // taken away again when nothing comes into it.
-    if (!IsFolder(backupFolder)) {
+bool StagedBackup::PrepareFolder(std::string_view backupFolder, std::string_view draftPath) {
+    // A backup folder that is not there yet is made (a new --backup-dir); the history's own
+    // folder is made as needed, and taken away again when nothing comes into it. Folders made
+    // here for the backup folder itself stay: the user named it.
+    if (!IsFolder(backupFolder) && !CreateFolderPath(backupFolder)) {
+        failure_ = "无法创建备份文件夹“" + std::string(backupFolder) + "”：" +
+                   FolderFailureCause(std::string(backupFolder));
         return false;
     }
-    const std::string histories = JoinPath(backupFolder, kHistoriesFolder);
+    AdoptEarlierHistories(backupFolder, draftPath);
+    const std::string histories = HistoriesOf(backupFolder);
     for (const std::string& made : {histories, folder_}) {
         if (!IsFolder(made) && !IsFile(made)) {
             madeFolders_.push_back(made);
         }
     }
     if (!CreateFolderPath(folder_)) {
+        failure_ = "无法创建备份文件夹“" + folder_ + "”：" + FolderFailureCause(folder_);
         return false;
     }
     DeleteFileAt(stage_); // left by a run that stopped halfway
@@ -252,6 +439,9 @@ StagedBackup::~StagedBackup() {
 
 bool StagedBackup::Commit() {
     if (!written_ || committed_) {
+        if (!committed_ && failure_.empty()) {
+            failure_ = "备份写入失败";
+        }
         return committed_;
     }
     const auto states = StatesIn(folder_);
@@ -259,17 +449,24 @@ bool StagedBackup::Commit() {
     std::lock_guard lock(gRunMutex);
     const bool first = !HistoriesOfThisRun().contains(folder_);
     const std::string target = JoinPath(folder_, StateName(number, first));
-    if (IsFile(target) ||
-        std::rename(NativePath(stage_).c_str(), NativePath(target).c_str()) != 0) {
+    if (IsFile(target)) {
+        failure_ = "备份写入失败：备份编号已被占用";
+        return false;
+    }
+    if (!MoveFileTo(stage_, target)) {
+        failure_ = "备份写入失败：" + LastSystemErrorText();
         return false;
     }
     committed_ = true;
     HistoriesOfThisRun().insert(folder_);
     const std::string note = JoinPath(folder_, kDraftNote);
     if (!IsFile(note)) {
-        WriteFileAtomic(note, draftPath_); // for people looking into the folder; not needed
+        // Names the draft for people looking into the folder, and lets a later version find
+        // the history again should the way its folder is named change.
+        WriteFileAtomic(note, draftPath_);
     }
     Trim(folder_, limits_);
+    TrimAll(backupFolder_, folder_, limits_);
     return true;
 }
 
@@ -287,15 +484,53 @@ bool WriteVerifiedBackup(std::string_view backupFolder, std::string_view draftPa
     return stage.Commit();
 }
 
+std::string RestoreReport(std::string_view sourcePrefix, std::string_view name,
+                          RestoreOutcome outcome, const BackupState& state, std::size_t left,
+                          std::string_view cause) {
+    std::string report = std::string(sourcePrefix) + std::string(name);
+    switch (outcome) {
+    case RestoreOutcome::Restored:
+        report += std::string(kRestoredReport) + "(第" + std::to_string(state.number) + "号备份";
+        report += left == 0 ? std::string("，已无更早的备份)")
+                            : "，还可恢复" + std::to_string(left) + "次)";
+        break;
+    case RestoreOutcome::NoBackup:
+        report += std::string(kNothingToRestoreReport);
+        break;
+    case RestoreOutcome::CopyFailed:
+        report += "  恢复失败(" + (cause.empty() ? std::string("写入失败") : std::string(cause)) +
+                  ")！备份仍保留";
+        break;
+    }
+    return report;
+}
+
 RestoreOutcome RestoreDraftTo(const RestoreRecord::Target& target, std::size_t steps,
                               std::string_view backupFolder, ReportSink& reports,
                               std::string_view sourcePrefix) {
-    const std::vector<BackupState> states = ListBackups(backupFolder, target.path);
+    const std::vector<BackupState> states =
+        target.path.empty() ? std::vector<BackupState>{} : ListBackups(backupFolder, target.path);
     if (target.path.empty() || steps == 0 || steps > states.size()) {
+        reports.Report(
+            RestoreReport(sourcePrefix, target.name, RestoreOutcome::NoBackup, {}, 0, {}));
         return RestoreOutcome::NoBackup;
     }
-    const auto bytes = ReadFileBytes(states[steps - 1].path);
-    if (!bytes || !WriteVerified(target.path, *bytes)) {
+    const BackupState& state = states[steps - 1];
+    std::string cause;
+    const auto bytes = ReadFileBytes(state.path);
+    if (!bytes) {
+        cause = "备份无法读取：" + LastSystemErrorText();
+    } else if (!IsFile(target.path)) {
+        // A draft deleted or moved since is not brought back in a place JianYing has left.
+        cause = "草稿文件不存在";
+    } else if (!WriteFileAtomic(target.path, *bytes)) {
+        cause = LastSystemErrorText();
+    } else if (!FileHolds(target.path, *bytes)) {
+        cause = "写入后校验不符";
+    }
+    if (!cause.empty()) {
+        reports.Report(
+            RestoreReport(sourcePrefix, target.name, RestoreOutcome::CopyFailed, state, 0, cause));
         return RestoreOutcome::CopyFailed;
     }
     // The draft holds that state now; it and the newer ones leave the history, so the next
@@ -303,23 +538,15 @@ RestoreOutcome RestoreDraftTo(const RestoreRecord::Target& target, std::size_t s
     for (std::size_t i = 0; i < steps; ++i) {
         DeleteFileAt(states[i].path);
     }
-    reports.Report(std::string(sourcePrefix) + target.name + std::string(kRestoredReport));
+    reports.Report(RestoreReport(sourcePrefix, target.name, RestoreOutcome::Restored, state,
+                                 states.size() - steps, {}));
     return RestoreOutcome::Restored;
 }
 
-RestoreOutcome RestoreDraft(RestoreRecord& record, std::string_view backupFolder,
+RestoreOutcome RestoreDraft(const RestoreRecord::Target& target, std::string_view backupFolder,
                             ReportSink& reports, std::string_view sourcePrefix) {
     std::lock_guard slot(BackupSlotLock());
-    const RestoreRecord::Target target = record.Get();
-    // Without a record no draft is known to restore: a history is never copied anywhere else.
-    if (target.path.empty()) {
-        return RestoreOutcome::NoBackup;
-    }
-    const RestoreOutcome outcome = RestoreDraftTo(target, 1, backupFolder, reports, sourcePrefix);
-    if (outcome == RestoreOutcome::Restored && ListBackups(backupFolder, target.path).empty()) {
-        record.Clear();
-    }
-    return outcome;
+    return RestoreDraftTo(target, 1, backupFolder, reports, sourcePrefix);
 }
 
 } // namespace vorlane

@@ -11,9 +11,9 @@
 
 namespace vorlane {
 
-// The draft the last overwrite wrote to: where the window's restore puts a backup back. Held in
-// memory only, empty at start; the overwrite worker sets it and the window's restore clears it
-// once the draft has no backup left, so it guards itself.
+// The draft the last overwrite wrote to, set once its backup is in its history. Held in memory
+// only, empty at start. A restore names its draft itself (the window: the one chosen beside
+// the button), so this only tells which draft that was.
 class RestoreRecord {
 public:
     struct Target {
@@ -33,14 +33,19 @@ private:
 
 // The backup history of one draft: the states its timeline document had before each
 // overwrite, in a folder of its own under "backups" in the backup folder (the program folder
-// in the app), kept across runs. Each state is a file "<number>.json", numbers growing with
-// every backup; the state the draft had before the first overwrite of a run is marked
-// "<number>-first.json". After each backup the history keeps the ten newest states and the
-// newest marked one, and then, while the history is larger than its byte limit, drops the
-// oldest of those but never the newest state nor the marked one.
+// in the app), kept across runs. The folder's name is derived from the document's canonical
+// path (CanonicalPath), so a relative and an absolute path, or a path through a link, share one
+// history. Each state is a file "<number>.json", numbers growing with every backup; the state
+// the draft had before the first overwrite of a run is marked "<number>-first.json". After
+// each backup the history keeps the ten newest states and the newest marked one, and then,
+// while the history is larger than its byte limit, drops the oldest of those but never the
+// newest state nor the marked one. Then, while all histories together are larger than their
+// total limit, states of the other drafts go first (oldest first, marked ones last), then the
+// older states of this draft; the state just made always stays.
 struct BackupLimits {
     std::size_t keepNewest = 10;
-    std::uint64_t maxBytes = std::uint64_t{2} << 30; // 2 GiB
+    std::uint64_t maxBytes = std::uint64_t{2} << 30;      // 2 GiB per draft
+    std::uint64_t maxTotalBytes = std::uint64_t{8} << 30; // 8 GiB for all drafts together
 };
 
 // One state of a history.
@@ -51,8 +56,17 @@ struct BackupState {
     bool firstOfRun = false;  // the draft before the first overwrite of a run
 };
 
-// The folder of a draft's history: "backups" and a name derived from the document's path.
+// The folder of a draft's history: "backups" and a name derived from the document's canonical
+// path.
 std::string BackupHistoryFolder(std::string_view backupFolder, std::string_view draftPath);
+
+// Histories made by earlier versions were named after the path as it was typed. They are
+// brought under the canonical name when a backup folder is first used in a run (those whose
+// note "draft.txt" names an absolute path) and when a draft is looked up by the relative path
+// it was typed as then (from the same working folder): their states join the
+// canonical history, older than its own, so nothing is lost. Called by the functions below;
+// returns how many histories were brought in.
+int AdoptEarlierHistories(std::string_view backupFolder, std::string_view draftPath);
 
 // The states of a draft's history, newest first; none when it has no history.
 std::vector<BackupState> ListBackups(std::string_view backupFolder, std::string_view draftPath);
@@ -93,10 +107,13 @@ public:
     // Whether the stage holds the draft, and where.
     bool Staged() const { return written_; }
     const std::string& StagePath() const { return stage_; }
+    // Why staging or committing failed, for the report: "无法创建备份文件夹“…”：没有权限",
+    // "备份写入失败：磁盘已满". Empty while nothing failed.
+    const std::string& Failure() const { return failure_; }
 
 private:
-    // Makes the history's folder; false when it cannot be made.
-    bool PrepareFolder(std::string_view backupFolder);
+    // Makes the backup folder and the history's folder; false when they cannot be made.
+    bool PrepareFolder(std::string_view backupFolder, std::string_view draftPath);
 
     std::string backupFolder_;
     std::string draftPath_;
@@ -104,6 +121,7 @@ private:
     std::string stage_;
     BackupLimits limits_;
     std::vector<std::string> madeFolders_; // made for this stage, outermost first
+    std::string failure_;
     bool written_ = false;
     bool committed_ = false;
 };
@@ -124,24 +142,30 @@ bool FileHolds(const std::string& path, std::string_view bytes);
 // How a restore ended.
 enum class RestoreOutcome {
     Restored,   // the draft holds the chosen state again; that state and newer ones left the
-                // history (the record is cleared once no state is left)
-    NoBackup,   // nothing to restore
-    CopyFailed, // no record, or the copy could not be made and verified; the history stays
+                // history
+    NoBackup,   // no draft named, or its history holds no state
+    CopyFailed, // the state could not be read or written and verified; the history stays
 };
 
 inline constexpr std::string_view kRestoredReport = "  恢复成功(仅写入)！";
+inline constexpr std::string_view kNothingToRestoreReport = "  没有可恢复的备份！";
 
-// The button 恢复: steps the record's draft back one state: copies the newest state of its
-// history over it (atomically, verified), then takes that state out of the history, so the
-// next restore goes one further back; reports `sourcePrefix`, the record's name and
-// "  恢复成功(仅写入)！". The record stays while states are left. Reports nothing when there is
-// nothing to restore or the copy fails.
-RestoreOutcome RestoreDraft(RestoreRecord& record, std::string_view backupFolder,
+// The report of a restore: `sourcePrefix` and the draft's name, then "  恢复成功(仅写入)！"
+// and which state it put back ("(第3号备份，还可恢复2次)"), or "  没有可恢复的备份！", or
+// "  恢复失败(" the cause ")！" (the history stays).
+std::string RestoreReport(std::string_view sourcePrefix, std::string_view name,
+                          RestoreOutcome outcome, const BackupState& state, std::size_t left,
+                          std::string_view cause);
+
+// The button 恢复: steps the draft back one state: copies the newest state of its history over
+// it (atomically, verified), then takes that state out of the history, so the next restore goes
+// one further back. Every outcome is reported (RestoreReport). Holds BackupSlotLock.
+RestoreOutcome RestoreDraft(const RestoreRecord::Target& target, std::string_view backupFolder,
                             ReportSink& reports, std::string_view sourcePrefix = "草稿：");
 
 // Puts state `steps` (1 the newest, as ListBackups counts) back over the draft and takes it and
-// every newer state out of the history: `steps` restores in one. The caller names the draft;
-// the outcome and the report are those of RestoreDraft.
+// every newer state out of the history: `steps` restores in one. The caller names the draft and
+// holds BackupSlotLock; the outcome and the report are those of RestoreDraft.
 RestoreOutcome RestoreDraftTo(const RestoreRecord::Target& target, std::size_t steps,
                               std::string_view backupFolder, ReportSink& reports,
                               std::string_view sourcePrefix = "草稿：");

@@ -7,8 +7,11 @@
 #include "support/Encoding.h"
 #include "support/Files.h"
 #include "support/Folders.h"
+#include "support/SystemError.h"
 
 #include <chrono>
+#include <mutex>
+#include <random>
 #include <thread>
 
 namespace vorlane {
@@ -181,6 +184,7 @@ public:
                     Failure(mode_, false, IsFreeTarget(newFolder) ? "移动失败" : "目标已存在");
                 return p;
             }
+            NoteSystemError(0); // a cause read after this step is this step's
             const TreeResult result =
                 copy ? CopyFolderTree(oldFolder, newFolder) : MoveFolderTree(oldFolder, newFolder);
             if (result != TreeResult::Done && result != TreeResult::SourceKept) {
@@ -199,8 +203,9 @@ public:
         meta.SetText("['draft_fold_path']", p.folder);
         meta.SetText("['draft_root_path']", target_);
         const std::string text = meta.Serialize();
+        NoteSystemError(0);
         if (text != p.metaBytes && !Write(JoinPath(p.folder, kDraftMetaFile), text)) {
-            return MetaWriteFailed(std::move(p));
+            return MetaWriteFailed(std::move(p), LastSystemErrorText());
         }
         p.metaWritten = text != p.metaBytes;
         p.ok = p.relink = true;
@@ -268,23 +273,31 @@ private:
         case TreeResult::TargetInside:
             return "目标位于草稿文件夹内";
         case TreeResult::CannotCreate:
-            return "无法创建目标文件夹";
+            return WithCause("无法创建目标文件夹");
         default:
-            return copy ? "文件复制出错" : "移动失败";
+            return WithCause(copy ? "文件复制出错" : "移动失败");
         }
+    }
+
+    // The reason followed by the system's cause of the step that just failed, when it noted one.
+    static std::string WithCause(std::string_view reason) {
+        const std::string cause = LastSystemErrorText();
+        return cause.empty() ? std::string(reason) : std::string(reason) + "：" + cause;
     }
 
     // The meta document could not be written into the new folder: the draft goes back whole;
     // if even that fails, the entry follows the draft to where it now is.
-    Placement MetaWriteFailed(Placement p) {
+    Placement MetaWriteFailed(Placement p, const std::string& cause) {
+        const std::string reason =
+            cause.empty() ? "写入工程文件失败" : "写入工程文件失败：" + cause;
         if (p.moved && MoveFolderTree(p.folder, p.oldFolder) != TreeResult::Done) {
             p.relink = true;
-            p.message = Failure(mode_, false, "写入工程文件失败，草稿现位于：" + p.folder);
+            p.message = Failure(mode_, false, reason + "，草稿现位于：" + p.folder);
             return p;
         }
         p.moved = false;
         p.folder = p.oldFolder;
-        p.message = Failure(mode_, false, "写入工程文件失败");
+        p.message = Failure(mode_, false, reason);
         return p;
     }
 
@@ -358,14 +371,62 @@ void FillImportEntry(JsonDoc& doc, const std::string& entry, const JsonDoc& meta
     }
 }
 
-void RegisterImport(JsonDoc& catalog, const std::string& name, const JsonDoc& meta,
-                    const std::string& target, const std::string& folder) {
+// The catalog entry an imported folder of this name rewrites, or -1 for a new one.
+int ImportEntryOf(const JsonDoc& catalog, const std::string& name) {
     const int count = catalog.GetCount("['all_draft_store']");
     for (int j = 0; j < count; ++j) {
         if (catalog.GetText(Entry(j) + "['draft_name']") == name) {
-            FillImportEntry(catalog, Entry(j), meta, target, folder);
+            return j;
+        }
+    }
+    return -1;
+}
+
+// A new draft id of JianYing's form: 32 upper-case hexadecimal digits in groups of 8, 4, 4, 4
+// and 12.
+std::string NewDraftId() {
+    static std::mutex mutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::lock_guard lock(mutex);
+    std::string id;
+    for (int i = 0; i < 32; ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20) {
+            id.push_back('-');
+        }
+        id.push_back(kHex[random() & 0xF]);
+    }
+    return id;
+}
+
+// JianYing shows one draft per id: an imported draft whose id another entry of the catalog
+// holds (a renamed copy of a listed draft) would be registered and never appear. Such a draft
+// gets a new id, in its meta document (written when it is placed) and so in its entry. The
+// entry it rewrites by name keeps the id when that entry is the one holding it.
+void GiveFreeDraftId(const JsonDoc& catalog, const std::string& name, JsonDoc& meta) {
+    const std::string id = meta.GetText("['draft_id']");
+    if (id.empty()) {
+        return;
+    }
+    const int own = ImportEntryOf(catalog, name);
+    const int count = catalog.GetCount("['all_draft_store']");
+    for (int j = 0; j < count; ++j) {
+        if (j != own && catalog.GetText(Entry(j) + "['draft_id']") == id) {
+            std::string fresh = NewDraftId();
+            while (fresh == id) {
+                fresh = NewDraftId();
+            }
+            meta.SetText("['draft_id']", fresh);
             return;
         }
+    }
+}
+
+void RegisterImport(JsonDoc& catalog, const std::string& name, const JsonDoc& meta,
+                    const std::string& target, const std::string& folder) {
+    if (const int j = ImportEntryOf(catalog, name); j >= 0) {
+        FillImportEntry(catalog, Entry(j), meta, target, folder);
+        return;
     }
     JsonDoc entry;
     entry.Parse(kEntryTemplate);
@@ -400,7 +461,7 @@ void SyncDraftPath(const std::string& draftRoot, const std::string& target,
 // the mover places it as `name` under the target. `meta` receives the description.
 Pending PlaceDraft(Mode mode, DraftMover& mover, const MigrationContext& context,
                    const std::string& name, const std::string& folder, const std::string& target,
-                   JsonDoc& meta) {
+                   JsonDoc& meta, const JsonDoc* importCatalog = nullptr) {
     Pending p{{name, {}, false, folder}, {}, {}};
     std::string metaBytes;
     const std::string badName = Failure(mode, context.copyOnly, "草稿名无效");
@@ -414,6 +475,9 @@ Pending PlaceDraft(Mode mode, DraftMover& mover, const MigrationContext& context
     } else if (mode == Mode::Import && !IsSafeDraftName(meta.GetText("['draft_name']"))) {
         p.outcome.message = badName;
     } else {
+        if (importCatalog != nullptr) {
+            GiveFreeDraftId(*importCatalog, name, meta);
+        }
         p.placement = mover.Place(folder, ChildPath(target, name), meta, std::move(metaBytes));
         p.outcome = {name, p.placement.message, p.placement.ok, p.placement.folder};
     }
@@ -493,8 +557,9 @@ void ImportDrafts(const std::string& importFolder, const std::string& target,
     for (const FolderEntry& folder : folders) {
         // The draft's folder keeps its name; the documents point at where it really is.
         JsonDoc meta;
-        Pending p =
-            PlaceDraft(Mode::Import, mover, context, folder.name, folder.fullPath, target, meta);
+        // Copies are not registered, so their ids stay as they are.
+        Pending p = PlaceDraft(Mode::Import, mover, context, folder.name, folder.fullPath, target,
+                               meta, context.copyOnly ? nullptr : &catalog);
         if (p.placement.relink && !context.copyOnly) {
             RegisterImport(catalog, folder.name, meta, target, p.placement.folder);
             changed = true;
@@ -515,6 +580,7 @@ void CommitMigration(bool importMode, const std::string& target, const std::stri
         }
     }
     std::string failedPath;
+    std::string failedCause;
     if (!writes.empty()) {
         // Before the first catalog is written, the journal names the moves that were made and
         // both texts of every catalog: a run cut off from here on is completed at the next start.
@@ -534,12 +600,16 @@ void CommitMigration(bool importMode, const std::string& target, const std::stri
         for (const CatalogWork* work : writes) {
             commit.catalogs.push_back({work->path, work->oldBytes, work->text});
         }
+        NoteSystemError(0);
         if (!WriteMigrationJournal(draftRoot, commit)) {
             failedPath = writes.front()->path;
+            failedCause = LastSystemErrorText();
         }
         for (std::size_t i = 0; failedPath.empty() && i < writes.size(); ++i) {
+            NoteSystemError(0);
             if (!mover.Write(writes[i]->path, writes[i]->text)) {
                 failedPath = writes[i]->path;
+                failedCause = LastSystemErrorText();
                 for (std::size_t j = i; j-- > 0;) {
                     mover.Write(writes[j]->path, writes[j]->oldBytes);
                 }
@@ -564,7 +634,12 @@ void CommitMigration(bool importMode, const std::string& target, const std::stri
         }
     }
     if (!failedPath.empty()) {
-        Record(context, {failedPath, Failure(mode, false, "草稿列表写入失败"), false, {}});
+        Record(context, {failedPath,
+                         Failure(mode, false,
+                                 failedCause.empty() ? "草稿列表写入失败"
+                                                     : "草稿列表写入失败：" + failedCause),
+                         false,
+                         {}});
     }
     context.catalogs.clear();
     // A draft that could not go back keeps the journal: the next start tries again.
@@ -674,6 +749,33 @@ MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& repor
         SyncDraftPath(request.draftRoot, target, context);
     }
     return context.summary;
+}
+
+std::string MigrationSummaryText(bool importMode, bool copyOnly, const MigrationSummary& summary) {
+    int done = 0;
+    int failed = 0;
+    int other = 0; // the import folder, a catalog or the settings file
+    bool synced = false;
+    for (const DraftOutcome& outcome : summary.outcomes) {
+        if (outcome.folder.empty()) {
+            other += outcome.ok ? 0 : 1;
+            synced = synced || outcome.ok; // the only outcome of its kind that succeeds
+        } else {
+            (outcome.ok ? done : failed) += 1;
+        }
+    }
+    const std::string verb = copyOnly ? "复制" : importMode ? "导入" : "迁移";
+    std::string text = verb + "结束：" + std::to_string(done) + "个草稿" + verb + "成功";
+    if (failed > 0) {
+        text += "，" + std::to_string(failed) + "个失败";
+    }
+    if (other > 0) {
+        text += "，另有" + std::to_string(other) + "项出错";
+    }
+    if (synced) {
+        text += "，草稿路径同步修改成功";
+    }
+    return text + "（详见运行日志）";
 }
 
 ImportPaths AlignImportPaths(std::string importFolder, std::string importTarget) {

@@ -96,6 +96,12 @@ struct MigrationContext {
 MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& reports,
                               const DocumentWriter& writer = {});
 
+// The last report of a run: how many drafts it moved (copied, imported) and how many failed,
+// "导入结束：3个草稿导入成功，1个失败（详见运行日志）"; failures that concern no single draft
+// (the import folder, a catalog, the settings file) are counted apart, and a synchronised draft
+// path is named.
+std::string MigrationSummaryText(bool importMode, bool copyOnly, const MigrationSummary& summary);
+
 // Moves (or copies) every draft the catalog lists into target/name and re-links the entries.
 // The catalog is written by the run's commit (CommitMigration), and only when it parsed and
 // something changed.
@@ -104,7 +110,8 @@ void MigrateCatalog(const std::string& target, const std::string& catalogPath,
 
 // Moves (or copies) every sub-folder of the import folder into target/folder name and registers
 // it in the catalog of the draft root, rewriting the entry of the same name or adding one (the
-// catalog is written by the run's commit).
+// catalog is written by the run's commit). A draft whose id another entry holds gets a new id
+// in its meta document and its entry, so JianYing lists it beside the other.
 void ImportDrafts(const std::string& importFolder, const std::string& target,
                   const std::string& draftRoot, MigrationContext& context);
 

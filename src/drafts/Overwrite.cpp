@@ -27,6 +27,7 @@
 #include "support/Encoding.h"
 #include "support/FileBuffer.h"
 #include "support/Files.h"
+#include "support/SystemError.h"
 
 namespace vorlane {
 namespace {
@@ -643,6 +644,13 @@ void SetRewritePieceSize(std::size_t bytes) {
     tPieceSize = bytes;
 }
 
+std::string OverwriteFailedReport(std::string_view cause) {
+    if (cause.empty()) {
+        return std::string(kOverwriteFailed);
+    }
+    return "  覆写失败(" + std::string(cause) + ")！";
+}
+
 std::string InvalidTimesReport(const TrackStore& store) {
     const auto invalid = FirstInvalidRow(store);
     if (!invalid) {
@@ -665,7 +673,7 @@ OverwriteOutcome Finish(const std::string& head, const std::string& name, const 
         return OverwriteOutcome::Unparsable;
     }
     if (!backup.Commit()) {
-        reports.Report(head + std::string(kOverwriteFailed));
+        reports.Report(head + OverwriteFailedReport(backup.Failure()));
         return OverwriteOutcome::BackupFailed;
     }
     // Only now does the history hold this draft's state, so only now may a restore aim at it.
@@ -673,10 +681,14 @@ OverwriteOutcome Finish(const std::string& head, const std::string& name, const 
     ReportProgress(head, totalLines, reports);
 
     // A draft deleted meanwhile stays deleted; the write never creates one.
-    const bool written = IsFile(path) && (streaming ? file.Append(rewritten) && file.Commit()
-                                                    : WriteFileAtomic(path, rewritten));
+    if (!IsFile(path)) {
+        reports.Report(head + OverwriteFailedReport("草稿文件不存在"));
+        return OverwriteOutcome::WriteFailed;
+    }
+    const bool written =
+        streaming ? file.Append(rewritten) && file.Commit() : WriteFileAtomic(path, rewritten);
     if (!written) {
-        reports.Report(head + std::string(kOverwriteFailed));
+        reports.Report(head + OverwriteFailedReport(LastSystemErrorText()));
         return OverwriteOutcome::WriteFailed;
     }
     reports.Report(head + std::string(kOverwriteWritten));
@@ -727,7 +739,8 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
     // save in place may have torn what was parsed). Modification times are as fine as the file
     // system keeps them.
     if (IdentityOf(backup.StagePath()) != staged || IdentityOf(path) != before) {
-        reports.Report(head + std::string(kOverwriteFailed));
+        reports.Report(head + OverwriteFailedReport(IsFile(path) ? "草稿在覆写时被改动，请重试"
+                                                                 : "草稿文件不存在"));
         return OverwriteOutcome::WriteFailed;
     }
     if (result == DraftRewriter::Result::NotStreamable) {
@@ -745,7 +758,7 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
                                 const std::string& name) {
     auto buffer = FileBuffer::Read(path);
     if (!buffer) {
-        reports.Report(head + std::string(kOverwriteFailed));
+        reports.Report(head + OverwriteFailedReport(LastSystemErrorText()));
         return OverwriteOutcome::WriteFailed;
     }
     // Documents are parsed as decoded UTF-8: the usual one is that already and is parsed where

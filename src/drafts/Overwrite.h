@@ -23,6 +23,9 @@ inline constexpr std::string_view kOverwriteFailed = "  覆写失败！";
 inline constexpr std::string_view kOverwriteUnparsable = "  覆写失败(草稿无法解析)！";
 inline constexpr std::string_view kOverwriteLocked = "  覆写失败(请先退出创作模式)！";
 
+// "  覆写失败(" the cause ")！", such as "  覆写失败(没有权限)！"; "  覆写失败！" without a cause.
+std::string OverwriteFailedReport(std::string_view cause);
+
 // The report of an overwrite refused for the first row with invalid times: "  覆写失败(" the
 // row (and its track when there are several) "时间无效)！". Empty when every row is fine.
 std::string InvalidTimesReport(const TrackStore& store);

@@ -9,6 +9,7 @@
 #include "support/Encoding.h"
 #include "support/Files.h"
 #include "support/Gbk.h"
+#include "support/SystemError.h"
 
 namespace vorlane {
 namespace {
@@ -18,6 +19,22 @@ constexpr int kMaxFileNameBytes = 256;
 // Length of a text's GBK form, as the file-name limit counts it.
 int GbkBytes(std::string_view text) {
     return static_cast<int>(GbkLength(text));
+}
+
+// What follows the name of a file of this format before its extension: the two text formats
+// share ".txt", so the timed one is told apart and neither replaces the other.
+std::string_view NameSuffix(SubtitleFormat format) {
+    return format == SubtitleFormat::TimedText ? std::string_view("(带轴)") : std::string_view();
+}
+
+// Why a write to `path` failed, read right after it failed: a missing folder is named as such.
+std::string WriteFailureCause(std::string_view path) {
+    const std::string folder = ParentPath(path);
+    if (!folder.empty() && !IsFolder(folder)) {
+        return "文件夹不存在：" + folder;
+    }
+    const std::string cause = LastSystemErrorText();
+    return cause.empty() ? std::string("写入失败") : cause;
 }
 
 std::string WithoutExtension(const std::string& name) {
@@ -158,11 +175,12 @@ std::string SaveFileName(SubtitleFormat format, const SourceState& state,
         name = MaterialName(state.currentDraftFile, settings.namingStyle);
     }
     if (!name.empty()) {
-        name = CutToGbkBytes(SafeFileName(name), kMaxFileNameBytes - GbkBytes(settings.saveFolder));
+        name = CutToGbkBytes(SafeFileName(name), kMaxFileNameBytes - GbkBytes(settings.saveFolder) -
+                                                     GbkBytes(NameSuffix(format)));
     } else {
         name = SafeFileName(state.currentDraftName);
     }
-    return name.append(FormatExtension(format));
+    return name.append(NameSuffix(format)).append(FormatExtension(format));
 }
 
 std::string SaveReportText(std::string_view sourcePrefix, std::string_view fileName,
@@ -198,11 +216,14 @@ SaveResult SaveSubtitles(SubtitleFormat format, SourceState& state, const Subtit
         return result;
     }
     result.written = WriteSubtitleFile(format, result.path, state, list, settings.render);
-    if (result.written) {
-        const std::string now = settings.autoSaveMode == 2 ? DateTimeTextNow() : std::string();
-        reports.Report(
-            SaveReportText(state.sourcePrefix, result.fileName, settings.autoSaveMode, now));
+    if (!result.written) {
+        // Said at once, so no earlier "保存成功！" stays on screen over a file not written.
+        reports.Report(state.sourcePrefix + result.fileName + "  保存失败(" +
+                       WriteFailureCause(result.path) + ")！");
+        return result;
     }
+    const std::string now = settings.autoSaveMode == 2 ? DateTimeTextNow() : std::string();
+    reports.Report(SaveReportText(state.sourcePrefix, result.fileName, settings.autoSaveMode, now));
     return result;
 }
 
@@ -212,8 +233,8 @@ SaveAsProposal ProposeSaveAs(SubtitleFormat format, const SourceState& state,
     proposal.defaultExtension = SaveAsExtension(format);
     proposal.filter = SaveAsFilter(format);
     const std::string name = SafeFileName(ChosenName(state, settings));
-    proposal.fileName =
-        CutToGbkBytes(name, kMaxFileNameBytes - GbkBytes(name)) + "." + proposal.defaultExtension;
+    proposal.fileName = CutToGbkBytes(name, kMaxFileNameBytes - GbkBytes(name)) +
+                        std::string(NameSuffix(format)) + "." + proposal.defaultExtension;
     return proposal;
 }
 
@@ -226,6 +247,8 @@ bool SaveSubtitlesAs(SubtitleFormat format, std::string_view chosenPath, SourceS
         return false;
     }
     if (!WriteSubtitleFile(format, chosenPath, state, list, settings.render)) {
+        reports.Report(state.sourcePrefix + "另存为 " + BaseName(chosenPath) + "  失败(" +
+                       WriteFailureCause(chosenPath) + ")！");
         return false;
     }
     // The file the user chose in the dialog, which may differ from the proposed name.

@@ -54,7 +54,8 @@ std::string SafeFileName(std::string_view name);
 
 // The file name a save in the save folder writes: the material name (cut to 256 minus the save
 // folder's GBK length, never inside a character) or else the draft name, made safe, followed
-// by the format's extension.
+// by the format's extension; timed text puts "(带轴)" before its ".txt", so it never replaces
+// the plain text file of the same list.
 std::string SaveFileName(SubtitleFormat format, const SourceState& state,
                          const SaveSettings& settings);
 
@@ -70,8 +71,9 @@ struct SaveResult {
 };
 
 // Saves the list into the save folder (the file is replaced atomically) and reports the
-// outcome. Nothing happens, and nothing is reported, when the list has no rows or the write
-// fails. A row whose times are invalid (see IsValidTimeSpan; for ASS in any track) is never
+// outcome. Nothing happens, and nothing is reported, when the list has no rows. A failed write
+// reports the file name and "  保存失败(" its cause ")！" (a missing folder, no permission, a
+// full disk). A row whose times are invalid (see IsValidTimeSpan; for ASS in any track) is never
 // written: nothing is, and "  保存失败(第N行时间无效)！" is reported after the file name.
 SaveResult SaveSubtitles(SubtitleFormat format, SourceState& state, const SubtitleList& list,
                          const SaveSettings& settings, ReportSink& reports);
@@ -81,15 +83,16 @@ struct SaveAsProposal {
     std::string defaultExtension; // "srt"
     std::string filter;           // "字幕文件(*.srt)|*.srt"
     std::string fileName;         // proposed name: the name cut to 256 minus its own length,
-                                  // ".", the default extension
+                                  // "(带轴)" for timed text, ".", the default extension
 };
 
 SaveAsProposal ProposeSaveAs(SubtitleFormat format, const SourceState& state,
                              const SaveSettings& settings);
 
 // Writes the list to the path the user chose and reports "另存为 " with the chosen file's name
-// and "  成功！". False, with no report, when the list has no rows or the write fails; false,
-// reported as a save does, when a row holds invalid times.
+// and "  成功！". False, with no report, when the list has no rows; false with "另存为 " the
+// name "  失败(" the cause ")！" when the write fails; false, reported as a save does, when a
+// row holds invalid times.
 bool SaveSubtitlesAs(SubtitleFormat format, std::string_view chosenPath, SourceState& state,
                      const SubtitleList& list, const SaveSettings& settings, ReportSink& reports);
 

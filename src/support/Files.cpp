@@ -240,12 +240,14 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
 bool AtomicFileWriter::Open(std::string_view path) {
     Abandon();
     failed_ = false;
+    error_ = 0;
     written_ = 0;
     if (path.empty()) {
         return false;
     }
     target_ = NativePath(path);
     if (IsFolder(target_)) {
+        NoteSystemError(EISDIR);
         return false;
     }
     mode_ = 0644;
@@ -267,7 +269,11 @@ bool AtomicFileWriter::Open(std::string_view path) {
 }
 
 bool AtomicFileWriter::Append(std::string_view bytes) {
-    failed_ = failed_ || fd_ < 0 || !WriteAll(fd_, bytes);
+    if (!failed_ && (fd_ < 0 || !WriteAll(fd_, bytes))) {
+        failed_ = true;
+        // Kept for Commit, which may run on another thread than the failed write.
+        error_ = LastSystemError().code;
+    }
     // Large files are appended in pieces: each piece starts on its way to disk at once, and
     // every 32 MiB what was written is made durable, so the flush before the rename waits for
     // the last few MB, not for 100 MB still in the disk's cache. (The flush still decides.)
@@ -286,6 +292,9 @@ bool AtomicFileWriter::Commit() {
     bool ok = !failed_ && sys::SetOpenFileMode(fd_, mode_) && sys::SyncFile(fd_);
     if (!sys::CloseFile(fd_)) {
         ok = false;
+    }
+    if (failed_) {
+        NoteSystemError(error_);
     }
     fd_ = -1;
     if (ok && WriteFaultDue()) {
@@ -480,6 +489,15 @@ std::string NormalPath(std::string_view path) {
 
 bool SameEntry(std::string_view a, std::string_view b) {
     return !a.empty() && !b.empty() && sys::SameEntry(NativePath(a), NativePath(b));
+}
+
+bool IsAbsolutePath(std::string_view path) {
+#if defined(_WIN32)
+    return (path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) ||
+           (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]));
+#else
+    return !path.empty() && IsSeparator(path[0]);
+#endif
 }
 
 bool DeleteEmptyFolder(std::string_view path) {

@@ -104,6 +104,7 @@ private:
     int fd_ = -1;
     std::uint64_t written_ = 0;
     bool failed_ = false;
+    int error_ = 0; // the cause of the failed Append, noted again by Commit
 };
 
 // Copies a file. With failIfExists an existing target is left alone and the call fails; else
@@ -149,6 +150,10 @@ std::string NormalPath(std::string_view path);
 
 // True when both paths reach one existing file or folder (hard links, links, other spellings).
 bool SameEntry(std::string_view a, std::string_view b);
+
+// True when the path does not depend on the working folder: "/…" on POSIX; "C:\…" or a
+// "\\server\…" share on Windows.
+bool IsAbsolutePath(std::string_view path);
 
 // Deletes an empty folder; false when it holds anything or cannot be deleted.
 bool DeleteEmptyFolder(std::string_view path);

@@ -161,6 +161,7 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
 
 bool MakeFolder(const std::string& path, unsigned mode) {
     if (Fails(Faults().failCreate, path)) {
+        NoteSystemError(AccessDeniedError().code);
         return false;
     }
     return sys::MakeFolder(path, mode);
@@ -443,8 +444,9 @@ bool CreateFolderPath(std::string_view path) {
     for (std::size_t i = 1; i < native.size(); ++i) {
         if (IsSeparator(native[i]) && !IsSeparator(native[i - 1])) {
             const std::string prefix = native.substr(0, i);
-            if (!IsDirectory(prefix)) {
-                MakeFolder(prefix, 0777);
+            // The first level that cannot be made ends it, its cause noted.
+            if (!IsDirectory(prefix) && !MakeFolder(prefix, 0777) && !IsDirectory(prefix)) {
+                return false;
             }
         }
     }

@@ -107,7 +107,7 @@ TEST(CliMigrate, AWriteProtectedDraftExitsWithOne) {
     ::chmod(f.drafts[0].folder.c_str(), 0555);
     std::string err;
     EXPECT_EQ(Cli(MigrateArgs(f, f.target), &err), 1);
-    EXPECT_EQ(err, Lines(f, "  迁移失败！(移动失败)"));
+    EXPECT_EQ(err, Lines(f, "  迁移失败！(移动失败：没有权限)"));
     test::ExpectWholeAndLinked(f);
 }
 

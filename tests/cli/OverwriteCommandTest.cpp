@@ -59,7 +59,7 @@ void ExpectRoundTrip(const std::string& original) {
     EXPECT_EQ(lines[4], "00:01:00,000||00:01:02,000||second track");
 
     ASSERT_EQ(RunCli(f.Restore(), &out, &err), 0) << err;
-    EXPECT_EQ(err, "草稿：My Draft  恢复成功(仅写入)！\n");
+    EXPECT_EQ(err, "草稿：My Draft  恢复成功(仅写入)！(第1号备份，已无更早的备份)\n");
     EXPECT_EQ(test::ReadAll(f.draft), original);
     EXPECT_TRUE(ListBackups(f.backups, f.draft).empty());
     EXPECT_EQ(RunCli(f.Restore(), &out, &err), 1);
@@ -121,6 +121,28 @@ TEST(CliOverwrite, RefusesLockedEncryptedAndUnreadableTargets) {
     }
 }
 
+// One draft, one history: a path typed relative to the working folder finds what an absolute
+// one made. A backup folder that does not exist yet is made.
+TEST(CliRestore, ARelativePathSeesTheHistoryOfTheAbsoluteOne) {
+    CliFixture f(gen::GenerateDraftJson(gen::DraftSpec{}));
+    const std::string original = test::ReadAll(f.draft);
+    const std::string newBackups = f.dir / "made/by overwrite";
+    std::string err;
+    ASSERT_EQ(RunCli("overwrite " + ShellQuote(f.draft) + " --srt " + ShellQuote(f.srtA) +
+                         " --backup-dir " + ShellQuote(newBackups),
+                     nullptr, &err),
+              0)
+        << err;
+    const std::string inFolder =
+        "cd " + ShellQuote(f.dir.path()) + " && " + ShellQuote(test::CliPath()) +
+        " restore 'My Draft/draft_content.json'" + " --backup-dir " + ShellQuote(newBackups);
+    std::string out;
+    ASSERT_EQ(test::RunCommand(inFolder + " --list", &out, &err), 0) << err;
+    EXPECT_NE(out.find("1\t"), std::string::npos) << out;
+    ASSERT_EQ(test::RunCommand(inFolder, &out, &err), 0) << err;
+    EXPECT_EQ(test::ReadAll(f.draft), original);
+}
+
 TEST(CliRestore, NeverCopiesAnotherDraftsBackup) {
     gen::DraftSpec shape;
     CliFixture first(gen::GenerateDraftJson(shape));
@@ -170,7 +192,7 @@ TEST(CliRestore, ListsTheHistoryAndGoesBackToAnyState) {
     EXPECT_EQ(test::ReadAll(f.draft), states[3]);
     EXPECT_EQ(RunCli(f.Restore() + " --to 0", nullptr, &err), 2);
     ASSERT_EQ(RunCli(f.Restore() + " --to 2", nullptr, &err), 0) << err;
-    EXPECT_EQ(err, "草稿：My Draft  恢复成功(仅写入)！\n");
+    EXPECT_EQ(err, "草稿：My Draft  恢复成功(仅写入)！(第2号备份，还可恢复1次)\n");
     EXPECT_EQ(test::ReadAll(f.draft), states[1]);
     ASSERT_EQ(RunCli(f.Restore(), nullptr, &err), 0) << err;
     EXPECT_EQ(test::ReadAll(f.draft), original);

@@ -84,7 +84,7 @@ TEST_F(MigrationFailure, AFailedStepLeavesTheDraftWholeInItsOldFolder) {
     };
     const Case cases[] = {
         {"cannot create", false, false, true, false, "  迁移失败！(无法创建目标文件夹)"},
-        {"rename refused", false, false, false, true, "  迁移失败！(移动失败)"},
+        {"rename refused", false, false, false, true, "  迁移失败！(移动失败：没有权限)"},
         {"copy fails", true, true, false, false, "  迁移失败！(移动失败)"},
         {"copy across file systems", true, false, false, false, "  迁移成功！"},
     };
@@ -125,7 +125,7 @@ TEST_F(MigrationFailure, AWriteProtectedDraftFolderStaysWhole) {
     ::chmod(f.drafts[1].folder.c_str(), 0555);
     RecordingSink sink;
     RunMigration(Migrate(f), sink);
-    EXPECT_EQ(sink.lines, MiddleFails(f, "  迁移失败！(移动失败)"));
+    EXPECT_EQ(sink.lines, MiddleFails(f, "  迁移失败！(移动失败：没有权限)"));
     test::ExpectWholeAndLinked(f);
 }
 

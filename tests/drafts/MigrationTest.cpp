@@ -282,6 +282,76 @@ TEST(MigrationImport, MovesDraftFoldersAndRegistersThem) {
                                   "tm_duration"}));
 }
 
+// JianYing lists one draft per id: a renamed copy of a listed draft gets an id of its own, in
+// its meta document and its entry; a folder that is the listed draft itself keeps its id.
+TEST(MigrationImport, ACopyOfAListedDraftGetsAnIdOfItsOwn) {
+    MigrationFixture f(test::SmallRoot(1));
+    const gen::GeneratedDraft& listed = f.drafts[0];
+    const std::string importFolder = f.dir / "import";
+    fs::create_directories(importFolder);
+    fs::copy(listed.folder, importFolder + "/" + listed.name + " 副本",
+             fs::copy_options::recursive);
+    fs::copy(listed.folder, importFolder + "/" + listed.name, fs::copy_options::recursive);
+    const auto idIn = [](const std::string& folder) {
+        JsonDoc meta;
+        EXPECT_TRUE(meta.Parse(test::ReadAll(folder + "/draft_meta_info.json")));
+        return meta.GetText("draft_id");
+    };
+    const std::string id = idIn(listed.folder);
+    ASSERT_FALSE(id.empty());
+
+    RecordingSink sink;
+    const MigrationSummary summary = RunMigration(Import(f.root, importFolder, f.target), sink);
+    EXPECT_EQ(summary.failed, 0);
+    EXPECT_EQ(MigrationSummaryText(true, false, summary),
+              "导入结束：2个草稿导入成功（详见运行日志）");
+
+    JsonDoc catalog;
+    ASSERT_TRUE(catalog.Parse(test::ReadAll(f.Catalog())));
+    ASSERT_EQ(catalog.GetCount("all_draft_store"), 2);
+    std::map<std::string, std::string> idByFolder;
+    for (int i = 0; i < 2; ++i) {
+        const std::string entry = "all_draft_store[" + std::to_string(i) + "]";
+        idByFolder[catalog.GetText(entry + ".draft_fold_path")] =
+            catalog.GetText(entry + ".draft_id");
+    }
+    const std::string same = f.target + "/" + listed.name;
+    const std::string copy = f.target + "/" + listed.name + " 副本";
+    ASSERT_EQ(idByFolder.size(), 2u);
+    EXPECT_EQ(idByFolder[same], id);
+    EXPECT_NE(idByFolder[copy], id);
+    EXPECT_TRUE(std::regex_match(idByFolder[copy],
+                                 std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-"
+                                            "[0-9A-F]{12}")))
+        << idByFolder[copy];
+    EXPECT_EQ(idIn(copy), idByFolder[copy]);
+    EXPECT_EQ(idIn(same), id);
+}
+
+TEST(MigrationImport, TheClosingLineCountsEveryDraft) {
+    struct Case {
+        bool importMode, copyOnly;
+        std::vector<DraftOutcome> outcomes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false,
+         false,
+         {{"a", "", true, "/t/a"}, {"b", "", true, "/t/b"}},
+         "迁移结束：2个草稿迁移成功（详见运行日志）"},
+        {true,
+         false,
+         {{"a", "", true, "/t/a"}, {"b", "", false, "/i/b"}, {"/i", "", false, ""}},
+         "导入结束：1个草稿导入成功，1个失败，另有1项出错（详见运行日志）"},
+        {true, true, {}, "复制结束：0个草稿复制成功（详见运行日志）"},
+    };
+    for (const Case& c : cases) {
+        MigrationSummary summary;
+        summary.outcomes = c.outcomes;
+        EXPECT_EQ(MigrationSummaryText(c.importMode, c.copyOnly, summary), c.text);
+    }
+}
+
 TEST(MigrationImport, AlignedPathsRegisterTheDraftsWhereTheyAre) {
     MigrationFixture f(test::SmallRoot(1));
     ImportSource source(f);

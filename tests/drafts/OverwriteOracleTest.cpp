@@ -94,7 +94,17 @@ Result RunOverwrite(Overwriter overwrite, std::string_view document, const Track
     for (const auto& [name, bytes] : test::ReadTree(dir / "草稿")) {
         result.draftFolder.push_back(name);
     }
-    result.outcomes = sink.outcomes;
+    // Reports may name the backup folder and the history, which differ from run to run too.
+    for (std::string outcome : sink.outcomes) {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{dir.path(), "<dir>"},
+                                       std::pair<std::string, std::string>{history, "<history>"}}) {
+            for (std::size_t at = outcome.find(from); at != std::string::npos;
+                 at = outcome.find(from, at + to.size())) {
+                outcome.replace(at, from.size(), to);
+            }
+        }
+        result.outcomes.push_back(outcome);
+    }
     result.progress = sink.progress;
     result.recorded = record.Get().path == path;
     return result;

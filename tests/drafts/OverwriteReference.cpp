@@ -19,6 +19,7 @@
 #include "drafts/MaterialId.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
+#include "support/SystemError.h"
 
 namespace vorlane::test {
 namespace {
@@ -393,7 +394,7 @@ OverwriteOutcome ReferenceOverwriteDraft(const std::string& name, const std::str
 
     const auto bytes = ReadFileBytes(path);
     if (!bytes) {
-        reports.Report(head + std::string(kOverwriteFailed));
+        reports.Report(head + OverwriteFailedReport(LastSystemErrorText()));
         return OverwriteOutcome::WriteFailed;
     }
     JsonDoc doc;
@@ -403,8 +404,9 @@ OverwriteOutcome ReferenceOverwriteDraft(const std::string& name, const std::str
         reports.Report(head + std::string(kOverwriteUnparsable));
         return OverwriteOutcome::Unparsable;
     }
-    if (!WriteVerifiedBackup(backupFolder, path, *bytes)) {
-        reports.Report(head + std::string(kOverwriteFailed));
+    StagedBackup backup(backupFolder, path, *bytes);
+    if (!backup.Commit()) {
+        reports.Report(head + OverwriteFailedReport(backup.Failure()));
         return OverwriteOutcome::BackupFailed;
     }
     // Only now does the backup hold this draft, so only now may a restore aim at it.
@@ -416,8 +418,12 @@ OverwriteOutcome ReferenceOverwriteDraft(const std::string& name, const std::str
     const std::string rebuilt = RebuildTimeline(doc, tracks, progress);
 
     // A draft deleted meanwhile stays deleted; the write never creates one.
-    if (!IsFile(path) || !WriteFileAtomic(path, rebuilt)) {
-        reports.Report(head + std::string(kOverwriteFailed));
+    if (!IsFile(path)) {
+        reports.Report(head + OverwriteFailedReport("草稿文件不存在"));
+        return OverwriteOutcome::WriteFailed;
+    }
+    if (!WriteFileAtomic(path, rebuilt)) {
+        reports.Report(head + OverwriteFailedReport(LastSystemErrorText()));
         return OverwriteOutcome::WriteFailed;
     }
     reports.Report(head + std::string(kOverwriteWritten));

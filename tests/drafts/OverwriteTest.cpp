@@ -324,19 +324,22 @@ TEST(OverwriteDraft, AFailedBackupOrWriteLeavesTheDraftAsItWas) {
         EXPECT_EQ(draft.Overwrite(StoreOf({Lines(2)}), sink, record),
                   OverwriteOutcome::WriteFailed);
         EXPECT_FALSE(IsFile(draft.document));
-        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写失败！"}));
+        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写失败(文件不存在)！"}));
         EXPECT_TRUE(record.Empty());
     }
     {
-        SCOPED_TRACE("backup folder missing");
+        SCOPED_TRACE("backup folder cannot be made");
         DraftFixture draft(original);
+        test::WriteAll(draft.dir / "taken", "a file where the folder would go");
+        const std::string backups = draft.dir / "taken/backups";
         RecordingSink sink;
         RestoreRecord record;
-        EXPECT_EQ(OverwriteDraft("d", draft.document, StoreOf({Lines(2)}), draft.dir / "nowhere",
-                                 sink, record),
+        EXPECT_EQ(OverwriteDraft("d", draft.document, StoreOf({Lines(2)}), backups, sink, record),
                   OverwriteOutcome::BackupFailed);
         EXPECT_EQ(test::ReadAll(draft.document), original);
-        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写失败！"}));
+        EXPECT_EQ(sink.outcomes,
+                  (std::vector<std::string>{"草稿：d  覆写失败(无法创建备份文件夹“" + backups +
+                                            "”：“" + (draft.dir / "taken") + "”是一个文件)！"}));
         EXPECT_TRUE(record.Empty());
     }
     {
@@ -362,7 +365,10 @@ TEST(OverwriteDraft, AFailedBackupOrWriteLeavesTheDraftAsItWas) {
         EXPECT_EQ(OverwriteDraft("d", longName, StoreOf({Lines(2)}), draft.backups, sink, record),
                   OverwriteOutcome::WriteFailed);
         EXPECT_EQ(test::ReadAll(longName), original);
-        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写失败！"}));
+        // The system's own words for a name too long.
+        ASSERT_EQ(sink.outcomes.size(), 1u);
+        EXPECT_TRUE(sink.outcomes[0].starts_with("草稿：d  覆写失败(")) << sink.outcomes[0];
+        EXPECT_GT(sink.outcomes[0].size(), std::string("草稿：d  覆写失败()！").size());
         // The backup holds the draft as it is, so a restore cannot do harm.
         EXPECT_EQ(draft.Backup(longName), original);
         EXPECT_EQ(record.Get().path, longName);
@@ -400,7 +406,8 @@ TEST(OverwriteDraft, ASaveByJianYingWhileItRunsIsKeptAndTheOverwriteFails) {
         SetMaterialIdSource(nullptr);
         EXPECT_TRUE(done);
         EXPECT_TRUE(test::ReadAll(draft.document) == saved);
-        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{"草稿：d  覆写失败！"}));
+        EXPECT_EQ(sink.outcomes,
+                  (std::vector<std::string>{"草稿：d  覆写失败(草稿在覆写时被改动，请重试)！"}));
         EXPECT_TRUE(ListBackups(draft.backups, draft.document).empty());
         EXPECT_TRUE(record.Empty());
     }
@@ -423,7 +430,7 @@ TEST(OverwriteDraft, UnwritableFoldersLeaveTheDraftAsItWas) {
                   OverwriteOutcome::WriteFailed);
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         EXPECT_EQ(test::ReadAll(draft.document), original);
-        EXPECT_EQ(sink.outcomes.back(), "草稿：d  覆写失败！");
+        EXPECT_EQ(sink.outcomes.back(), "草稿：d  覆写失败(没有权限)！");
         // The backup holds the draft as it is, so a restore cannot do harm.
         EXPECT_EQ(draft.Backup(), original);
     }
@@ -438,6 +445,9 @@ TEST(OverwriteDraft, UnwritableFoldersLeaveTheDraftAsItWas) {
                   OverwriteOutcome::BackupFailed);
         std::filesystem::permissions(draft.backups, std::filesystem::perms::owner_all);
         EXPECT_EQ(test::ReadAll(draft.document), original);
+        EXPECT_EQ(sink.outcomes.back(), "草稿：d  覆写失败(无法创建备份文件夹“" +
+                                            BackupHistoryFolder(draft.backups, draft.document) +
+                                            "”：没有权限)！");
         EXPECT_TRUE(record.Empty());
     }
 }

@@ -65,21 +65,28 @@ TEST_F(WriteFaults, OverwriteKeepsTheDraftOrWritesItWhole) {
     test::TempDir dir;
     const std::string path = dir / "草稿/draft_content.json";
     const std::string backups = dir / "backup";
+    test::RecordingReportSink sink;
     const int faults = EveryWriteFailingInTurn(
         [&] {
             std::filesystem::remove_all(dir / "草稿");
             std::filesystem::remove_all(backups);
             std::filesystem::create_directories(backups);
             test::WriteAll(path, original);
+            sink.outcomes.clear();
         },
         [&] {
-            NullReportSink quiet;
             RestoreRecord record;
-            return OverwriteDraft("草稿", path, store, backups, quiet, record) ==
+            return OverwriteDraft("草稿", path, store, backups, sink, record) ==
                    OverwriteOutcome::Written;
         },
         [&](bool ok) {
             const std::string now = test::ReadAll(path);
+            // A failure says why: the fault stands for a full disk.
+            if (!ok) {
+                ASSERT_FALSE(sink.outcomes.empty());
+                EXPECT_NE(sink.outcomes.back().find("磁盘已满)！"), std::string::npos)
+                    << sink.outcomes.back();
+            }
             if (ok) {
                 EXPECT_EQ(TracksIn(path), written);
                 const auto backup = LatestBackup(backups, path);

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <unistd.h>
+
 namespace vorlane {
 namespace {
 
@@ -94,8 +98,10 @@ TEST(SaveFileName, NameByStyleWithTheGbkCut) {
     }
     EXPECT_EQ(SaveFileName(SubtitleFormat::Lrc, state, settings), cut + ".lrc");
 
+    // The two text formats never share a name: the timed one says so.
     settings.namingStyle = 0;
-    EXPECT_EQ(SaveFileName(SubtitleFormat::TimedText, state, settings), "草稿 A.txt");
+    EXPECT_EQ(SaveFileName(SubtitleFormat::PlainText, state, settings), "草稿 A.txt");
+    EXPECT_EQ(SaveFileName(SubtitleFormat::TimedText, state, settings), "草稿 A(带轴).txt");
     // Without a material the draft name is used, uncut.
     settings.namingStyle = 2;
     state.currentDraftFile = dir / "nowhere/draft_content.json";
@@ -159,20 +165,75 @@ TEST(SaveSubtitles, WritesIntoTheSaveFolderAndReports) {
     EXPECT_NE(sink.outcomes[1].find("年"), std::string::npos);
 }
 
-TEST(SaveSubtitles, NothingForAnEmptyListOrAFailedWrite) {
+TEST(SaveSubtitles, NothingForAnEmptyList) {
     test::TempDir dir;
     SourceState state;
     state.currentDraftName = "x";
-    state.sourcePrefix = "文件：";
     SaveSettings settings;
     settings.saveFolder = dir.path() + "/";
     test::RecordingSink sink;
     EXPECT_FALSE(SaveSubtitles(SubtitleFormat::Srt, state, SubtitleList(), settings, sink).written);
     EXPECT_FALSE(IsFile(dir / "x.srt"));
-
-    settings.saveFolder = dir / "missing folder/";
-    EXPECT_FALSE(SaveSubtitles(SubtitleFormat::Srt, state, TwoRows(), settings, sink).written);
     EXPECT_TRUE(sink.outcomes.empty());
+}
+
+// A save that writes nothing says so and why, by the save button and by save-as alike, so no
+// earlier success stays on screen.
+TEST(SaveSubtitles, AFailedWriteSaysWhy) {
+    test::TempDir dir;
+    SourceState state;
+    state.currentDraftName = "x";
+    state.sourcePrefix = "文件：";
+    struct Case {
+        const char* name;
+        std::string folder;
+        int failingWrite; // 0: none injected
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"folder missing", dir / "missing folder", 0, nullptr}, // named with the folder, below
+        {"disk full", dir.path(), 1, "磁盘已满"},
+        {"disk full on the rename", dir.path(), 3, "磁盘已满"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cause = c.cause ? std::string(c.cause) : "文件夹不存在：" + c.folder;
+        SaveSettings settings;
+        settings.saveFolder = c.folder + "/";
+        test::RecordingSink sink;
+        FailNthWriteForTesting(c.failingWrite);
+        EXPECT_FALSE(SaveSubtitles(SubtitleFormat::Srt, state, TwoRows(), settings, sink).written);
+        FailNthWriteForTesting(c.failingWrite);
+        EXPECT_FALSE(SaveSubtitlesAs(SubtitleFormat::Srt, c.folder + "/y.srt", state, TwoRows(),
+                                     settings, sink));
+        FailNthWriteForTesting(0);
+        EXPECT_FALSE(IsFile(c.folder + "/x.srt"));
+        EXPECT_EQ(sink.outcomes, (std::vector<std::string>{
+                                     "文件：x.srt  保存失败(" + cause + ")！",
+                                     "文件：另存为 y.srt  失败(" + cause + ")！",
+                                 }));
+    }
+}
+
+// Root writes into any folder: run as nobody by scripts/test-unprivileged.
+TEST(SaveSubtitles, AReadOnlyFolderIsNamedAsSuch) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root: folder permissions do not stop writes";
+    }
+    test::TempDir dir;
+    const std::string folder = dir / "locked";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+    SourceState state;
+    state.currentDraftName = "x";
+    state.sourcePrefix = "草稿：";
+    SaveSettings settings;
+    settings.saveFolder = folder + "/";
+    test::RecordingSink sink;
+    EXPECT_FALSE(SaveSubtitles(SubtitleFormat::Srt, state, TwoRows(), settings, sink).written);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(sink.outcomes, std::vector<std::string>{"草稿：x.srt  保存失败(没有权限)！"});
 }
 
 TEST(SaveAs, ProposalAndReport) {
@@ -197,7 +258,9 @@ TEST(SaveAs, ProposalAndReport) {
         const SaveAsProposal proposal = ProposeSaveAs(c.format, state, settings);
         EXPECT_EQ(proposal.defaultExtension, c.extension);
         EXPECT_EQ(proposal.filter, c.filter);
-        EXPECT_EQ(proposal.fileName, std::string("草稿.") + c.extension);
+        EXPECT_EQ(proposal.fileName,
+                  std::string(c.format == SubtitleFormat::TimedText ? "草稿(带轴)." : "草稿.") +
+                      c.extension);
     }
     // Names up to 128 GBK bytes pass whole; longer ones are cut to 256 minus their length.
     state.currentDraftName = std::string(128, 'a');
@@ -216,8 +279,6 @@ TEST(SaveAs, ProposalAndReport) {
               "[00:01.00]你好 世界\r\n[00:02.00]\r\n[00:03.00]second\r\n[00:04.00]");
     EXPECT_EQ(sink.outcomes, std::vector<std::string>{"草稿：另存为 我的.lrc  成功！"});
     EXPECT_FALSE(SaveSubtitlesAs(SubtitleFormat::Lrc, dir / "none.lrc", state, SubtitleList(),
-                                 settings, sink));
-    EXPECT_FALSE(SaveSubtitlesAs(SubtitleFormat::Lrc, dir / "no/such/dir.lrc", state, TwoRows(),
                                  settings, sink));
     EXPECT_EQ(sink.outcomes.size(), 1u);
 }

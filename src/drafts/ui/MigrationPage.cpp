@@ -234,6 +234,11 @@ MigrationSummary MigrationPage::RunMigration() {
         // The engine aligned the paths it used; the boxes show them, as a click would.
         AlignImportPaths();
     }
+    if (!summary.inputMissing) {
+        // The status bar keeps only the last line: the run ends with what it did to all drafts
+        // (each one's line is in the run log).
+        session_.Report(MigrationSummaryText(request.importMode, request.copyOnly, summary));
+    }
     return summary;
 }
 

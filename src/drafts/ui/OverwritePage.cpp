@@ -190,14 +190,18 @@ void OverwritePage::StartTimedOverwrite() {
 
 void OverwritePage::Restore() {
     AppSession& session = session_;
-    // The history outlives the program: after a restart, 恢复 steps back through the history
-    // of the draft the list was read from.
-    if (session.restoreRecord.Empty() && !session.listDraftFile.empty()) {
-        session.restoreRecord.Set(session.listDraftName, session.listDraftFile);
+    // The draft chosen beside the button, as 覆写 would write it: the history is on disk, so
+    // this holds after a restart and whichever draft was overwritten last.
+    const int index = names_->currentIndex();
+    const std::string name = index > 0 ? FromQt(names_->itemText(index)) : std::string();
+    const std::string path = index > 0 ? FromQt(paths_->itemText(index)) : std::string();
+    if (path.empty()) {
+        session.Report("恢复失败(请先选择要恢复的草稿)！");
+        return;
     }
     // Queued behind any overwrite still running, so it puts back what that overwrite saved.
-    StartWrite([&session, prefix = session.source.sourcePrefix] {
-        RestoreDraft(session.restoreRecord, session.programFolder(), session.reports(), prefix);
+    StartWrite([&session, target = RestoreRecord::Target{name, path}] {
+        RestoreDraft(target, session.programFolder(), session.reports());
     });
 }
 

@@ -44,6 +44,7 @@ constexpr std::string_view kRemindKey = "提醒";
 constexpr std::string_view kKeepBreaksSection = "偏好";
 constexpr std::string_view kKeepBreaksKey = "保留";
 constexpr std::string_view kSaveFolderName = "字幕保存";
+constexpr std::string_view kSaveAsFolderKey = "另存路径"; // the folder of the last save-as
 
 constexpr int kModeAfterRead = 1;
 constexpr int kModeTimedSave = 2;
@@ -341,19 +342,34 @@ void SavePage::SaveAs(SubtitleFormat format) {
     }
     const SaveSettings settings = CurrentSaveSettings();
     const SaveAsProposal proposal = ProposeSaveAs(format, session.source, settings);
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const std::string filter = proposal.filter.substr(0, proposal.filter.find('|'));
-    const QString chosen =
-        Prompter::Current().ChooseSaveFile(this, QDir(desktop).filePath(ToQt(proposal.fileName)),
-                                           ToQt(filter), ToQt(proposal.defaultExtension));
+    const QString chosen = Prompter::Current().ChooseSaveFile(
+        this, QDir(ToQt(SaveAsStartFolder())).filePath(ToQt(proposal.fileName)), ToQt(filter),
+        ToQt(proposal.defaultExtension));
     if (chosen.isEmpty()) {
         return;
     }
+    const std::string path = FromQt(QDir::toNativeSeparators(chosen));
     const std::uint64_t revision = session.EditRevision();
-    if (SaveSubtitlesAs(format, FromQt(QDir::toNativeSeparators(chosen)), session.source,
-                        session.list, settings, session.reports())) {
+    if (SaveSubtitlesAs(format, path, session.source, session.list, settings, session.reports())) {
         session.MarkSaved(revision);
+        session.WriteSetting(kSaveSection, kSaveAsFolderKey, ParentPath(path));
     }
+}
+
+std::string SavePage::SaveAsStartFolder() const {
+    // The folder of the last save-as while it exists, else the save folder, else the desktop
+    // (which may not exist either: then the home folder).
+    const std::string last = session_.ReadSetting(kSaveSection, kSaveAsFolderKey, "");
+    if (!last.empty() && IsFolder(last)) {
+        return last;
+    }
+    const std::string saveFolder = FromQt(folder_->text());
+    if (!saveFolder.empty() && IsFolder(saveFolder)) {
+        return saveFolder;
+    }
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return FromQt(QDir(desktop).exists() ? desktop : QDir::homePath());
 }
 
 void SavePage::SaveSelected() {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "drafts/DraftReader.h"
@@ -94,6 +95,8 @@ private:
     void ApplyTimerPeriod();
     void StoreTick(std::string_view section, std::string_view key, bool ticked);
     std::string DefaultSaveFolder() const;
+    // Where the save-as dialog opens.
+    std::string SaveAsStartFolder() const;
 
     AppSession& session_;
     WindowCommands& commands_;

@@ -106,6 +106,9 @@ TEST(MigrationRun, ImportRegistersTheFoldersAndAlignedBoxesShowThePathsUsed) {
         EXPECT_FALSE(fs::exists(d.folder)) << d.name;
         EXPECT_NE(log.find(d.name + "  导入成功！"), std::string::npos) << d.name;
     }
+    // The status bar ends on all of them, not on the last one.
+    EXPECT_TRUE(NewestReport(window).ends_with("导入结束：2个草稿导入成功（详见运行日志）"))
+        << NewestReport(window);
 
     // 路径同化 ticked while the boxes differ: the import takes the drafts where they are, and
     // the boxes show that path.
@@ -175,7 +178,10 @@ TEST(MigrationRun, SyncWritesJianYingsDraftPathAfterTheDrafts) {
     EXPECT_EQ(ReadSetting(drafts.dir / "User Data/Config/globalSetting", "General",
                           "currentCustomDraftPath", "<missing>"),
               doubled);
-    EXPECT_TRUE(NewestReport(window).ends_with("草稿路径同步修改成功")) << NewestReport(window);
+    // The closing line counts the drafts and names the synchronisation, which came last.
+    EXPECT_TRUE(NewestReport(window).ends_with(
+        "迁移结束：1个草稿迁移成功，草稿路径同步修改成功（详见运行日志）"))
+        << NewestReport(window);
 }
 
 // "打开迁移" ticked: the migration runs during start-up, before "迁移同步" is restored, so it

@@ -74,24 +74,60 @@ TEST_F(OverwriteButtons, OverwriteWritesTheListAndRestorePutsTheDraftBackByteFor
     Click("恢复");
     EXPECT_EQ(test::ReadAll(document), newest_);
     EXPECT_EQ(Backup(document), "");
-    EXPECT_TRUE(StatusIs("草稿：" + catalog_[0].name + "  恢复成功(仅写入)！"));
+    EXPECT_TRUE(
+        StatusIs("草稿：" + catalog_[0].name + "  恢复成功(仅写入)！(第1号备份，已无更早的备份)"));
 
-    // A second restore has nothing to put back.
+    // A second restore has nothing to put back, and says so.
     Click("恢复");
     EXPECT_EQ(test::ReadAll(document), newest_);
+    EXPECT_TRUE(StatusIs("草稿：" + catalog_[0].name + "  没有可恢复的备份！"));
 }
 
-// The history is kept across restarts: a new run (no record of this run's overwrites) still
-// steps the list's draft back.
-TEST_F(OverwriteButtons, RestoreAfterARestartUsesTheListsDraftHistory) {
-    const std::string& document = catalog_[0].document;
-    window_->session().list.SetText(0, "上次运行写入的字");
+// 恢复 acts on the draft chosen beside it, from that draft's history on disk: whichever draft
+// was overwritten last, and after a restart (no record of this run's overwrites) alike. Each
+// step says what it did, also when nothing is left, so no earlier success stays on screen.
+TEST_F(OverwriteButtons, RestoreActsOnTheChosenDraftAndSaysWhatItDid) {
+    auto* names = Control<QComboBox>(window_, "需覆写草稿名");
+    const std::string& a = catalog_[0].document; // the list's draft
+    const std::string& b = catalog_[1].document;
+    window_->session().list.SetText(0, "写进 A");
     Click("覆写");
-    ASSERT_EQ(Backup(document), newest_);
-    window_->session().restoreRecord.Clear();
-    Click("恢复");
-    EXPECT_EQ(test::ReadAll(document), newest_);
-    EXPECT_TRUE(StatusIs("草稿：" + catalog_[0].name + "  恢复成功(仅写入)！"));
+    const std::string aWritten = test::ReadAll(a);
+    names->setCurrentIndex(2);
+    fixture_.prompter().QueueYesNo(true);
+    window_->session().list.SetText(0, "写进 B");
+    Click("覆写");
+    const std::string bWritten = test::ReadAll(b);
+    ASSERT_NE(bWritten, older_);
+    window_->session().restoreRecord.Clear(); // as after a restart
+
+    const std::string aName = catalog_[0].name;
+    const std::string bName = catalog_[1].name;
+    struct Step {
+        const char* name;
+        int chosen;
+        std::string report;
+        std::string aAfter, bAfter;
+    };
+    const Step steps[] = {
+        {"the list's draft, overwritten before another", 1,
+         "草稿：" + aName + "  恢复成功(仅写入)！(第1号备份，已无更早的备份)", newest_, bWritten},
+        {"the list's draft, none left", 1, "草稿：" + aName + "  没有可恢复的备份！", newest_,
+         bWritten},
+        {"another draft with a history", 2,
+         "草稿：" + bName + "  恢复成功(仅写入)！(第1号备份，已无更早的备份)", newest_, older_},
+        {"nothing chosen", 0, "恢复失败(请先选择要恢复的草稿)！", newest_, older_},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        names->setCurrentIndex(step.chosen);
+        window_->session().Report("之前");
+        Click("恢复");
+        EXPECT_TRUE(StatusIs(step.report)) << test::StatusText(*window_).toStdString();
+        EXPECT_EQ(test::ReadAll(a), step.aAfter);
+        EXPECT_EQ(test::ReadAll(b), step.bAfter);
+    }
+    EXPECT_NE(aWritten, newest_);
 }
 
 TEST_F(OverwriteButtons, AnotherDraftThanTheListsIsWrittenOnlyAfterTheUserSaysYes) {

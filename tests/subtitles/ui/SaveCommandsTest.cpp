@@ -68,8 +68,23 @@ TEST_F(SaveCommands, TheSaveButtonWritesTheChosenFormatIntoTheSaveFolder) {
     QTest::keyClick(format, Qt::Key_End); // timed text, the last item
     EXPECT_EQ(test::ConfigValue(fixture_.programFolder(), "保存", "样式"), "5");
     QTest::mouseClick(Control<QPushButton>(window_, "保存"), Qt::LeftButton);
-    EXPECT_EQ(test::ReadAll(out_ + "样片.txt"), "00:00:01,000 --> 00:00:02,500 第一行\\n第二行\r\n"
-                                                "00:00:03,000 --> 00:00:04,000 尾句");
+    // Timed text has a name of its own beside the plain text file.
+    EXPECT_EQ(test::ReadAll(out_ + "样片(带轴).txt"),
+              "00:00:01,000 --> 00:00:02,500 第一行\\n第二行\r\n"
+              "00:00:03,000 --> 00:00:04,000 尾句");
+
+    // A save folder that is gone: nothing is written and the success shown before gives way
+    // to why.
+    const std::string gone = fixture_ / "gone";
+    Control<QLineEdit>(window_, "保存路径")->setText(QString::fromStdString(gone + "/"));
+    format->setFocus();
+    QTest::keyClick(format, Qt::Key_Home);
+    QTest::mouseClick(Control<QPushButton>(window_, "保存"), Qt::LeftButton);
+    EXPECT_FALSE(IsFolder(gone));
+    EXPECT_TRUE(test::WaitFor([&] {
+        return test::StatusText(*window_).toStdString() ==
+               " 草稿：样片.srt  保存失败(文件夹不存在：" + gone + ")！";
+    })) << test::StatusText(*window_).toStdString();
 }
 
 TEST_F(SaveCommands, TheArrowButtonsPopUpTheSixFormatsAndSaveInTheOneChosen) {
@@ -117,12 +132,13 @@ TEST_F(SaveCommands, TheArrowButtonsPopUpTheSixFormatsAndSaveInTheOneChosen) {
     Control<QMenu>(window_, "另存为菜单")->hide();
 }
 
-TEST_F(SaveCommands, SaveAsProposesTheNameOnTheDesktopAndWritesThePathChosen) {
+// The dialog opens in the folder of the last save-as while it exists, else in the save folder.
+TEST_F(SaveCommands, SaveAsStartsInTheLastFolderUsedAndWritesThePathChosen) {
     const std::string chosen = fixture_ / "elsewhere.lrc";
     fixture_.prompter().QueuePath(QString::fromStdString(chosen));
     window_->savePage()->SaveAs(SubtitleFormat::Lrc);
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    EXPECT_EQ(fixture_.prompter().lastProposal(), QDir(desktop).filePath("样片.lrc"));
+    EXPECT_EQ(fixture_.prompter().lastProposal(),
+              QDir(QString::fromStdString(out_)).filePath("样片.lrc"));
     EXPECT_EQ(fixture_.prompter().lastFilter(), QStringLiteral("歌词文件(*.lrc)"));
     EXPECT_EQ(test::ReadAll(chosen), "[00:01.00]第一行 第二行\r\n[00:02.50]\r\n"
                                      "[00:03.00]尾句\r\n[00:04.00]");
@@ -132,9 +148,11 @@ TEST_F(SaveCommands, SaveAsProposesTheNameOnTheDesktopAndWritesThePathChosen) {
     }));
 
     // The button uses the format of 保存样式; a cancelled dialog writes and reports nothing.
+    EXPECT_EQ(test::ConfigValue(fixture_.programFolder(), "保存", "另存路径"), ParentPath(chosen));
     window_->session().Report("之前");
     QTest::mouseClick(Control<QPushButton>(window_, "另存为"), Qt::LeftButton);
-    EXPECT_EQ(fixture_.prompter().lastProposal(), QDir(desktop).filePath("样片.srt"));
+    EXPECT_EQ(fixture_.prompter().lastProposal(),
+              QDir(QString::fromStdString(ParentPath(chosen))).filePath("样片.srt"));
     EXPECT_EQ(fixture_.prompter().lastFilter(), QStringLiteral("字幕文件(*.srt)"));
     EXPECT_TRUE(
         test::WaitFor([&] { return test::StatusText(*window_) == QStringLiteral(" 之前"); }));
