@@ -19,7 +19,14 @@ function(vorlane_add_test_suite)
     if(ARG_ENV)
         list(APPEND _props ENVIRONMENT "${ARG_ENV}")
     endif()
-    gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+    if(CMAKE_CROSSCOMPILING)
+        # A cross build runs each executable whole under its emulator (scripts/test-windows):
+        # listing its cases would start the emulator once per executable at build time.
+        add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} --gtest_brief=1)
+        set_tests_properties(${ARG_NAME} PROPERTIES ${_props})
+    else()
+        gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+    endif()
 endfunction()
 
 # vorlane_engine_sources(<out-var> <folder>...) collects the Qt-free sources of the given folders,

@@ -5,54 +5,75 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "support/Encoding.h"
+#include "support/System.h"
+
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <sys/wait.h>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace vorlane::test {
+namespace {
+
+// Paths are UTF-8 texts: a std::filesystem::path made from a narrow string would take them in
+// the system's code page on Windows.
+fs::path PathOf(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string TextOf(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace
 
 std::string FixturePath(std::string_view relative) {
-    const fs::path path = fs::path(VORLANE_FIXTURES_DIR) / fs::path(std::string(relative));
+    const fs::path path = PathOf(VORLANE_FIXTURES_DIR) / PathOf(relative);
     if (!fs::exists(path)) {
-        ADD_FAILURE() << "missing test fixture: " << path.string();
+        ADD_FAILURE() << "missing test fixture: " << TextOf(path);
     }
-    return path.string();
+    return TextOf(path);
 }
 
 std::string RealFixturesDir() {
-    return fs::weakly_canonical(fs::path(VORLANE_SHARED_REAL_DIR)).string();
+    return TextOf(fs::weakly_canonical(PathOf(VORLANE_SHARED_REAL_DIR)));
 }
 
 bool HaveRealFixtures() {
-    return fs::is_directory(RealFixturesDir()) &&
-           fs::exists(fs::path(RealFixturesDir()) / "SOURCES.md");
+    return fs::is_directory(PathOf(RealFixturesDir())) &&
+           fs::exists(PathOf(RealFixturesDir()) / "SOURCES.md");
 }
 
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vorlane-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    path_ = sys::MakeTemporaryFolder("vorlane-test-");
+    if (path_.empty()) {
         ADD_FAILURE() << "cannot create a temporary folder";
     }
-    path_ = pattern;
 }
 
 TempDir::~TempDir() {
     std::error_code ec;
     // Tests may leave read-only entries behind; make everything writable first.
-    for (auto it = fs::recursive_directory_iterator(path_, ec);
+    for (auto it = fs::recursive_directory_iterator(PathOf(path_), ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
+    fs::permissions(PathOf(path_), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(PathOf(path_), ec);
 }
 
 std::string TempDir::operator/(std::string_view name) const {
-    return (fs::path(path_) / fs::path(std::string(name))).string();
+    return TextOf(PathOf(path_) / PathOf(name));
 }
 
 std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     if (!in) {
         ADD_FAILURE() << "cannot read " << path;
         return {};
@@ -64,8 +85,8 @@ std::string ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, std::string_view bytes) {
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    fs::create_directories(PathOf(path).parent_path(), ec);
+    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         ADD_FAILURE() << "cannot write " << path;
@@ -75,12 +96,25 @@ void WriteAll(const std::string& path, std::string_view bytes) {
 std::map<std::string, std::string> ReadTree(const std::string& folder) {
     std::map<std::string, std::string> tree;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec);
+    for (auto it = fs::recursive_directory_iterator(PathOf(folder), ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const std::string relative = it->path().lexically_relative(folder).generic_string();
-        tree[relative] = it->is_directory() ? "<folder>" : ReadAll(it->path().string());
+        const std::u8string relative =
+            it->path().lexically_relative(PathOf(folder)).generic_u8string();
+        tree[std::string(relative.begin(), relative.end())] =
+            it->is_directory() ? "<folder>" : ReadAll(TextOf(it->path()));
     }
     return tree;
+}
+
+std::vector<std::size_t> PieceSizes(std::initializer_list<std::size_t> sizes) {
+    const char* shortList = std::getenv("VORLANE_SHORT_PIECE_LIST");
+    std::vector<std::size_t> out;
+    for (const std::size_t size : sizes) {
+        if (shortList == nullptr || *shortList == '\0' || size >= 3) {
+            out.push_back(size);
+        }
+    }
+    return out;
 }
 
 std::string CliPath() {
@@ -91,18 +125,33 @@ int RunCommand(const std::string& command, std::string* out, std::string* err) {
     TempDir scratch;
     const std::string outPath = scratch / "out";
     const std::string errPath = scratch / "err";
-    const std::string full = command + " >'" + outPath + "' 2>'" + errPath + "'";
+    const std::string full = command + " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath);
+#if defined(_WIN32)
+    // cmd.exe takes the whole line in one more pair of quotes when it starts with a quote; the
+    // line goes as UTF-16, so Chinese paths arrive whole.
+    const std::u16string wide = TextToWide("\"" + full + "\"");
+    const int status = ::_wsystem(reinterpret_cast<const wchar_t*>(wide.c_str()));
+#else
     const int status = std::system(full.c_str());
+#endif
     if (out) {
         *out = ReadAll(outPath);
     }
     if (err) {
         *err = ReadAll(errPath);
     }
+#if defined(_WIN32)
+    return status;
+#else
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 std::string ShellQuote(std::string_view text) {
+#if defined(_WIN32)
+    // cmd.exe: double quotes around the word (a path holds none).
+    return "\"" + std::string(text) + "\"";
+#endif
     std::string quoted = "'";
     for (const char c : text) {
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);

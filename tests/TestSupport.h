@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -74,6 +75,11 @@ void WriteAll(const std::string& path, std::string_view bytes);
 // Everything under a folder by relative path ("/" between levels): a file gives its bytes, a
 // folder the text "<folder>". Empty for a missing folder.
 std::map<std::string, std::string> ReadTree(const std::string& folder);
+
+// The piece sizes a streaming test walks: all of them, or with VORLANE_SHORT_PIECE_LIST set
+// (scripts/test-windows under wine, where every read is a round trip) those of three bytes and
+// more.
+std::vector<std::size_t> PieceSizes(std::initializer_list<std::size_t> sizes);
 
 // Path of the vorlane-cli executable under test.
 std::string CliPath();

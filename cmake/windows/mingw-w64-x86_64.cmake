@@ -21,6 +21,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config answers from the prefix's own package files (PCRE2, uchardet), never the host's.
+if(VORLANE_WINDOWS_DEPS)
+    set(ENV{PKG_CONFIG_LIBDIR} "${VORLANE_WINDOWS_DEPS}/lib/pkgconfig")
+    set(ENV{PKG_CONFIG_PATH} "")
+endif()
+# The libraries are linked statically: their headers must not ask for DLL imports.
+add_compile_definitions(PCRE2_STATIC)
+
 # libgcc, libstdc++ and winpthreads linked in; Unicode entry points of the Windows headers.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)

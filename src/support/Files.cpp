@@ -299,7 +299,7 @@ bool AtomicFileWriter::Commit() {
     fd_ = -1;
     if (ok && WriteFaultDue()) {
         ok = false;
-    } else if (ok && !sys::ReplaceFile(temp_, target_)) {
+    } else if (ok && !sys::RenameOver(temp_, target_)) {
         ok = false;
     }
     if (!ok) {

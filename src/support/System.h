@@ -77,7 +77,7 @@ bool SetOpenFileTimes(int fd, const EntryStatus& times);
 void SyncFolder(std::string_view folder);
 // Renames a file over the target, replacing it in one step (the target keeps either its old
 // bytes or the new ones); false, both as they were, on failure.
-bool ReplaceFile(std::string_view from, std::string_view to);
+bool RenameOver(std::string_view from, std::string_view to);
 
 enum class MoveResult {
     Done,

@@ -215,7 +215,7 @@ void SyncFolder(std::string_view folder) {
     }
 }
 
-bool ReplaceFile(std::string_view from, std::string_view to) {
+bool RenameOver(std::string_view from, std::string_view to) {
     if (::rename(Native(from).c_str(), Native(to).c_str()) != 0) {
         NoteSystemError();
         return false;

@@ -287,7 +287,7 @@ bool SetOpenFileTimes(int fd, const EntryStatus& times) {
 
 void SyncFolder(std::string_view) {}
 
-bool ReplaceFile(std::string_view from, std::string_view to) {
+bool RenameOver(std::string_view from, std::string_view to) {
     const std::wstring source = Wide(from);
     const std::wstring target = Wide(to);
     if (!::MoveFileExW(source.c_str(), target.c_str(),

@@ -49,7 +49,7 @@ TEST(DraftRewriter, AFileStreamedInPiecesRewritesAsTheWholeText) {
         std::string whole;
         ASSERT_EQ(DraftRewriter::Rewrite(text.c_str(), text.size(), slots, wholeParts, whole),
                   DraftRewriter::Result::Rewritten);
-        for (const std::size_t piece : {1, 2, 3, 7, 64, 4096, 1 << 20}) {
+        for (const std::size_t piece : test::PieceSizes({1, 2, 3, 7, 64, 4096, 1 << 20})) {
             FixedParts parts;
             std::string out;
             EXPECT_EQ(DraftRewriter::RewriteFile(path, slots, parts, out, nullptr, piece),

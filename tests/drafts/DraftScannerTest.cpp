@@ -153,7 +153,7 @@ TEST(DraftFileStream, PiecesOfAnySizeScanAsTheWholeText) {
     ASSERT_NE(expected.rfind("parsed", 0), std::string::npos);
     // Read on the parser's thread, and ahead of it on a thread of the stream's own.
     for (const bool readAhead : {false, true}) {
-        for (const std::size_t piece : {1, 2, 3, 5, 16, 17, 4096, 1 << 20}) {
+        for (const std::size_t piece : test::PieceSizes({1, 2, 3, 5, 16, 17, 4096, 1 << 20})) {
             for (const bool anyDepth : {false, true}) {
                 SCOPED_TRACE(std::string(readAhead ? "read ahead" : "read in turn") +
                              ", pieces of " + std::to_string(piece));
@@ -192,7 +192,7 @@ TEST(DraftFileStream, AByteThatIsNotCleanUtf8EndsTheStreamUnclean) {
     const std::string path = dir / "draft_content.json";
     for (const Case& c : cases) {
         test::WriteAll(path, c.text);
-        for (const std::size_t piece : {1, 3, 7, 4096}) {
+        for (const std::size_t piece : test::PieceSizes({1, 3, 7, 4096})) {
             for (const bool readAhead : {false, true}) {
                 DraftFileStream stream;
                 ASSERT_TRUE(stream.Open(path, 0, piece, readAhead));

@@ -1,12 +1,18 @@
 #include "support/Files.h"
 #include "support/FileBuffer.h"
+#include "support/System.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -34,12 +40,14 @@ TEST(ExtensionOf, TakesTheLastDotOfTheLastComponent) {
 }
 
 TEST(Paths, AcceptBothSeparators) {
-    EXPECT_EQ(NativePath("C:\\a\\b/c"), "C:/a/b/c");
+    // The platform's separator throughout: "/" on POSIX, "\\" on Windows.
+    const std::string sep(PathSeparator());
+    EXPECT_EQ(NativePath("C:\\a\\b/c"), "C:" + sep + "a" + sep + "b" + sep + "c");
     EXPECT_EQ(BaseName("x/y\\z.srt"), "z.srt");
     EXPECT_EQ(BaseNameWithoutExtension("x/y\\z.final.srt"), "z.final");
     EXPECT_EQ(ParentPath("x/y\\z.srt"), "x/y");
     EXPECT_EQ(JoinPath("a/", "b"), "a/b");
-    EXPECT_EQ(JoinPath("a", "b"), "a/b");
+    EXPECT_EQ(JoinPath("a", "b"), "a" + sep + "b");
 }
 
 TEST(Files, IsFileAndIsFolderTellEntriesApart) {
@@ -65,6 +73,13 @@ TEST(Files, CopyReplacesAnExistingTargetUnlessAskedNotTo) {
     EXPECT_FALSE(IsFile(dir / "c"));
 }
 
+#if defined(_WIN32)
+// A read-only folder does not stop writes on Windows, and modes are only "read-only" there; a
+// reaped child's process id needs fork. These tests are POSIX's.
+TEST(Files, PosixModesAndProcesses) {
+    GTEST_SKIP() << "folder permissions, file modes and fork are POSIX's";
+}
+#else
 TEST(Files, AtomicWriteKeepsTheOldFileWhenTheFolderIsReadOnly) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root ignores folder permissions";
@@ -148,14 +163,21 @@ TEST(Files, TemporaryFilesOfKilledWritersAreRemovedAndNoOtherFile) {
     EXPECT_EQ(ours, 2); // the one planted under this process's number and the writer's own
     file.Abandon();
 }
+#endif
 
 TEST(Files, AFileWrittenInPiecesReplacesTheTargetOnlyOnCommit) {
     test::TempDir dir;
     const std::string path = dir / "f";
     test::WriteAll(path, "old");
+    // The folder's names, sorted, one a line.
     const auto listing = [&] {
+        std::vector<std::string> names;
+        sys::ListFolder(dir.path(), names);
+        std::sort(names.begin(), names.end());
         std::string out;
-        test::RunCommand("ls -A '" + dir.path() + "'", &out);
+        for (const std::string& name : names) {
+            out += name + "\n";
+        }
         return out;
     };
     {

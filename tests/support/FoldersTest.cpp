@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sys/stat.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
+
+#include "support/System.h"
 
 namespace vorlane {
 namespace {
@@ -138,9 +141,11 @@ TEST(Folders, DeleteFolderTreeClearsWriteProtectionAndNeverFollowsLinks) {
     test::TempDir dir;
     MakeDraftTree(dir / "d");
     test::WriteAll(dir / "outside/keep.txt", "keep");
-    ASSERT_EQ(::symlink((dir / "outside").c_str(), (dir / "d/link").c_str()), 0);
-    ::chmod((dir / "d/draft_content.json").c_str(), 0444);
-    ::chmod((dir / "d/Resources/audio").c_str(), 0555);
+#if !defined(_WIN32) // making links needs a privilege on Windows
+    ASSERT_TRUE(sys::MakeLink(dir / "outside", dir / "d/link"));
+#endif
+    sys::SetMode(dir / "d/draft_content.json", 0444);
+    sys::SetMode(dir / "d/Resources/audio", 0555);
     EXPECT_TRUE(DeleteFolderTree(dir / "d"));
     EXPECT_FALSE(fs::exists(dir / "d"));
     EXPECT_EQ(test::ReadAll(dir / "outside/keep.txt"), "keep");
@@ -177,8 +182,8 @@ TEST_F(FolderMove, WholeTreesMoveByRenameOrByCheckedCopy) {
         const std::string source = dir / "source";
         const std::string target = dir / "target";
         MakeDraftTree(source);
-        ::chmod((source + "/.backup/1.bak").c_str(), 0444);
-        ::chmod((source + "/Resources/audio").c_str(), 0555);
+        sys::SetMode(source + "/.backup/1.bak", 0444);
+        sys::SetMode(source + "/Resources/audio", 0555);
         const Tree before = test::ReadTree(source);
         EXPECT_EQ(MoveFolderTree(source, target), TreeResult::Done);
         EXPECT_FALSE(fs::exists(source));
@@ -314,13 +319,17 @@ TEST_F(FolderMove, CopyFolderTreeLeavesTheSourceAlone) {
 }
 
 TEST_F(FolderMove, AWriteProtectedSourceIsNotMoved) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a folder's read-only attribute does not stop renames on Windows";
+#else
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root may write into any folder";
     }
+#endif
     MakeDraftTree(dir / "source");
     fs::create_directories(dir / "elsewhere");
     const Tree before = test::ReadTree(dir / "source");
-    ::chmod((dir / "source").c_str(), 0555);
+    sys::SetMode(dir / "source", 0555);
     for (const bool crossDevice : {false, true}) {
         SetFolderFaultsForTesting(Faults(crossDevice));
         // Into another folder: a folder's rename to a new parent needs write access to it.

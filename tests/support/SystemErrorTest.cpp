@@ -38,7 +38,7 @@ TEST(CanonicalPath, OnePathForEveryWayOfNamingAFile) {
     EXPECT_EQ(CanonicalPath(dir.path() + "//draft.json"), canonical);
     // A name that does not exist yet is still made absolute and clean.
     EXPECT_EQ(CanonicalPath(dir.path() + "/new/../later.json"),
-              ParentPath(canonical) + "/later.json");
+              JoinPath(ParentPath(canonical), "later.json"));
     EXPECT_EQ(CanonicalPath(""), "");
 }
 

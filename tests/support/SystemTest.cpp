@@ -143,7 +143,7 @@ TEST(Moves, ReplaceTakesTheTargetsPlaceAndNoReplaceLeavesItAlone) {
     EXPECT_EQ(ReadFileBytes(c), "new\r\n");
 
     // The replacing rename puts the new bytes in the old name's place in one step.
-    EXPECT_TRUE(sys::ReplaceFile(c, b));
+    EXPECT_TRUE(sys::RenameOver(c, b));
     EXPECT_FALSE(IsFile(c));
     EXPECT_EQ(ReadFileBytes(b), "new\r\n");
     // The atomic write replaces an existing file and leaves no temporary file behind.
