@@ -101,6 +101,16 @@ TEST(Regex, RunawayPatternGivesUpAndBadPatternDoesNotCompile) {
     ASSERT_NE(runaway, nullptr);
     EXPECT_EQ(SearchRegex(*runaway, std::string(40, 'a'), 0, false, groups), RegexSearch::GaveUp);
     EXPECT_EQ(SearchRegex(*runaway, "aab", 0, false, groups), RegexSearch::Found);
+    // The budget is per place a match is tried, not per search: a long text without a match is
+    // searched to its end.
+    std::string longText;
+    while (longText.size() < 2'000'000) { // a 40,000-row snapshot
+        longText += "中文 abab 12 ";
+    }
+    const auto ordinary = Regex::Compile("(?:a|b)+c|\\d+个", {});
+    ASSERT_NE(ordinary, nullptr);
+    EXPECT_EQ(SearchRegex(*ordinary, longText, 0, false, groups), RegexSearch::None);
+    EXPECT_EQ(SearchRegex(*ordinary, longText + "3个", 0, false, groups), RegexSearch::Found);
     EXPECT_EQ(Regex::Compile("(", {}), nullptr);
     EXPECT_EQ(Regex::Compile("\\", {}), nullptr);
     const auto named = Regex::Compile("(?<year>\\d+)-(\\d+)", {});
