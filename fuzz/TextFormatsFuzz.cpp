@@ -1,16 +1,18 @@
 // The small parsers of outside text, one per target (VORLANE_FUZZ_TEXT picks which): subtitle
-// files (SRT, WebVTT, ASS, LRC) and their decoding, settings documents, key names, time texts
-// and stored snippets. Each must take any bytes without a crash, and what it writes must read
-// back as written.
+// files (SRT, WebVTT, ASS, LRC) and their decoding, settings documents, key names, time texts,
+// stored snippets and the users' patterns with their replacements. Each must take any bytes
+// without a crash, and what it writes must read back as written.
 #include "FuzzSupport.h"
 #include "core/SnapshotLine.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
+#include "drafts/RegexService.h"
 #include "hotkeys/KeyNames.h"
 #include "hotkeys/SnippetEscaping.h"
 #include "settings/IniDocument.h"
 #include "subtitles/AssImport.h"
 #include "subtitles/LrcImport.h"
+#include "subtitles/ReplacePatterns.h"
 #include "subtitles/SrtImport.h"
 #include "subtitles/SubtitleImport.h"
 #include "support/Encoding.h"
@@ -128,6 +130,35 @@ void CheckCues(const ParsedCues& parsed) {
         Check(SnippetFromStored(stored) == bytes, "a snippet reads back as stored");
     }
     (void)SnippetFromStored(bytes);
+}
+
+// pattern "\x01" replacement "\x01" text.
+[[maybe_unused]] void Patterns(std::string_view bytes) {
+    const auto [pattern, rest] = vorlane::fuzz::SplitAt(bytes, "\x01");
+    const auto [replacement, text] = vorlane::fuzz::SplitAt(rest, "\x01");
+    const PatternList list({std::string(pattern)}, {std::string(replacement)});
+    bool gaveUp = false;
+    const std::string result = list.Apply(text, gaveUp);
+    if (IsValidUtf8(pattern) && IsValidUtf8(replacement) && IsValidUtf8(text)) {
+        Check(IsValidUtf8(result), "a replacement in a UTF-8 text keeps it UTF-8");
+    }
+    // The same pattern inside a group is not looked for by its leading characters first: the
+    // quick search must find what the engine finds.
+    const PatternList grouped({"(?:" + std::string(pattern) + ")"}, {std::string(replacement)});
+    if (!list.empty() && !grouped.empty() && !gaveUp) {
+        bool groupedGaveUp = false;
+        const std::string again = grouped.Apply(text, groupedGaveUp);
+        Check(groupedGaveUp || again == result, "the quick search finds what the engine finds");
+    }
+    (void)ApplyToSnapshotTexts("0||1||" + std::string(text) + "\r\n2||3||" + std::string(text),
+                               list);
+    RegexService service;
+    if (service.Execute(pattern, text, false, true, true)) {
+        (void)service.Replace(replacement);
+        for (int m = 1; m <= service.MatchCount() && m < 4; ++m) {
+            (void)service.SubMatch(m, 1);
+        }
+    }
 }
 
 } // namespace

@@ -409,8 +409,10 @@ std::shared_ptr<const Regex> Regex::Compile(std::string_view pattern, const Rege
     // Matching works on characters: a text that is not well-formed UTF-8 is still searched, its
     // stray bytes matching nothing. The engine's own start-up shortcuts are off so that a
     // runaway pattern gives up the same way whatever the text holds (with them, "(a+)+b" ends
-    // at once on a text without "b" but runs away on one with it).
-    std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_NO_START_OPTIMIZE;
+    // at once on a text without "b" but runs away on one with it). "\C" (one byte) is refused:
+    // it could cut a character in two.
+    std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF |
+                          PCRE2_NO_START_OPTIMIZE | PCRE2_NEVER_BACKSLASH_C;
     if (options.ignoreCase) {
         flags |= PCRE2_CASELESS;
     }

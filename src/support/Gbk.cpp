@@ -1,9 +1,6 @@
 #include "support/Gbk.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
-#include <iconv.h>
 #include <memory>
 
 #include "support/Encoding.h"
@@ -13,105 +10,79 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// One iconv descriptor per thread and direction: opening one costs far more than a short
-// conversion.
-class IconvHandle {
-public:
-    IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~IconvHandle() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1)) {
-            iconv_close(cd_);
-        }
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    iconv_t get() const { return cd_; }
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+// The GBK table, generated from glibc's converter by tools/unicode/gen_gbk_table.cpp, so that
+// every platform converts, counts and cuts alike.
+#include "support/GbkTable.inc"
 
-private:
-    iconv_t cd_;
-};
-
-// Converts as much of `in` as iconv can. Returns the number of input bytes consumed; stops at
-// the first sequence it cannot convert or at the end.
-std::size_t ConvertChunk(iconv_t cd, std::string_view in, std::string& out) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* inPtr = const_cast<char*>(in.data());
-    std::size_t inLeft = in.size();
-    char buffer[4096];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            break;
-        }
-    }
-    return in.size() - inLeft;
-}
-
-// The GBK form of the characters of the Basic Multilingual Plane, each asked of iconv the
-// first time it is met: a conversion is then a table look-up per character. Character counts
-// convert every row and the run log every line, and iconv costs about a hundred
-// instructions a byte. An entry holds the GBK bytes (first byte high) with bit 16 set for a
-// single-byte form and bit 17 for "known"; an entry of only bit 17 is a character GBK lacks.
-// Entries are filled by whichever thread meets the character first; a race writes the same
-// value twice.
+// The GBK form of every character of the Basic Multilingual Plane, built once from the
+// decoding table: a conversion is then a table look-up per character. An entry holds the GBK
+// bytes (first byte high) with bit 16 set for a single-byte form; 0 is a character GBK lacks.
 class GbkTable {
 public:
-    static GbkTable& Get() {
-        static GbkTable table;
+    static const GbkTable& Get() {
+        static const GbkTable table;
         return table;
     }
 
     // The entry of a character (0 when GBK lacks it or it lies beyond the plane).
-    std::uint32_t Lookup(char32_t cp) {
-        if (cp >= kPlane) {
-            return 0;
-        }
-        std::uint32_t entry = entries_[cp].load(std::memory_order_relaxed);
-        if ((entry & kKnown) == 0) {
-            entry = Convert(cp) | kKnown;
-            entries_[cp].store(entry, std::memory_order_relaxed);
-        }
-        return entry & ~kKnown;
-    }
+    std::uint32_t Lookup(char32_t cp) const { return cp < kPlane ? entries_[cp] : 0; }
 
     static constexpr std::uint32_t kSingle = 0x10000;
 
 private:
     static constexpr char32_t kPlane = 0x10000;
-    static constexpr std::uint32_t kKnown = 0x20000;
 
-    GbkTable() : entries_(std::make_unique<std::atomic<std::uint32_t>[]>(kPlane)) {}
-
-    static std::uint32_t Convert(char32_t cp) {
-        thread_local IconvHandle cd("GBK", "UTF-8");
-        if (!cd.ok() || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return 0;
+    GbkTable() : entries_(std::make_unique<std::uint32_t[]>(kPlane)) {
+        for (std::uint32_t b = 0; b < 0x80; ++b) {
+            entries_[b] = kSingle | b;
         }
-        std::string utf8;
-        if (cp < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (cp >> 6));
-        } else {
-            utf8 += static_cast<char>(0xE0 | (cp >> 12));
-            utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        // Where several forms decode to one character, the first in byte order encodes it.
+        for (std::uint32_t b = 0x80; b <= 0xFF; ++b) {
+            const char32_t cp = kGbkDecodeSingle[b - 0x80];
+            if (cp != 0 && entries_[cp] == 0) {
+                entries_[cp] = kSingle | b;
+            }
         }
-        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
-        std::string gbk;
-        if (ConvertChunk(cd.get(), utf8, gbk) != utf8.size()) {
-            return 0;
+        for (std::uint32_t lead = 0x81; lead <= 0xFE; ++lead) {
+            for (std::uint32_t trail = 0x40; trail <= 0xFE; ++trail) {
+                const char32_t cp = kGbkDecode[(lead - 0x81) * 191 + (trail - 0x40)];
+                if (cp != 0 && entries_[cp] == 0) {
+                    entries_[cp] = (lead << 8) | trail;
+                }
+            }
         }
-        const auto b0 = static_cast<unsigned char>(gbk[0]);
-        if (gbk.size() == 1) {
-            return kSingle | b0;
+        for (const auto& exception : kGbkEncodeExceptions) {
+            if (exception[0] != 0) {
+                entries_[exception[0]] = exception[1];
+            }
         }
-        return gbk.size() == 2 ? (b0 << 8) | static_cast<unsigned char>(gbk[1]) : 0;
     }
 
-    std::unique_ptr<std::atomic<std::uint32_t>[]> entries_;
+    std::unique_ptr<std::uint32_t[]> entries_;
 };
+
+// The character a GBK form at bytes[pos] decodes to, with the form's length; 0 bytes when no
+// character begins there.
+std::size_t DecodeGbkAt(std::string_view bytes, std::size_t pos, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(bytes[pos]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    cp = kGbkDecodeSingle[b0 - 0x80];
+    if (cp != 0) {
+        return 1;
+    }
+    if (b0 < 0x81 || b0 > 0xFE || pos + 1 >= bytes.size()) {
+        return 0;
+    }
+    const auto b1 = static_cast<unsigned char>(bytes[pos + 1]);
+    if (b1 < 0x40 || b1 > 0xFE) {
+        return 0;
+    }
+    cp = kGbkDecode[(b0 - 0x81) * 191 + (b1 - 0x40)];
+    return cp != 0 ? 2 : 0;
+}
 
 // One step of the conversion at `pos`: an ASCII byte, a whole character or a malformed byte.
 struct GbkStep {
@@ -119,7 +90,7 @@ struct GbkStep {
     std::uint32_t gbk;     // GbkTable entry; 0 writes "?"
 };
 
-GbkStep StepAt(GbkTable& table, std::string_view text, std::size_t pos) {
+GbkStep StepAt(const GbkTable& table, std::string_view text, std::size_t pos) {
     const auto b0 = static_cast<unsigned char>(text[pos]);
     if (b0 < 0x80) {
         return {1, GbkTable::kSingle | b0};
@@ -169,7 +140,7 @@ int WalkBytes(std::string_view gbk, int n) {
 // The byte offset of the text's longest run of whole characters whose GBK form takes at most
 // `bytes` bytes.
 std::size_t Utf8OffsetOfGbkBytes(std::string_view text, std::size_t bytes, bool stopBefore) {
-    GbkTable& table = GbkTable::Get();
+    const GbkTable& table = GbkTable::Get();
     std::size_t utf8 = 0;
     std::size_t gbkPos = 0;
     while (utf8 < text.size() && (stopBefore || gbkPos < bytes)) {
@@ -187,7 +158,7 @@ std::size_t Utf8OffsetOfGbkBytes(std::string_view text, std::size_t bytes, bool 
 } // namespace
 
 std::string TextToGbk(std::string_view text) {
-    GbkTable& table = GbkTable::Get();
+    const GbkTable& table = GbkTable::Get();
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
@@ -207,25 +178,35 @@ std::string TextToGbk(std::string_view text) {
 }
 
 std::string GbkToText(std::string_view bytes) {
-    thread_local IconvHandle cd("UTF-8", "GBK");
     std::string out;
     out.reserve(bytes.size() * 3 / 2);
-    if (!cd.ok()) {
-        return std::string(bytes);
-    }
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        pos += ConvertChunk(cd.get(), bytes.substr(pos), out);
-        if (pos < bytes.size()) {
+        char32_t cp = 0;
+        const std::size_t len = DecodeGbkAt(bytes, pos, cp);
+        if (len == 0) {
+            // A byte that begins no GBK form: a replacement character, and on at the next byte.
             out.append(kReplacement);
             ++pos;
+            continue;
         }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+        pos += len;
     }
     return out;
 }
 
 std::size_t GbkLength(std::string_view text) {
-    GbkTable& table = GbkTable::Get();
+    const GbkTable& table = GbkTable::Get();
     std::size_t length = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {

@@ -6,8 +6,9 @@
 namespace vorlane {
 
 // GBK (code page 936), the encoding of Vorlane's config file and run log and the measure of
-// subtitle length and file-name length. Texts inside Vorlane are UTF-8; one table, filled from
-// iconv, gives every character's GBK form.
+// subtitle length and file-name length. Texts inside Vorlane are UTF-8; one table, generated
+// from glibc's GBK converter and kept in the tree (GbkTable.inc), gives every character's GBK
+// form and every GBK form's character, the same on every platform.
 
 // Encodes a text as GBK; a character GBK lacks (and a malformed UTF-8 byte) becomes "?".
 std::string TextToGbk(std::string_view text);

@@ -4,10 +4,47 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <random>
+
+// The table is generated from glibc's converter; where glibc is, the tests hold the table to it.
+#if defined(__GLIBC__)
 #include <iconv.h>
+#define VORLANE_HAVE_GLIBC_ICONV 1
+#endif
 
 namespace vorlane {
 namespace {
+
+#ifdef VORLANE_HAVE_GLIBC_ICONV
+// GBK bytes decoded by iconv the way Vorlane decodes: each byte that begins no character
+// becomes U+FFFD and decoding goes on at the next byte.
+std::string IconvGbkToText(iconv_t cd, std::string_view bytes) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(bytes.data() + pos);
+        std::size_t inLeft = bytes.size() - pos;
+        char buffer[256];
+        for (;;) {
+            char* outPtr = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+            if (rc != static_cast<std::size_t>(-1) || errno != E2BIG) {
+                break;
+            }
+        }
+        pos = bytes.size() - inLeft;
+        if (pos < bytes.size()) {
+            out.append("\xEF\xBF\xBD");
+            ++pos;
+        }
+    }
+    return out;
+}
+#endif
 
 TEST(Gbk, RoundTripsChineseAndMarksMissingCharactersWithQuestionMarks) {
     const std::string text = "你好，abc（hh）";
@@ -23,9 +60,12 @@ TEST(Gbk, InvalidGbkBytesDecodeToReplacementCharacters) {
     EXPECT_EQ(GbkToText("a\xFF"), "a\xEF\xBF\xBD");
 }
 
-// Every character of the Basic Multilingual Plane converts as iconv converts it alone (the
-// conversion looks characters up in a table built once).
+// Every character of the Basic Multilingual Plane converts as glibc's iconv converts it alone:
+// the table kept in the tree is still the one its generator makes.
 TEST(Gbk, EveryCharacterConvertsAsIconvConvertsIt) {
+#ifndef VORLANE_HAVE_GLIBC_ICONV
+    GTEST_SKIP() << "glibc's iconv, the source of the GBK table, is not on this system";
+#else
     iconv_t cd = iconv_open("GBK", "UTF-8");
     ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
     int mismatches = 0;
@@ -54,6 +94,50 @@ TEST(Gbk, EveryCharacterConvertsAsIconvConvertsIt) {
                         "b"),
               "a?b");               // a malformed byte
     EXPECT_EQ(TextToGbk("😀"), "?"); // beyond the plane: GBK has no four-byte forms
+#endif
+}
+
+// Every byte and every pair of bytes decodes as glibc's iconv decodes it, and so do random runs
+// of lead, trail and stray bytes (a lead byte before a byte that cannot follow it, a lead byte
+// at the end).
+TEST(Gbk, EveryFormDecodesAsIconvDecodesIt) {
+#ifndef VORLANE_HAVE_GLIBC_ICONV
+    GTEST_SKIP() << "glibc's iconv, the source of the GBK table, is not on this system";
+#else
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    int mismatches = 0;
+    for (int first = 0; first < 256 && mismatches < 5; ++first) {
+        std::string bytes(1, static_cast<char>(first));
+        if (GbkToText(bytes) != IconvGbkToText(cd, bytes)) {
+            ++mismatches;
+            ADD_FAILURE() << "byte " << std::hex << first;
+        }
+        bytes.push_back('\0');
+        for (int second = 0; second < 256 && mismatches < 5; ++second) {
+            bytes[1] = static_cast<char>(second);
+            if (GbkToText(bytes) != IconvGbkToText(cd, bytes)) {
+                ++mismatches;
+                ADD_FAILURE() << "bytes " << std::hex << first << " " << second;
+            }
+        }
+    }
+    const unsigned char alphabet[] = {'a',  0x30, 0x40, 0x7F, 0x80, 0x81,
+                                      0xA1, 0xB0, 0xC4, 0xE3, 0xFE, 0xFF};
+    std::mt19937 rng(936);
+    for (int n = 0; n < 5000 && mismatches < 5; ++n) {
+        std::string bytes;
+        const int length = static_cast<int>(rng() % 9);
+        for (int i = 0; i < length; ++i) {
+            bytes.push_back(static_cast<char>(alphabet[rng() % sizeof alphabet]));
+        }
+        if (GbkToText(bytes) != IconvGbkToText(cd, bytes)) {
+            ++mismatches;
+            ADD_FAILURE() << "run of " << bytes.size() << " bytes, case " << n;
+        }
+    }
+    iconv_close(cd);
+#endif
 }
 
 TEST(GbkHelpers, CountAndCutCharacters) {
