@@ -274,15 +274,20 @@ bool AtomicFileWriter::Append(std::string_view bytes) {
         // Kept for Commit, which may run on another thread than the failed write.
         error_ = LastSystemError().code;
     }
+    if (failed_) {
+        // Asked again (on this thread or another), the writer says why it failed.
+        NoteSystemError(error_);
+        return false;
+    }
     // Large files are appended in pieces: each piece starts on its way to disk at once, and
     // every 32 MiB what was written is made durable, so the flush before the rename waits for
     // the last few MB, not for 100 MB still in the disk's cache. (The flush still decides.)
-    if (!failed_ && bytes.size() >= kEarlyWritebackPiece) {
+    if (bytes.size() >= kEarlyWritebackPiece) {
         sys::StartWriteback(fd_, written_, bytes.size(),
                             written_ / kDurableStep != (written_ + bytes.size()) / kDurableStep);
     }
     written_ += bytes.size();
-    return !failed_;
+    return true;
 }
 
 bool AtomicFileWriter::Commit() {
@@ -312,6 +317,8 @@ bool AtomicFileWriter::Commit() {
 }
 
 void AtomicFileWriter::Abandon() {
+    // Cleaning up after a failure never replaces the cause of that failure.
+    const SystemError cause = LastSystemError();
     if (fd_ >= 0) {
         sys::CloseFile(fd_);
         fd_ = -1;
@@ -320,6 +327,7 @@ void AtomicFileWriter::Abandon() {
         sys::RemoveFile(temp_);
         temp_.clear();
     }
+    NoteSystemError(cause.code);
 }
 
 bool WriteFileAtomic(std::string_view path, std::string_view bytes) {

@@ -36,7 +36,8 @@ struct EntryStatus {
     bool ownedByUs = true;
 };
 
-// The entry at the path; links followed or not. Nothing when there is none.
+// The entry at the path; links followed or not. Nothing when there is none (a question, so
+// the cause of an earlier failure is left as it was).
 std::optional<EntryStatus> StatusOf(std::string_view path, bool followLinks = true);
 // The entry an open file descriptor refers to.
 std::optional<EntryStatus> StatusOfOpen(int fd);

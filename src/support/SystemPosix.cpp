@@ -80,8 +80,7 @@ std::optional<EntryStatus> StatusOf(std::string_view path, bool followLinks) {
     struct stat st {};
     const std::string native = Native(path);
     if ((followLinks ? ::stat(native.c_str(), &st) : ::lstat(native.c_str(), &st)) != 0) {
-        NoteSystemError();
-        return std::nullopt;
+        return std::nullopt; // a question, not a failure: the cause of an earlier one stays
     }
     return FromStat(st);
 }

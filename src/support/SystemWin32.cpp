@@ -141,8 +141,7 @@ std::optional<EntryStatus> StatusOf(std::string_view path, bool followLinks) {
     const std::wstring wide = Wide(path);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
-        NoteSystemError();
-        return std::nullopt;
+        return std::nullopt; // a question, not a failure: the cause of an earlier one stays
     }
     const bool isLink = !followLinks && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     // The file's identity needs an open handle; an entry that cannot be opened (locked

@@ -298,7 +298,7 @@ TEST_F(HotkeysEndToEnd, ChordsTypeIntoTheProgramInFrontAndEditAndSaveTheList) {
     const std::vector<std::string> env{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
     ASSERT_TRUE(vorlane_.Start({exe}, env, dir_ / "vorlane.log"));
     // The hotkeys are registered while the window starts, before the first read.
-    ASSERT_TRUE(WaitUntil([&] { return RunLog().find("解析成功") != std::string::npos; }, 30s))
+    ASSERT_TRUE(WaitUntil([&] { return RunLog().find("读取成功") != std::string::npos; }, 30s))
         << "the newest draft was not read; run.log: " << RunLog()
         << "\noutput: " << FileText(dir_ / "vorlane.log");
     EXPECT_EQ(RunLog().find("注册失败"), std::string::npos) << RunLog();
