@@ -5,6 +5,8 @@
 
 #include "support/TextDecoding.h"
 
+#include "support/Gbk.h"
+
 #include <windows.h>
 
 #include <string_view>
@@ -39,9 +41,25 @@ UINT CodePageOf(const std::string& charset) {
     return 0;
 }
 
+// The Windows code pages of 874 and 1250-1258 map their undefined bytes to the C1 controls
+// instead of refusing them; iconv refuses them, and so does this.
+bool LeavesUndefinedBytes(UINT page) {
+    return page == 874 || (page >= 1250 && page <= 1258);
+}
+
 } // namespace
 
 std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::string& charset) {
+    if (charset == "GB18030" || charset == "GBK" || charset == "CP936" || charset == "GB2312") {
+        // GBK through the program's own table, the one the config and the run log use, so a
+        // GBK file reads the same on every platform. GB18030's four-byte forms are not in it and
+        // are refused.
+        std::string text = GbkToText(bytes);
+        if (text.find("\xEF\xBF\xBD") != std::string::npos) {
+            return std::nullopt;
+        }
+        return text;
+    }
     const UINT page = CodePageOf(charset);
     if (page == 0) {
         return std::nullopt;
@@ -68,6 +86,13 @@ std::optional<std::string> CharsetToUtf8(std::string_view bytes, const std::stri
     // Code pages that cannot refuse bytes mark them with U+FFFD: such a text is no clean read.
     if (flags == 0 && wide.find(L'\uFFFD') != std::wstring::npos) {
         return std::nullopt;
+    }
+    if (LeavesUndefinedBytes(page)) {
+        for (const wchar_t c : wide) {
+            if (c >= 0x80 && c <= 0x9F) {
+                return std::nullopt;
+            }
+        }
     }
     const int outSize =
         ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, nullptr, 0, nullptr, nullptr);
