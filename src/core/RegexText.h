@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Encoding.h"
+
 namespace vorlane {
 
 struct RegexOptions {
@@ -115,8 +117,5 @@ std::string SpellOutLetterCase(std::string_view pattern, bool ignoreCase);
 // True for the characters the engine's "\s" takes (Unicode's space separators and the line and
 // paragraph separators, tab, line feed, vertical tab, form feed, carriage return, U+0085).
 bool IsRegexSpace(char32_t c);
-
-// Appends the UTF-8 form of a code point; a surrogate or a value above U+10FFFF becomes U+FFFD.
-void AppendUtf8(char32_t cp, std::string& out);
 
 } // namespace vorlane

@@ -25,6 +25,9 @@ std::size_t Utf16Length(std::string_view text);
 // surrogates, nothing above U+10FFFF).
 std::size_t DecodeUtf8Char(std::string_view text, char32_t& cp);
 
+// Appends the UTF-8 form of a code point; a surrogate or a value past U+10FFFF becomes U+FFFD.
+void AppendUtf8(char32_t cp, std::string& out);
+
 // What a byte that does not begin a well-formed character becomes in CodePointsOf.
 enum class MalformedByte {
     Replace, // U+FFFD

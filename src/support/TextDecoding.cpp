@@ -31,24 +31,6 @@ constexpr std::array<ByteOrderMark, 5> kMarks{{
     {std::string_view("\xFE\xFF", 2), Utf::Utf16Be, "UTF-16BE"},
 }};
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 std::uint32_t Unit(std::string_view bytes, std::size_t at, std::size_t width, bool bigEndian) {
     std::uint32_t value = 0;
     for (std::size_t k = 0; k < width; ++k) {
@@ -81,7 +63,7 @@ std::optional<std::string> DecodeUtf16(std::string_view bytes, bool bigEndian) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         }
-        AppendUtf8(out, cp);
+        AppendUtf8(cp, out);
     }
     return out;
 }
@@ -97,7 +79,7 @@ std::optional<std::string> DecodeUtf32(std::string_view bytes, bool bigEndian) {
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             return std::nullopt;
         }
-        AppendUtf8(out, cp);
+        AppendUtf8(cp, out);
     }
     return out;
 }
