@@ -20,6 +20,7 @@
 #include "core/JianYingFiles.h"
 #include "core/JsonDoc.h"
 #include "drafts/ui/ReadController.h"
+#include "editing/ui/SubtitleTableModel.h"
 #include "support/Files.h"
 #include "ui/AppSession.h"
 
