@@ -70,17 +70,6 @@ Scratch& ThreadScratch() {
     return scratch;
 }
 
-// The character at text[i] and its length; a byte that does not begin a well-formed character
-// is taken alone (as a value no character has).
-std::size_t NextChar(std::string_view text, std::size_t i, char32_t& cp) {
-    const std::size_t len = DecodeUtf8Char(text.substr(i), cp);
-    if (len == 0) {
-        cp = 0xFFFFFFFF;
-        return 1;
-    }
-    return len;
-}
-
 bool IsAsciiAlnum(char32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -235,7 +224,7 @@ void AppendSpelled(char32_t c, std::string& out) {
 // Appends one literal character: spelled out where case is ignored and it has case variants,
 // escaped when it is ASCII punctuation (it may come from a \Q...\E quote).
 void AppendLiteral(std::string_view bytes, char32_t c, bool ignoreCase, std::string& out) {
-    if (ignoreCase && c != 0xFFFFFFFF && NeedsSpelling(c)) {
+    if (ignoreCase && c != kStrayByte && NeedsSpelling(c)) {
         AppendSpelled(c, out);
         return;
     }
@@ -272,7 +261,7 @@ std::string SpellOutLetterCase(std::string_view p, bool ignoreCase) {
             if (i + 1 < n && static_cast<unsigned char>(p[i + 1]) >= 0x80) {
                 char32_t c = 0;
                 const std::size_t len = NextChar(p, i + 1, c);
-                if (scopes.back() && c != 0xFFFFFFFF && NeedsSpelling(c)) {
+                if (scopes.back() && c != kStrayByte && NeedsSpelling(c)) {
                     AppendSpelled(c, out);
                 } else {
                     out.append(p.substr(i, 1 + len));
@@ -387,7 +376,7 @@ std::string SpellOutLetterCase(std::string_view p, bool ignoreCase) {
         }
         char32_t c = 0;
         const std::size_t len = NextChar(p, i, c);
-        if (scopes.back() && c != 0xFFFFFFFF && NeedsSpelling(c)) {
+        if (scopes.back() && c != kStrayByte && NeedsSpelling(c)) {
             AppendSpelled(c, out);
         } else {
             out.append(p.substr(i, len));
@@ -491,6 +480,15 @@ bool IsRegexSpace(char32_t c) {
     }
     return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
            c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::size_t NextChar(std::string_view text, std::size_t i, char32_t& cp) {
+    const std::size_t len = DecodeUtf8Char(text.substr(i), cp);
+    if (len == 0) {
+        cp = kStrayByte;
+        return 1;
+    }
+    return len;
 }
 
 } // namespace vorlane

@@ -118,4 +118,11 @@ std::string SpellOutLetterCase(std::string_view pattern, bool ignoreCase);
 // paragraph separators, tab, line feed, vertical tab, form feed, carriage return, U+0085).
 bool IsRegexSpace(char32_t c);
 
+// What NextChar gives for a byte that begins no well-formed character: a value no character has.
+inline constexpr char32_t kStrayByte = 0xFFFFFFFF;
+
+// The character at text[i] and its length; a byte that does not begin a well-formed character
+// is taken alone, as kStrayByte.
+std::size_t NextChar(std::string_view text, std::size_t i, char32_t& cp);
+
 } // namespace vorlane

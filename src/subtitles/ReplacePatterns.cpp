@@ -42,17 +42,6 @@ void AppendMarkingLineBreaks(std::string_view text, std::string& out) {
     }
 }
 
-// The character at text[i] and its length; a stray byte stands alone as a value no character
-// has.
-std::size_t CharAt(std::string_view text, std::size_t i, char32_t& cp) {
-    const std::size_t len = DecodeUtf8Char(text.substr(i), cp);
-    if (len == 0) {
-        cp = 0xFFFFFFFF;
-        return 1;
-    }
-    return len;
-}
-
 // The plain characters a Perl-syntax pattern starts with, all of which every match must begin
 // with; empty when the pattern starts otherwise or has an alternative anywhere. A character
 // followed by "?", "*" or "{" may be absent and is left out.
@@ -64,8 +53,8 @@ std::u32string LeadingLiteral(std::string_view pattern) {
     std::u32string points;
     for (std::size_t i = 0; i < pattern.size();) {
         char32_t cp = 0;
-        const std::size_t len = CharAt(pattern, i, cp);
-        if (cp == 0xFFFFFFFF) {
+        const std::size_t len = NextChar(pattern, i, cp);
+        if (cp == kStrayByte) {
             break;
         }
         points.push_back(cp);
@@ -100,13 +89,13 @@ struct LiteralStart {
         const std::u32string& literal = step.literal;
         for (std::size_t p = from; p < text.size();) {
             char32_t cp = 0;
-            const std::size_t len = CharAt(text, p, cp);
+            const std::size_t len = NextChar(text, p, cp);
             if (SimpleLower(cp) == literal[0]) {
                 std::size_t k = 1;
                 std::size_t q = p + len;
                 while (k < literal.size() && q < text.size()) {
                     char32_t next = 0;
-                    const std::size_t n = CharAt(text, q, next);
+                    const std::size_t n = NextChar(text, q, next);
                     if (SimpleLower(next) != literal[k]) {
                         break;
                     }
