@@ -79,7 +79,9 @@ TEST(Win32Hotkeys, TypedTextLandsInAnEditControl) {
     Win32HotkeyPlatform platform;
     const HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_OVERLAPPEDWINDOW | ES_MULTILINE, 0, 0,
                                         300, 100, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(edit, nullptr) << "no edit control could be made (error " << ::GetLastError()
+                             << "); under wine a window needs a display and a wine server started "
+                                "with it";
     const std::wstring expected = L"\u5b57\u5e55\uff08hh\uff09ok";
     platform.TypeText(reinterpret_cast<WindowHandle>(edit), "字幕（hh）ok");
     std::wstring text;
