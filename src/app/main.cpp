@@ -5,11 +5,14 @@
 
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtChinese.h"
+#include "hotkeys/ui/SystemHotkeys.h"
 #include "support/Files.h"
 #include "support/System.h"
 #include "ui/AppSession.h"
 
 int main(int argc, char** argv) {
+    // Before the toolkit's first call into the display libraries.
+    vorlane::PrepareSystemHotkeys();
     // The dates the Qt file dialogs show follow the system locale's time format, which Qt takes
     // from LC_TIME when it starts: the program speaks Chinese whatever the session's language.
     qputenv("LC_TIME", "zh_CN.UTF-8");

@@ -1,11 +1,11 @@
 #include <iostream>
-#include <mutex>
 
 #include "cli/CliArgs.h"
 #include "cli/CliCommand.h"
 #include "cli/CliReporter.h"
 #include "core/JsonDoc.h"
 #include "drafts/Backup.h"
+#include "drafts/DraftLock.h"
 #include "support/Encoding.h"
 #include "support/Files.h"
 
@@ -48,7 +48,15 @@ int RunRestore(const std::vector<std::string>& argv) {
     }
     const std::string& draft = args.positional()[0];
     const std::string backupFolder = args.Value("--backup-dir").value_or(ProgramFolder());
-    std::lock_guard slot(BackupSlotLock());
+    CliReporter reporter;
+    const RestoreRecord::Target target{BaseName(ParentPath(draft)), draft};
+    // Held from the listing on: what is listed is what a restore puts back.
+    const DraftLock lock(backupFolder, draft);
+    if (!lock.held()) {
+        reporter.Report(
+            RestoreReport("草稿：", target.name, RestoreOutcome::Busy, {}, 0, kDraftBusy));
+        return kExitFailure;
+    }
     const std::vector<BackupState> states = ListBackups(backupFolder, draft);
     if (args.Has("--list")) {
         PrintHistory(states);
@@ -76,8 +84,6 @@ int RunRestore(const std::vector<std::string>& argv) {
         return kExitFailure;
     }
 
-    CliReporter reporter;
-    const RestoreRecord::Target target{BaseName(ParentPath(draft)), draft};
     switch (RestoreDraftTo(target, steps, backupFolder, reporter)) {
     case RestoreOutcome::Restored:
         return kExitOk;
@@ -85,6 +91,7 @@ int RunRestore(const std::vector<std::string>& argv) {
         std::cerr << "vorlane-cli: no backup of " << draft << " in " << backupFolder << "\n";
         return kExitFailure;
     case RestoreOutcome::CopyFailed:
+    case RestoreOutcome::Busy:
         break;
     }
     std::cerr << "vorlane-cli: cannot restore " << draft << "; its backups stay in "

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "drafts/DraftLock.h"
 #include "support/Files.h"
 #include "support/Folders.h"
 #include "support/System.h"
@@ -498,6 +499,7 @@ std::string RestoreReport(std::string_view sourcePrefix, std::string_view name,
         report += std::string(kNothingToRestoreReport);
         break;
     case RestoreOutcome::CopyFailed:
+    case RestoreOutcome::Busy:
         report += "  恢复失败(" + (cause.empty() ? std::string("写入失败") : std::string(cause)) +
                   ")！备份仍保留";
         break;
@@ -545,7 +547,12 @@ RestoreOutcome RestoreDraftTo(const RestoreRecord::Target& target, std::size_t s
 
 RestoreOutcome RestoreDraft(const RestoreRecord::Target& target, std::string_view backupFolder,
                             ReportSink& reports, std::string_view sourcePrefix) {
-    std::lock_guard slot(BackupSlotLock());
+    const DraftLock lock(backupFolder, target.path);
+    if (!lock.held()) {
+        reports.Report(
+            RestoreReport(sourcePrefix, target.name, RestoreOutcome::Busy, {}, 0, kDraftBusy));
+        return RestoreOutcome::Busy;
+    }
     return RestoreDraftTo(target, 1, backupFolder, reports, sourcePrefix);
 }
 

@@ -145,6 +145,7 @@ enum class RestoreOutcome {
                 // history
     NoBackup,   // no draft named, or its history holds no state
     CopyFailed, // the state could not be read or written and verified; the history stays
+    Busy,       // another process kept the draft or the backups (DraftLock): nothing touched
 };
 
 inline constexpr std::string_view kRestoredReport = "  恢复成功(仅写入)！";
@@ -152,20 +153,21 @@ inline constexpr std::string_view kNothingToRestoreReport = "  没有可恢复�
 
 // The report of a restore: `sourcePrefix` and the draft's name, then "  恢复成功(仅写入)！"
 // and which state it put back ("(第3号备份，还可恢复2次)"), or "  没有可恢复的备份！", or
-// "  恢复失败(" the cause ")！" (the history stays).
+// "  恢复失败(" the cause ")！备份仍保留" (also when the draft is busy in another process).
 std::string RestoreReport(std::string_view sourcePrefix, std::string_view name,
                           RestoreOutcome outcome, const BackupState& state, std::size_t left,
                           std::string_view cause);
 
 // The button 恢复: steps the draft back one state: copies the newest state of its history over
 // it (atomically, verified), then takes that state out of the history, so the next restore goes
-// one further back. Every outcome is reported (RestoreReport). Holds BackupSlotLock.
+// one further back. Every outcome is reported (RestoreReport). Holds the draft's DraftLock
+// (drafts/DraftLock.h), which takes BackupSlotLock.
 RestoreOutcome RestoreDraft(const RestoreRecord::Target& target, std::string_view backupFolder,
                             ReportSink& reports, std::string_view sourcePrefix = "草稿：");
 
 // Puts state `steps` (1 the newest, as ListBackups counts) back over the draft and takes it and
 // every newer state out of the history: `steps` restores in one. The caller names the draft and
-// holds BackupSlotLock; the outcome and the report are those of RestoreDraft.
+// holds its DraftLock; the outcome and the report are those of RestoreDraft.
 RestoreOutcome RestoreDraftTo(const RestoreRecord::Target& target, std::size_t steps,
                               std::string_view backupFolder, ReportSink& reports,
                               std::string_view sourcePrefix = "草稿：");

@@ -116,6 +116,15 @@ bool Unset(std::string_view text, std::string_view placeholder) {
     return text.empty() || text == placeholder;
 }
 
+// The reason followed by the system's cause of the step that just failed, when it noted one.
+std::string WithCause(std::string_view reason) {
+    const std::string cause = LastSystemErrorText();
+    return cause.empty() ? std::string(reason) : std::string(reason) + "：" + cause;
+}
+
+// Told with every rollback step that failed: the journal stays and the next start retries it.
+constexpr std::string_view kRetryAtStart = "，下次启动时再试";
+
 // One draft on its way into its new folder, with what a later rollback needs.
 struct Placement {
     bool ok = false;
@@ -217,22 +226,32 @@ public:
     }
 
     // The catalog could not be written: every draft moved for it goes back, with its meta
-    // document as it was.
-    void RollBack(Placement& p) {
+    // document as it was. False when the draft or its meta document could not be put back:
+    // the run's journal then stays, so the next start tries again.
+    bool RollBack(Placement& p) {
         if (!p.relink) {
-            return;
+            return true;
         }
+        p.ok = false;
         if (p.moved && MoveFolderTree(p.folder, p.oldFolder) != TreeResult::Done) {
-            p.ok = false;
-            p.message = Failure(mode_, false, "草稿列表写入失败，草稿现位于：" + p.folder);
-            return;
+            p.message =
+                Failure(mode_, false,
+                        "草稿列表写入失败，草稿现位于：" + p.folder + std::string(kRetryAtStart));
+            return false;
         }
-        if (p.metaWritten) {
-            Write(JoinPath(p.oldFolder, kDraftMetaFile), p.metaBytes);
-        }
-        p.ok = p.relink = p.moved = false;
+        p.moved = false;
         p.folder = p.oldFolder;
+        NoteSystemError(0);
+        if (p.metaWritten && !Write(JoinPath(p.oldFolder, kDraftMetaFile), p.metaBytes)) {
+            // The folder is back, but its meta document still names the new place.
+            p.message = Failure(mode_, false,
+                                WithCause("草稿列表写入失败，工程文件未能还原") +
+                                    std::string(kRetryAtStart));
+            return false;
+        }
+        p.relink = p.metaWritten = false;
         p.message = Failure(mode_, false, "草稿列表写入失败");
+        return true;
     }
 
     bool Write(const std::string& path, std::string_view bytes) const {
@@ -277,12 +296,6 @@ private:
         default:
             return WithCause(copy ? "文件复制出错" : "移动失败");
         }
-    }
-
-    // The reason followed by the system's cause of the step that just failed, when it noted one.
-    static std::string WithCause(std::string_view reason) {
-        const std::string cause = LastSystemErrorText();
-        return cause.empty() ? std::string(reason) : std::string(reason) + "：" + cause;
     }
 
     // The meta document could not be written into the new folder: the draft goes back whole;
@@ -581,10 +594,11 @@ void CommitMigration(bool importMode, const std::string& target, const std::stri
     }
     std::string failedPath;
     std::string failedCause;
+    MigrationJournal commit;
+    std::size_t written = 0; // catalogs holding their new text
     if (!writes.empty()) {
         // Before the first catalog is written, the journal names the moves that were made and
         // both texts of every catalog: a run cut off from here on is completed at the next start.
-        MigrationJournal commit;
         commit.committing = true;
         for (const auto& work : context.catalogs) {
             for (const Pending& p : work->pending) {
@@ -605,24 +619,42 @@ void CommitMigration(bool importMode, const std::string& target, const std::stri
             failedPath = writes.front()->path;
             failedCause = LastSystemErrorText();
         }
-        for (std::size_t i = 0; failedPath.empty() && i < writes.size(); ++i) {
+        for (; failedPath.empty() && written < writes.size(); ++written) {
             NoteSystemError(0);
-            if (!mover.Write(writes[i]->path, writes[i]->text)) {
-                failedPath = writes[i]->path;
+            if (!mover.Write(writes[written]->path, writes[written]->text)) {
+                failedPath = writes[written]->path;
                 failedCause = LastSystemErrorText();
-                for (std::size_t j = i; j-- > 0;) {
-                    mover.Write(writes[j]->path, writes[j]->oldBytes);
-                }
+                break;
             }
         }
     }
-    // A catalog that could not be written sends every draft of the run back.
+    // A catalog that could not be written sends every draft of the run back. The journal
+    // turns into a rollback's first: a rollback cut off or failing halfway is finished by the
+    // next start as a rollback, never completed as the run.
     bool settled = true;
+    std::vector<DraftOutcome> unrestored; // catalogs left holding their new text
+    if (!failedPath.empty()) {
+        commit.committing = false;
+        if (!commit.moves.empty() || written > 0) {
+            WriteMigrationJournal(draftRoot, commit); // the first one serves when this fails
+        }
+        for (std::size_t j = written; j-- > 0;) {
+            NoteSystemError(0);
+            if (!mover.Write(writes[j]->path, writes[j]->oldBytes)) {
+                settled = false;
+                unrestored.push_back(
+                    {writes[j]->path,
+                     Failure(mode, false,
+                             WithCause("草稿列表未能还原") + std::string(kRetryAtStart)),
+                     false,
+                     {}});
+            }
+        }
+    }
     for (auto work = context.catalogs.rbegin();
          !failedPath.empty() && work != context.catalogs.rend(); ++work) {
         for (auto it = (*work)->pending.rbegin(); it != (*work)->pending.rend(); ++it) {
-            mover.RollBack(it->placement);
-            settled = settled && !it->placement.moved;
+            settled = mover.RollBack(it->placement) && settled;
             it->outcome.message = it->placement.message;
             it->outcome.ok = it->placement.ok;
             it->outcome.folder = it->placement.folder;
@@ -641,8 +673,12 @@ void CommitMigration(bool importMode, const std::string& target, const std::stri
                          false,
                          {}});
     }
+    for (DraftOutcome& outcome : unrestored) {
+        Record(context, std::move(outcome));
+    }
     context.catalogs.clear();
-    // A draft that could not go back keeps the journal: the next start tries again.
+    // The journal goes only once every folder, meta document and catalog is as the run left
+    // it or as it was before; otherwise the next start puts right what is left.
     if (settled) {
         DeleteFileAt(MigrationJournalPath(draftRoot));
     }

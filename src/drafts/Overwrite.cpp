@@ -20,6 +20,7 @@
 #include "core/SubtitleText.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
+#include "drafts/DraftLock.h"
 #include "drafts/DraftRewriter.h"
 #include "drafts/JsonStream.h"
 #include "drafts/JsonTemplate.h"
@@ -823,7 +824,11 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
         reports.Report(head + invalid);
         return OverwriteOutcome::InvalidTimes;
     }
-    std::lock_guard slot(BackupSlotLock());
+    const DraftLock lock(backupFolder, path);
+    if (!lock.held()) {
+        reports.Report(head + OverwriteFailedReport(kDraftBusy));
+        return OverwriteOutcome::Busy;
+    }
     Timeline timeline(store);
     if (const auto streamed =
             OverwriteStreamed(head, path, timeline, backupFolder, reports, record, name)) {

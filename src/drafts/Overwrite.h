@@ -16,6 +16,7 @@ enum class OverwriteOutcome {
     BackupFailed, // the backup could not be written and verified: nothing touched
     WriteFailed,  // the draft could not be read or replaced: it is as it was
     InvalidTimes, // a row's times do not parse or end before they start: nothing touched
+    Busy,         // another process kept the draft or the backups (DraftLock): nothing touched
 };
 
 inline constexpr std::string_view kOverwriteWritten = "  覆写成功(仅写入)！";
@@ -42,8 +43,9 @@ std::string InvalidTimesReport(const TrackStore& store);
 // written (reported by its row: InvalidTimes); a document that cannot be read or parsed is
 // never written; the draft is replaced atomically and only after its bytes sit verified as the
 // newest state of its backup history in `backupFolder` (see StagedBackup), at which point the
-// record names it. Overwrites (and restores) run one at a time: a second call
-// waits for the first to end.
+// record names it. Overwrites (and restores) run one at a time, also across processes
+// (DraftLock): a second call waits for the first to end; one that another process keeps
+// waiting too long is refused ("  覆写失败(草稿正在被另一个 Vorlane 使用)！", Busy).
 //
 // Reports go to `reports`, each starting with `sourcePrefix` and `name`: three progress steps
 // per line ("  覆写中[" done "/" total "]"), then the outcome. On Written the caller clears

@@ -2,10 +2,15 @@
 #include "core/TextCut.h"
 #include "draftgen/DraftGenerator.h"
 #include "drafts/Backup.h"
+#include "drafts/DraftLock.h"
+#include "support/System.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 namespace vorlane {
 namespace {
@@ -197,6 +202,117 @@ TEST(CliRestore, ListsTheHistoryAndGoesBackToAnyState) {
     ASSERT_EQ(RunCli(f.Restore(), nullptr, &err), 0) << err;
     EXPECT_EQ(test::ReadAll(f.draft), original);
     EXPECT_TRUE(ListBackups(f.backups, f.draft).empty());
+}
+
+// Another Vorlane (played by this test, holding the lock a running overwrite holds) keeps the
+// draft's folder or the backup folder: the command waits a moment, then refuses, touching
+// neither the draft nor its history.
+TEST(CliOverwrite, ADraftKeptByAnotherProcessIsRefusedAfterAWait) {
+    struct Case {
+        const char* name;
+        const char* heldFolder; // relative to the fixture's folder
+        bool restore;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"overwrite, draft held", "My Draft", false,
+         "草稿：My Draft  覆写失败(草稿正在被另一个 Vorlane 使用)！\n"},
+        {"overwrite, backups held", "backups", false,
+         "草稿：My Draft  覆写失败(草稿正在被另一个 Vorlane 使用)！\n"},
+        {"restore, draft held", "My Draft", true,
+         "草稿：My Draft  恢复失败(草稿正在被另一个 Vorlane 使用)！备份仍保留\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliFixture f(gen::GenerateDraftJson({}));
+        std::string out, err;
+        if (c.restore) {
+            ASSERT_EQ(RunCli(f.Overwrite(), &out, &err), 0) << err;
+        }
+        const sys::FolderLock other(f.dir / c.heldFolder);
+        ASSERT_TRUE(other.held());
+        // Taken after the lock, which on Windows is a file in the folder.
+        const std::string draft = test::ReadAll(f.draft);
+        const auto backups = test::ReadTree(f.backups);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunCli(c.restore ? f.Restore() : f.Overwrite(), &out, &err), 1);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, kDraftLockPatience);
+        EXPECT_EQ(err, c.report);
+        EXPECT_EQ(test::ReadAll(f.draft), draft);
+        EXPECT_EQ(test::ReadTree(f.backups), backups);
+    }
+}
+
+TEST(CliOverwrite, WaitsForAnotherProcessToLetGoOfTheDraft) {
+    CliFixture f(gen::GenerateDraftJson({}));
+    const std::string original = test::ReadAll(f.draft);
+    std::optional<sys::FolderLock> other(std::in_place, f.dir / "My Draft");
+    ASSERT_TRUE(other->held());
+    int exit = -1;
+    std::string err;
+    std::thread cli([&] { exit = RunCli(f.Overwrite(), nullptr, &err); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(test::ReadAll(f.draft), original); // not while the other holds it
+    other.reset();
+    cli.join();
+    EXPECT_EQ(exit, 0) << err;
+    EXPECT_EQ(err, "草稿：My Draft  覆写成功(仅写入)！\n");
+    ASSERT_EQ(ListBackups(f.backups, f.draft).size(), 1u);
+    EXPECT_EQ(test::ReadAll(ListBackups(f.backups, f.draft)[0].path), original);
+}
+
+// Two processes overwrite one draft at once, each with its own subtitles: they take turns (or
+// the second is refused), so the history holds one whole state per overwrite that ran, in the
+// order they ran, and restoring steps back through exactly those states to the original.
+TEST(CliOverwrite, TwoProcessesOverwritingOneDraftTakeTurns) {
+    gen::DraftSpec shape;
+    shape.textTracks = 2;
+    shape.segmentsPerTrack = 3000; // long enough for the two to meet
+    CliFixture f(gen::GenerateDraftJson(shape));
+    const std::string original = test::ReadAll(f.draft);
+    const auto overwrite = [&](const std::string& srt) {
+        return "overwrite " + ShellQuote(f.draft) + " --srt " + ShellQuote(srt) + " --backup-dir " +
+               ShellQuote(f.backups);
+    };
+    // The first row of the one track each leaves in the draft.
+    const std::string rowA = "00:00:01,500||00:00:03,000||第一行（hh）第二行";
+    const std::string rowB = "00:01:00,000||00:01:02,000||second track";
+    const auto firstRow = [](const std::string& document) -> std::string {
+        std::string out;
+        if (RunCli("read --all " + ShellQuote(document), &out) != 0) {
+            return "(unreadable)";
+        }
+        const auto lines = CutTextCopy(out, "\n");
+        return lines.size() > 1 ? lines[1] : std::string("(no rows)");
+    };
+
+    int exitA = -1, exitB = -1;
+    std::string errA, errB;
+    std::thread a([&] { exitA = RunCli(overwrite(f.srtA), nullptr, &errA); });
+    std::thread b([&] { exitB = RunCli(overwrite(f.srtB), nullptr, &errB); });
+    a.join();
+    b.join();
+    const std::string busy = "草稿：My Draft  覆写失败(草稿正在被另一个 Vorlane 使用)！\n";
+    const std::string written = "草稿：My Draft  覆写成功(仅写入)！\n";
+    EXPECT_EQ(errA, exitA == 0 ? written : busy);
+    EXPECT_EQ(errB, exitB == 0 ? written : busy);
+    ASSERT_TRUE(exitA == 0 || exitB == 0);
+
+    const std::vector<BackupState> states = ListBackups(f.backups, f.draft);
+    const std::size_t ran = (exitA == 0 ? 1u : 0u) + (exitB == 0 ? 1u : 0u);
+    ASSERT_EQ(states.size(), ran);
+    EXPECT_EQ(test::ReadAll(states.back().path), original);
+    const std::string last = firstRow(f.draft);
+    EXPECT_TRUE(last == rowA || last == rowB) << last;
+    if (ran == 2) {
+        // The state before the second overwrite is the first one's whole result.
+        EXPECT_EQ(firstRow(states.front().path), last == rowA ? rowB : rowA);
+    }
+    for (std::size_t i = 0; i < ran; ++i) {
+        std::string err;
+        ASSERT_EQ(RunCli(f.Restore(), nullptr, &err), 0) << err;
+    }
+    EXPECT_EQ(test::ReadAll(f.draft), original);
 }
 
 } // namespace

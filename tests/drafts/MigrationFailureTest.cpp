@@ -1,5 +1,6 @@
 #include "MigrationFixture.h"
 #include "drafts/Migration.h"
+#include "drafts/MigrationJournal.h"
 #include "support/Folders.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,88 @@ TEST_F(MigrationFailure, ACatalogThatCannotBeWrittenSendsEveryDraftBack) {
     EXPECT_EQ(sink.lines, expected);
     EXPECT_EQ(summary.succeeded, 0);
     EXPECT_EQ(test::ReadTree(f.dir.path()), before); // meta documents restored byte for byte
+}
+
+// The second catalog cannot be written, so the run goes back; then one step of that rollback
+// fails in turn. The run says which step failed and keeps its journal (nothing may claim the
+// root is as before while a catalog or meta document is not); the next start finishes the
+// rollback, and the root is byte for byte as it was.
+TEST_F(MigrationFailure, AFailedRollbackStepIsReportedAndFinishedAtTheNextStart) {
+    struct Case {
+        const char* name;
+        int failingWrite;      // the rollback's documents in the order it writes them, 1 the first
+        int draft;             // the draft whose step fails; -1 for the first catalog
+        bool folderStaysMoved; // the draft's folder cannot move back (no document write fails)
+    };
+    const Case cases[] = {
+        {"the catalog written before the failing one", 1, -1, false},
+        {"the last draft's meta document", 2, 2, false},
+        {"the middle draft's meta document", 3, 1, false},
+        {"the first draft's meta document", 4, 0, false},
+        {"the middle draft's folder", 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gen::RootSpec shape = test::SmallRoot();
+        shape.oldCatalog = true; // two catalogs: the first is written before the second fails
+        MigrationFixture f(shape);
+        const test::Tree before = test::ReadTree(f.dir.path());
+        const std::string oldCatalog = f.Catalog("root_draft_meta_info.json");
+        const std::string newCatalog = f.Catalog();
+        int rollbackWrites = -1; // counted from the failed catalog write on
+        std::string failedWrite;
+        const DocumentWriter writer = [&](std::string_view path, std::string_view bytes) {
+            if (path == newCatalog && rollbackWrites < 0) {
+                rollbackWrites = 0;
+                return false;
+            }
+            if (rollbackWrites >= 0 && ++rollbackWrites == c.failingWrite) {
+                failedWrite = path;
+                return false;
+            }
+            return WriteFileAtomic(path, bytes);
+        };
+        const std::string stuck =
+            c.draft < 0 ? std::string() : f.target + "/" + f.drafts[c.draft].name;
+        if (c.folderStaysMoved) {
+            FolderFaults faults;
+            faults.failRename = [stuck](const std::string& path) { return path == stuck; };
+            SetFolderFaultsForTesting(faults);
+        }
+        RecordingSink sink;
+        const MigrationSummary summary = RunMigration(Migrate(f), sink, writer);
+        SetFolderFaultsForTesting({});
+        EXPECT_EQ(summary.succeeded, 0);
+        if (c.failingWrite > 0) {
+            EXPECT_EQ(failedWrite, c.draft < 0
+                                       ? oldCatalog
+                                       : f.drafts[c.draft].folder + "/draft_meta_info.json");
+        }
+        std::vector<std::string> expected;
+        for (int i = 0; i < 3; ++i) {
+            std::string outcome = "  迁移失败！(草稿列表写入失败)";
+            if (i == c.draft && c.folderStaysMoved) {
+                outcome =
+                    "  迁移失败！(草稿列表写入失败，草稿现位于：" + stuck + "，下次启动时再试)";
+            } else if (i == c.draft) {
+                outcome = "  迁移失败！(草稿列表写入失败，工程文件未能还原，下次启动时再试)";
+            }
+            expected.push_back("草稿：" + f.drafts[i].name + outcome);
+        }
+        expected.push_back("草稿：" + newCatalog + "  迁移失败！(草稿列表写入失败)");
+        if (c.draft < 0) {
+            expected.push_back("草稿：" + oldCatalog +
+                               "  迁移失败！(草稿列表未能还原，下次启动时再试)");
+        }
+        EXPECT_EQ(sink.lines, expected);
+        EXPECT_TRUE(IsFile(MigrationJournalPath(f.root)));
+        EXPECT_NE(test::ReadTree(f.dir.path()), before);
+
+        RecordingSink atStart;
+        EXPECT_EQ(RecoverInterruptedMigration(f.root, atStart), RecoveryOutcome::RolledBack);
+        EXPECT_EQ(atStart.lines, std::vector<std::string>{"上次迁移中断，已还原所有草稿"});
+        EXPECT_EQ(test::ReadTree(f.dir.path()), before);
+    }
 }
 
 TEST_F(MigrationFailure, ACatalogThatDoesNotParseIsNeverWritten) {

@@ -7,9 +7,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -241,6 +243,39 @@ TEST_F(X11HotkeyPlatformTest, NamesTheInnermostWindowUnderThePointer) {
     EXPECT_EQ(platform_->WindowUnderPointer(), static_cast<WindowHandle>(inner));
     MovePointer(5, 5);
     EXPECT_EQ(platform_->WindowUnderPointer(), static_cast<WindowHandle>(root_));
+}
+
+// The window thread registers hotkeys and asks for the window under the pointer while a
+// press may be on its way to it: neither may wait for the thread that delivers presses.
+TEST_F(X11HotkeyPlatformTest, ABusyPressHandlerHoldsUpNeitherRegisteringNorThePointerQuery) {
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    // The handler holds its own share of the release: it may still be returning from the wait
+    // when this test's locals are gone.
+    platform_->SetPressHandler([&entered, &first, released](int) {
+        if (first.exchange(false)) {
+            entered.set_value();
+        }
+        released.wait();
+    });
+    const int f5 = platform_->RegisterGlobalHotkey(0, kF5);
+    ASSERT_NE(f5, 0);
+    MovePointer(5, 5);
+    Chord({XK_F5});
+    ASSERT_EQ(entered.get_future().wait_for(3s), std::future_status::ready);
+
+    auto registered =
+        std::async(std::launch::async, [&] { return platform_->RegisterGlobalHotkey(kCtrl, 'S'); });
+    auto pointer = std::async(std::launch::async, [&] { return platform_->WindowUnderPointer(); });
+    const bool registerAnswered = registered.wait_for(2s) == std::future_status::ready;
+    const bool pointerAnswered = pointer.wait_for(2s) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(registerAnswered);
+    EXPECT_TRUE(pointerAnswered);
+    EXPECT_NE(registered.get(), 0);
+    EXPECT_EQ(pointer.get(), static_cast<WindowHandle>(root_));
 }
 
 TEST_F(X11HotkeyPlatformTest, TypesEveryCharacterIncludingOnesWithoutAKey) {

@@ -24,6 +24,12 @@ void InstallHotkeyPlatformMaker(HotkeyPlatformMaker maker) {
     InstalledMaker() = std::move(maker);
 }
 
+void PrepareSystemHotkeys() {
+#if !defined(_WIN32) && defined(VORLANE_HAVE_X11_HOOKS)
+    X11HotkeyPlatform::PrepareProcess();
+#endif
+}
+
 SystemHotkeys OpenSystemHotkeys() {
     SystemHotkeys hotkeys;
     if (InstalledMaker()) {

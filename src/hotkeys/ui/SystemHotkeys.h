@@ -15,6 +15,11 @@ struct SystemHotkeys {
     std::string unavailableReason;
 };
 
+// Readies the process for the system's hotkey service before anything else talks to the
+// display: on X11, Xlib's thread safety, which must come before the toolkit's first Xlib call.
+// The program calls it first thing in main().
+void PrepareSystemHotkeys();
+
 // X11 key grabs on Linux (also under Wayland when an X server is reachable: JianYing there
 // runs as an X client), RegisterHotKey on Windows. A session without either gets a platform
 // that refuses every hotkey, with the reason.

@@ -6,11 +6,17 @@
 
 namespace vorlane {
 
-// HotkeyPlatform for X11: hotkeys are key grabs on the root window, presses arrive on a thread
-// of this object, and text is typed through the XTest extension. Xlib stays inside the source
-// file (its macros would clash with everything that includes this header).
+// HotkeyPlatform for X11: hotkeys are key grabs on the root window (X11Grabs), presses arrive
+// on a thread of this object, and text is typed through the XTest extension on another
+// (X11Typing) into the window X11Focus gives the focus. Xlib stays inside the x11 sources (its
+// macros would clash with everything that includes this header).
 class X11HotkeyPlatform final : public HotkeyPlatform {
 public:
+    // Makes Xlib safe for several threads. Xlib wants this before any other of its calls in
+    // the process, so the program calls it before the toolkit connects to the display; the
+    // constructor calls it too, for programs that do not.
+    static void PrepareProcess();
+
     // Connects to the display named (nullptr: $DISPLAY). When that fails the object refuses
     // every hotkey, types nothing and names no window; IsConnected says so.
     explicit X11HotkeyPlatform(const char* displayName = nullptr);
@@ -36,6 +42,8 @@ public:
     void TypeText(WindowHandle window, std::string_view utf8) override;
 
     // The innermost mapped window under the pointer (the root window over the bare desktop).
+    // Asked on the calling thread: it waits for the X server's answers, never for a thread of
+    // this object. So does RegisterGlobalHotkey, which must hear whether X refused the grab.
     WindowHandle WindowUnderPointer() override;
 
     // The handler is called on this object's event thread.
