@@ -1,16 +1,12 @@
 #include "drafts/Overwrite.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +20,7 @@
 #include "drafts/JsonStream.h"
 #include "drafts/JsonTemplate.h"
 #include "drafts/MaterialId.h"
+#include "support/BackgroundWriter.h"
 #include "support/Encoding.h"
 #include "support/FileBuffer.h"
 #include "support/Files.h"
@@ -345,184 +342,6 @@ private:
 constexpr std::size_t kPieceSize = std::size_t{4} << 20;
 
 thread_local std::size_t tPieceSize = 0;
-
-// Writes the rewritten draft to its temporary file on a thread of its own, in order: pieces of
-// finished text the rewrite hands over, and the parts (new materials and segments), which the
-// thread makes itself. Meanwhile the rewrite goes on parsing, so on two cores the parsing and
-// the making and writing of the new timeline overlap. The rewrite's thread touches the file
-// only while this thread is idle (Finish, Restart).
-class BackgroundWriter {
-public:
-    using Part = std::function<void(std::string&)>;
-
-    // `first` runs on the writer's thread before anything else, and always runs.
-    BackgroundWriter(AtomicFileWriter& file, std::size_t pieceSize, std::function<void()> first)
-        : file_(file), pieceSize_(pieceSize), first_(std::move(first)), thread_([this] { Run(); }) {
-    }
-
-    ~BackgroundWriter() {
-        {
-            std::lock_guard lock(mutex_);
-            DropQueued();
-            stop_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-    BackgroundWriter(const BackgroundWriter&) = delete;
-    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
-
-    // Queues what `text` holds, leaving it empty (with a spare buffer's room). Waits while
-    // much is queued already, so memory stays bounded.
-    void Write(std::string& text) {
-        if (text.empty()) {
-            return;
-        }
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return queuedBytes_ <= kMostQueued; });
-        queuedBytes_ += text.size();
-        Job& job = jobs_.emplace_back();
-        job.text.swap(text);
-        if (!spare_.empty()) {
-            text.swap(spare_.back());
-            spare_.pop_back();
-        }
-        lock.unlock();
-        changed_.notify_all();
-    }
-
-    // Queues a part, made on this writer's thread when its turn comes.
-    void Make(Part part) {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.emplace_back().part = std::move(part);
-        }
-        changed_.notify_all();
-    }
-
-    // For parts being made: hands on what they wrote once it makes a piece.
-    void Flush(std::string& out) {
-        if (out.size() >= pieceSize_) {
-            file_.Append(out); // a failure shows when the file is committed
-            out.clear();
-        }
-    }
-
-    // Drops everything queued and waits until nothing is being made or written.
-    void Quiet() {
-        std::unique_lock lock(mutex_);
-        DropQueued();
-        changed_.wait(lock, [&] { return !busy_; });
-    }
-
-    // Drops everything queued and starts a new temporary file; false when it cannot be made.
-    bool Restart(const std::string& path) {
-        Quiet();
-        std::lock_guard lock(mutex_);
-        return file_.Open(path); // a failure met before stays: Finish tells it
-    }
-
-    // Waits until everything queued is written. What went wrong making a part (memory running
-    // out) comes out here, as it would have where the part was asked for.
-    void Finish() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return jobs_.empty() && !busy_; });
-        if (failure_) {
-            std::rethrow_exception(std::exchange(failure_, nullptr));
-        }
-    }
-
-private:
-    static constexpr std::size_t kMostQueued = std::size_t{32} << 20;
-
-    struct Job {
-        std::string text;
-        Part part;
-    };
-
-    void Run() {
-        std::exception_ptr firstFailure;
-        try {
-            first_();
-        } catch (...) {
-            firstFailure = std::current_exception();
-        }
-        {
-            std::lock_guard lock(mutex_);
-            failure_ = firstFailure;
-            busy_ = false;
-        }
-        changed_.notify_all();
-        std::string made;
-        for (;;) {
-            Job job;
-            bool failed = false;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
-                if (jobs_.empty()) {
-                    return;
-                }
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-                busy_ = true;
-                failed = failure_ != nullptr;
-            }
-            try {
-                if (failed) {
-                    // After a failure nothing more is written: the rewrite fails as a whole.
-                } else if (job.part) {
-                    made.clear();
-                    job.part(made);
-                    file_.Append(made);
-                } else {
-                    file_.Append(job.text);
-                }
-            } catch (...) {
-                std::lock_guard lock(mutex_);
-                failure_ = std::current_exception();
-                DropQueued();
-            }
-            {
-                std::lock_guard lock(mutex_);
-                queuedBytes_ -= std::min(queuedBytes_, job.text.size());
-                Recycle(job.text);
-                busy_ = false;
-            }
-            changed_.notify_all();
-        }
-    }
-
-    // With the lock held.
-    void DropQueued() {
-        for (Job& job : jobs_) {
-            Recycle(job.text);
-        }
-        jobs_.clear();
-        queuedBytes_ = 0;
-    }
-
-    void Recycle(std::string& text) {
-        if (text.capacity() >= pieceSize_ && spare_.size() < 4) {
-            text.clear();
-            spare_.push_back(std::move(text));
-        }
-    }
-
-    AtomicFileWriter& file_;
-    const std::size_t pieceSize_;
-    std::function<void()> first_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Job> jobs_;
-    std::vector<std::string> spare_;
-    std::size_t queuedBytes_ = 0;
-    bool busy_ = true; // from the start, while `first` runs
-    bool stop_ = false;
-    std::exception_ptr failure_;
-    std::thread thread_; // last: starts once everything above is ready
-};
 
 // The parts, made by the background writer in their turn: what the rewrite wrote before a
 // part goes to the writer first, then the part's making.
