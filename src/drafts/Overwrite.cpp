@@ -16,6 +16,7 @@
 #include "core/SubtitleText.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
+#include "drafts/BuiltInTemplates.h"
 #include "drafts/DraftRewriter.h"
 #include "drafts/JsonStream.h"
 #include "drafts/JsonTemplate.h"
@@ -28,18 +29,6 @@
 
 namespace vorlane {
 namespace {
-
-// Used where the draft has no entry of the kind.
-constexpr std::string_view kTrackTemplate = R"({"flag":1,"id":"","segments":[],"type":"text"})";
-
-constexpr std::string_view kAnimationTemplate =
-    R"({"animations":[],"id":"","type":"sticker_animation"})";
-
-constexpr std::string_view kTextMaterialTemplate =
-    R"({"alignment":1,"background_alpha":1,"background_color":"","bold_width":0,"border_color":"","border_width":0.08,"check_flag":7,"content":"","font_category_id":"","font_category_name":"","font_id":"","font_name":"","font_path":"","font_resource_id":"","font_size":5,"font_title":"系统","font_url":"","has_shadow":false,"id":"","initial_scale":1,"italic_degree":0,"ktv_color":"","layer_weight":0,"letter_spacing":0,"line_spacing":0.02,"shadow_alpha":0.8,"shadow_angle":-45,"shadow_color":"#000000","shadow_distance":8,"shadow_point":{"x":1.0182337649086283,"y":-1.0182337649086283},"shadow_smoothing":1,"shape_clip_x":false,"shape_clip_y":false,"style_name":"","sub_type":0,"text_alpha":1,"text_color":"#FFFFFF","text_size":30,"text_to_audio_ids":[],"type":"subtitle","typesetting":0,"underline":false,"underline_offset":0.22,"underline_width":0.05,"use_effect_default_color":true})";
-
-constexpr std::string_view kSegmentTemplate =
-    R"({"cartoon":false,"clip":{"alpha":1,"flip":{"horizontal":false,"vertical":false},"rotation":0,"scale":{"x":1,"y":1},"transform":{"x":0,"y":-0.73}},"enable_adjust":true,"enable_lut":true,"extra_material_refs":[""],"group_id":"","id":"","intensifies_audio":false,"is_tone_modify":false,"keyframe_refs":[],"last_nonzero_volume":1,"material_id":"","render_index":14000,"reverse":false,"source_timerange":null,"speed":1,"target_timerange":{"duration":800000,"start":32566666},"visible":true,"volume":1})";
 
 // One line of a snapshot, with the ids it gets: two for every line, valid or not, and the
 // segment's for a valid one.
@@ -184,7 +173,7 @@ class TimelineParts : public DraftRewriter::Parts {
 public:
     // The lines may be filled after this, before the first part is asked for.
     explicit TimelineParts(const Timeline& timeline)
-        : tracks_(timeline.tracks), track_(kTrackTemplate, {"flag", "id", "segments"}),
+        : tracks_(timeline.tracks), track_(kBuiltInTrack, {"flag", "id", "segments"}),
           addedTrackIds_(timeline.slots), anyValid_(timeline.anyValid) {}
 
     // Whether NewTexts writes any entry.
@@ -206,7 +195,7 @@ public:
     }
 
     void Animations(std::string_view first, std::string& out) override {
-        const JsonTemplate animation(FirstOr(first, kAnimationTemplate), {"id"});
+        const JsonTemplate animation(FirstOr(first, kBuiltInAnimation), {"id"});
         out.push_back('[');
         bool any = false;
         ForEachValidLine([&](const Line& line) {
@@ -219,7 +208,7 @@ public:
     }
 
     bool NewTexts(std::string_view first, std::string& out) override {
-        const std::string_view templateJson = FirstOr(first, kTextMaterialTemplate);
+        const std::string_view templateJson = FirstOr(first, kBuiltInTextMaterial);
         JsonDoc probe;
         probe.Parse(templateJson);
         const ModernContent modern(probe.IsString("content") ? probe.GetText("content")
@@ -249,7 +238,7 @@ public:
     }
 
     void Segments(std::size_t slot, std::string_view first, std::string& out) override {
-        const JsonTemplate segment(FirstOr(first, kSegmentTemplate),
+        const JsonTemplate segment(FirstOr(first, kBuiltInSegment),
                                    {"id", "['extra_material_refs'][0]", "['material_id']",
                                     "['target_timerange'].duration", "['target_timerange'].start"});
         out.push_back('[');
