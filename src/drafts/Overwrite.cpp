@@ -57,7 +57,8 @@ bool MakesSegment(std::string_view row) {
 // drawing ids from the source of the overwrite's thread. What the rewrite must know at once is
 // known from the start.
 struct Timeline {
-    explicit Timeline(const TrackStore& lines) : store(lines), slots(lines.All().size()) {
+    Timeline(const TrackStore& lines, const OverwriteOptions& chosen)
+        : store(lines), options(chosen), slots(lines.All().size()) {
         for (const TrackSnapshot& snapshot : store.All()) {
             for (std::size_t from = 0; !anyValid && from < snapshot.size();) {
                 const std::size_t end = std::min(FindText(snapshot, "\r\n", from), snapshot.size());
@@ -67,7 +68,11 @@ struct Timeline {
         }
     }
 
+    // A new id from the options' source, or a random one.
+    std::string NewId() const { return options.newId ? options.newId() : NewMaterialId(); }
+
     const TrackStore& store;
+    const OverwriteOptions& options;
     const std::size_t slots;
     bool anyValid = false; // some row makes a segment
     Tracks tracks;         // from FillLines on
@@ -147,10 +152,10 @@ void FillLines(Timeline& timeline) {
     }
     for (auto& lines : timeline.tracks) {
         for (Line& line : lines) {
-            line.animationId = NewMaterialId();
-            line.textId = NewMaterialId();
+            line.animationId = timeline.NewId();
+            line.textId = timeline.NewId();
             if (line.valid) {
-                line.segmentId = NewMaterialId();
+                line.segmentId = timeline.NewId();
                 const SnapshotFields fields = ParseSnapshotLine(line.row);
                 line.start = ParseTimeText(fields.start);
                 line.end = ParseTimeText(fields.end);
@@ -173,8 +178,9 @@ class TimelineParts : public DraftRewriter::Parts {
 public:
     // The lines may be filled after this, before the first part is asked for.
     explicit TimelineParts(const Timeline& timeline)
-        : tracks_(timeline.tracks), track_(kBuiltInTrack, {"flag", "id", "segments"}),
-          addedTrackIds_(timeline.slots), anyValid_(timeline.anyValid) {}
+        : timeline_(timeline), tracks_(timeline.tracks),
+          track_(kBuiltInTrack, {"flag", "id", "segments"}), addedTrackIds_(timeline.slots),
+          anyValid_(timeline.anyValid) {}
 
     // Whether NewTexts writes any entry.
     bool AnyValid() const { return anyValid_; }
@@ -290,7 +296,7 @@ private:
     // the track the same id.
     const std::string& AddedTrackId(std::size_t slot) {
         if (addedTrackIds_[slot].empty()) {
-            addedTrackIds_[slot] = NewMaterialId();
+            addedTrackIds_[slot] = timeline_.NewId();
         }
         return addedTrackIds_[slot];
     }
@@ -319,6 +325,7 @@ private:
         }
     }
 
+    const Timeline& timeline_;
     const Tracks& tracks_;
     JsonTemplate track_;
     std::vector<std::string> addedTrackIds_; // one per slot, so never moved while parts are made
@@ -330,7 +337,9 @@ private:
 // never held whole, and written from memory that stays in the processor's caches.
 constexpr std::size_t kPieceSize = std::size_t{4} << 20;
 
-thread_local std::size_t tPieceSize = 0;
+std::size_t PieceSizeOf(const OverwriteOptions& options) {
+    return options.pieceSize != 0 ? options.pieceSize : kPieceSize;
+}
 
 // The parts, made by the background writer in their turn: what the rewrite wrote before a
 // part goes to the writer first, then the part's making.
@@ -426,11 +435,7 @@ DraftRewriter::Result RewriteInto(const std::string& stage, Timeline& timeline,
         return DraftRewriter::RewriteFile(stage, slots, parts, rewritten, nullptr);
     }
     // Every id is drawn on the writer's thread, in the order the rewrite would draw them.
-    BackgroundWriter writer(file, pieceSize,
-                            [&timeline, source = MaterialIdSourceOfThisThread()]() mutable {
-                                SetMaterialIdSource(std::move(source));
-                                FillLines(timeline);
-                            });
+    BackgroundWriter writer(file, pieceSize, [&timeline] { FillLines(timeline); });
     BackgroundParts background(parts, writer);
     PieceSink sink(writer, path, pieceSize);
     const DraftRewriter::Result result =
@@ -447,10 +452,6 @@ bool OpensObject(std::string_view text) {
 }
 
 } // namespace
-
-void SetRewritePieceSize(std::size_t bytes) {
-    tPieceSize = bytes;
-}
 
 std::string OverwriteFailedReport(std::string_view cause) {
     if (cause.empty()) {
@@ -527,7 +528,7 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
         return std::nullopt;
     }
     TimelineParts parts(timeline);
-    const std::size_t pieceSize = tPieceSize != 0 ? tPieceSize : kPieceSize;
+    const std::size_t pieceSize = PieceSizeOf(timeline.options);
     AtomicFileWriter file;
     bool streaming = file.Open(path);
     std::string rewritten;
@@ -593,7 +594,7 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
     // The rewritten draft goes in pieces to a temporary file beside the draft, which replaces
     // the draft only once the backup holds it. Where that file cannot be made, the draft is
     // rewritten whole in memory and written as any file is.
-    const std::size_t pieceSize = tPieceSize != 0 ? tPieceSize : kPieceSize;
+    const std::size_t pieceSize = PieceSizeOf(timeline.options);
     AtomicFileWriter file;
     bool streaming = file.Open(path);
     PieceSink sink(file, path, pieceSize);
@@ -624,7 +625,7 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
 OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path,
                                 const TrackStore& store, std::string_view backupFolder,
                                 ReportSink& reports, RestoreRecord& record,
-                                std::string_view sourcePrefix) {
+                                std::string_view sourcePrefix, const OverwriteOptions& options) {
     const std::string head = std::string(sourcePrefix) + name;
     // A negative or unparseable duration would reach the draft: nothing is written then.
     if (const std::string invalid = InvalidTimesReport(store); !invalid.empty()) {
@@ -632,7 +633,7 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
         return OverwriteOutcome::InvalidTimes;
     }
     std::lock_guard slot(BackupSlotLock());
-    Timeline timeline(store);
+    Timeline timeline(store, options);
     if (const auto streamed =
             OverwriteStreamed(head, path, timeline, backupFolder, reports, record, name)) {
         return *streamed;

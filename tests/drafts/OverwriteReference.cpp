@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,8 @@
 
 namespace vorlane::test {
 namespace {
+
+using NewId = std::function<std::string()>;
 
 // One line of a snapshot, with the two ids every line gets whether it is valid or not.
 struct Line {
@@ -116,7 +119,8 @@ private:
     std::optional<JsonTemplate> template_;
 };
 
-std::vector<std::vector<Line>> CutLines(const TrackStore& store, std::size_t& totalLines) {
+std::vector<std::vector<Line>> CutLines(const TrackStore& store, const NewId& newId,
+                                        std::size_t& totalLines) {
     std::vector<std::vector<Line>> tracks;
     totalLines = 0;
     for (const TrackSnapshot& snapshot : store.All()) {
@@ -131,12 +135,12 @@ std::vector<std::vector<Line>> CutLines(const TrackStore& store, std::size_t& to
                 line.end = ParseTimeText(fields.end);
                 line.text = ReplaceAll(fields.text, kLineBreakMarker, "\n");
             }
-            line.animationId = NewMaterialId();
-            line.textId = NewMaterialId();
+            line.animationId = newId();
+            line.textId = newId();
             // Drawn with the line's other ids (they were drawn with the segments once), so the
             // streaming overwrite can draw them in the same order.
             if (line.valid) {
-                line.segmentId = NewMaterialId();
+                line.segmentId = newId();
             }
         }
         totalLines += lines.size();
@@ -326,7 +330,7 @@ std::vector<bool> UnreferencedTexts(const JsonDoc& doc, const std::vector<TextTr
 // The new text of the draft: its first text tracks hold one segment per valid line, the
 // materials behind them are rebuilt, and everything else is as it was.
 std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
-                            OverwriteProgress& progress) {
+                            const NewId& newId, OverwriteProgress& progress) {
     std::vector<TextTrack> textTracks;
     const int trackCount = doc.GetCount("tracks");
     for (int t = 0; t < trackCount; ++t) {
@@ -347,7 +351,7 @@ std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& 
             doc.Append("tracks", kBuiltInTrack);
             const int k = doc.GetCount("tracks");
             doc.SetNumber(Index("tracks", k - 1, ".flag"), k - 1);
-            doc.SetText(Index("tracks", k - 1, ".id"), NewMaterialId());
+            doc.SetText(Index("tracks", k - 1, ".id"), newId());
             textTracks.push_back({k - 1, 0});
         }
     }
@@ -373,7 +377,8 @@ std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& 
 OverwriteOutcome ReferenceOverwriteDraft(const std::string& name, const std::string& path,
                                          const TrackStore& store, std::string_view backupFolder,
                                          ReportSink& reports, RestoreRecord& record,
-                                         std::string_view sourcePrefix) {
+                                         std::string_view sourcePrefix,
+                                         const OverwriteOptions& options) {
     const std::string head = std::string(sourcePrefix) + name;
     if (const std::string invalid = InvalidTimesReport(store); !invalid.empty()) {
         reports.Report(head + invalid);
@@ -402,9 +407,10 @@ OverwriteOutcome ReferenceOverwriteDraft(const std::string& name, const std::str
     record.Set(name, path);
 
     std::size_t totalLines = 0;
-    const auto tracks = CutLines(store, totalLines);
+    const NewId newId = options.newId ? options.newId : NewId(NewMaterialId);
+    const auto tracks = CutLines(store, newId, totalLines);
     OverwriteProgress progress(head, totalLines, reports);
-    const std::string rebuilt = RebuildTimeline(doc, tracks, progress);
+    const std::string rebuilt = RebuildTimeline(doc, tracks, newId, progress);
 
     // A draft deleted meanwhile stays deleted; the write never creates one.
     if (!IsFile(path)) {

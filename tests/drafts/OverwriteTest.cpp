@@ -59,8 +59,9 @@ struct DraftFixture {
         EXPECT_TRUE(doc.Parse(test::ReadAll(document))) << document;
         return doc;
     }
-    OverwriteOutcome Overwrite(const TrackStore& store, ReportSink& sink, RestoreRecord& record) {
-        return OverwriteDraft("d", document, store, backups, sink, record);
+    OverwriteOutcome Overwrite(const TrackStore& store, ReportSink& sink, RestoreRecord& record,
+                               const OverwriteOptions& options = {}) {
+        return OverwriteDraft("d", document, store, backups, sink, record, "草稿：", options);
     }
     // The newest state of the document's backup history; empty when there is none.
     std::string Backup(const std::string& of = {}) const {
@@ -383,7 +384,8 @@ TEST(OverwriteDraft, ASaveByJianYingWhileItRunsIsKeptAndTheOverwriteFails) {
         DraftFixture draft(original);
         bool done = false;
         int counter = 0;
-        SetMaterialIdSource([&] {
+        OverwriteOptions options;
+        options.newId = [&] {
             if (counter == rowIds) {
                 done = true;
                 if (inPlace) {
@@ -393,11 +395,10 @@ TEST(OverwriteDraft, ASaveByJianYingWhileItRunsIsKeptAndTheOverwriteFails) {
                 }
             }
             return "00000000-0000-0000-0000-" + std::to_string(100000000000 + counter++);
-        });
+        };
         RecordingSink sink;
         RestoreRecord record;
-        EXPECT_EQ(draft.Overwrite(store, sink, record), OverwriteOutcome::WriteFailed);
-        SetMaterialIdSource(nullptr);
+        EXPECT_EQ(draft.Overwrite(store, sink, record, options), OverwriteOutcome::WriteFailed);
         EXPECT_TRUE(done);
         EXPECT_TRUE(test::ReadAll(draft.document) == saved);
         EXPECT_EQ(sink.outcomes,
