@@ -1,8 +1,8 @@
 // How long the batch rules, filter and replace take on a large draft, and what the draft reader
 // spends cleaning markup out of its texts.
 
+#include "RegexService.h"
 #include "core/TimeText.h"
-#include "drafts/RegexService.h"
 #include "subtitles/ReplacePatterns.h"
 
 #include <benchmark/benchmark.h>

@@ -30,7 +30,7 @@ public:
 
 using Overwriter = OverwriteOutcome (*)(const std::string&, const std::string&, const TrackStore&,
                                         std::string_view, ReportSink&, RestoreRecord&,
-                                        std::string_view);
+                                        std::string_view, const OverwriteOptions&);
 
 struct Result {
     OverwriteOutcome outcome{};
@@ -41,19 +41,21 @@ struct Result {
 };
 
 Result Run(Overwriter overwrite, const std::filesystem::path& dir, std::string_view document,
-           const TrackStore& store) {
+           const TrackStore& store, std::size_t pieceSize = 0) {
     const std::string path = (dir / "草稿" / "draft_content.json").string();
     const std::string backups = (dir / "backup").string();
     std::filesystem::create_directories(dir / "草稿");
     std::filesystem::create_directories(backups);
     vorlane::fuzz::Check(WriteFileAtomic(path, document), "draft written");
-    SetMaterialIdSource(
-        [generator = std::mt19937(7)]() mutable { return "id-" + std::to_string(generator()); });
+    OverwriteOptions options;
+    options.pieceSize = pieceSize;
+    options.newId = [generator = std::mt19937(7)]() mutable {
+        return "id-" + std::to_string(generator());
+    };
     RecordingSink sink;
     RestoreRecord record;
     Result result;
-    result.outcome = overwrite("草稿", path, store, backups, sink, record, "文件：");
-    SetMaterialIdSource({});
+    result.outcome = overwrite("草稿", path, store, backups, sink, record, "文件：", options);
     result.draft = ReadFileBytes(path);
     if (const auto latest = LatestBackup(backups, path)) {
         result.backup = ReadFileBytes(*latest);
@@ -91,9 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Result expected = Run(test::ReferenceOverwriteDraft, scratch.Fresh(), document, store);
     // The rewrite hands the document on in pieces; the smallest pieces reach every place a
     // piece can end.
-    SetRewritePieceSize(size % 2 == 0 ? 0 : 1);
-    const Result actual = Run(OverwriteDraft, scratch.Fresh(), document, store);
-    SetRewritePieceSize(0);
+    const Result actual =
+        Run(OverwriteDraft, scratch.Fresh(), document, store, size % 2 == 0 ? 0 : 1);
     vorlane::fuzz::Check(actual.outcome == expected.outcome, "outcome");
     vorlane::fuzz::Check(actual.draft == expected.draft, "draft");
     vorlane::fuzz::Check(actual.backup == expected.backup, "backup");

@@ -3,10 +3,10 @@
 // stored snippets and the users' patterns with their replacements. Each must take any bytes
 // without a crash, and what it writes must read back as written.
 #include "FuzzSupport.h"
+#include "RegexService.h"
 #include "core/SnapshotLine.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
-#include "drafts/RegexService.h"
 #include "hotkeys/KeyNames.h"
 #include "hotkeys/SnippetEscaping.h"
 #include "settings/IniDocument.h"

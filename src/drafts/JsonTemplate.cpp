@@ -13,7 +13,7 @@ namespace vorlane {
 namespace {
 
 // A text no value holds but by a chance of one in 2^128. Drawn from a generator of its own, not
-// from NewMaterialId: tests fix the ids that one gives, and a fixed marker could be met again.
+// with the overwrite's ids: tests fix those, and a fixed marker could be met again.
 std::string SlotMarker() {
     thread_local std::mt19937_64 generator = [] {
         std::random_device device;

@@ -10,25 +10,9 @@ namespace {
 constexpr std::string_view kIdAlphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-thread_local std::function<std::string()> tMaterialIdSource;
-
 } // namespace
 
-void SetMaterialIdSource(std::function<std::string()> source) {
-    tMaterialIdSource = std::move(source);
-}
-
-std::function<std::string()> MaterialIdSourceOfThisThread() {
-    if (!tMaterialIdSource) {
-        return {};
-    }
-    return [source = &tMaterialIdSource] { return (*source)(); };
-}
-
 std::string NewMaterialId() {
-    if (tMaterialIdSource) {
-        return tMaterialIdSource();
-    }
     // One generator per thread, each seeded from the system's entropy source in full.
     thread_local std::mt19937_64 generator = [] {
         std::random_device device;

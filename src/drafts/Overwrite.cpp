@@ -1,30 +1,22 @@
 #include "drafts/Overwrite.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "core/JsonDoc.h"
 #include "core/JsonReader.h"
-#include "core/SnapshotLine.h"
-#include "core/SubtitleText.h"
-#include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "drafts/DraftLock.h"
 #include "drafts/DraftRewriter.h"
 #include "drafts/JsonStream.h"
-#include "drafts/JsonTemplate.h"
-#include "drafts/MaterialId.h"
+#include "drafts/TimelineParts.h"
+#include "support/BackgroundWriter.h"
 #include "support/Encoding.h"
 #include "support/FileBuffer.h"
 #include "support/Files.h"
@@ -33,67 +25,10 @@
 namespace vorlane {
 namespace {
 
-// Used where the draft has no entry of the kind.
-constexpr std::string_view kTrackTemplate = R"({"flag":1,"id":"","segments":[],"type":"text"})";
-
-constexpr std::string_view kAnimationTemplate =
-    R"({"animations":[],"id":"","type":"sticker_animation"})";
-
-constexpr std::string_view kTextMaterialTemplate =
-    R"({"alignment":1,"background_alpha":1,"background_color":"","bold_width":0,"border_color":"","border_width":0.08,"check_flag":7,"content":"","font_category_id":"","font_category_name":"","font_id":"","font_name":"","font_path":"","font_resource_id":"","font_size":5,"font_title":"系统","font_url":"","has_shadow":false,"id":"","initial_scale":1,"italic_degree":0,"ktv_color":"","layer_weight":0,"letter_spacing":0,"line_spacing":0.02,"shadow_alpha":0.8,"shadow_angle":-45,"shadow_color":"#000000","shadow_distance":8,"shadow_point":{"x":1.0182337649086283,"y":-1.0182337649086283},"shadow_smoothing":1,"shape_clip_x":false,"shape_clip_y":false,"style_name":"","sub_type":0,"text_alpha":1,"text_color":"#FFFFFF","text_size":30,"text_to_audio_ids":[],"type":"subtitle","typesetting":0,"underline":false,"underline_offset":0.22,"underline_width":0.05,"use_effect_default_color":true})";
-
-constexpr std::string_view kSegmentTemplate =
-    R"({"cartoon":false,"clip":{"alpha":1,"flip":{"horizontal":false,"vertical":false},"rotation":0,"scale":{"x":1,"y":1},"transform":{"x":0,"y":-0.73}},"enable_adjust":true,"enable_lut":true,"extra_material_refs":[""],"group_id":"","id":"","intensifies_audio":false,"is_tone_modify":false,"keyframe_refs":[],"last_nonzero_volume":1,"material_id":"","render_index":14000,"reverse":false,"source_timerange":null,"speed":1,"target_timerange":{"duration":800000,"start":32566666},"visible":true,"volume":1})";
-
-// One line of a snapshot, with the ids it gets: two for every line, valid or not, and the
-// segment's for a valid one.
-struct Line {
-    bool valid = false;   // holds start, end and a text (which may hold "||" too)
-    std::string_view row; // the snapshot's row, for FillLines
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    std::string text; // real line breaks in place of the marker
-    std::string animationId;
-    std::string textId;
-    std::string segmentId;
-};
-
-using Tracks = std::vector<std::vector<Line>>;
-
-// A row makes a segment when it holds a start, an end and a text: a row without text gives
-// no segment, as it gives no subtitle in any file.
-bool MakesSegment(std::string_view row) {
-    const SnapshotFields fields = ParseSnapshotLine(row);
-    return fields.complete && !fields.text.empty();
-}
-
-// The lines an overwrite writes, cut from the store's rows by FillLines with the ids they get
-// (drawn in row order) and their times and texts: work that may be done on another thread,
-// drawing ids from the source of the overwrite's thread. What the rewrite must know at once is
-// known from the start.
-struct Timeline {
-    explicit Timeline(const TrackStore& lines) : store(lines), slots(lines.All().size()) {
-        for (const TrackSnapshot& snapshot : store.All()) {
-            for (std::size_t from = 0; !anyValid && from < snapshot.size();) {
-                const std::size_t end = std::min(FindText(snapshot, "\r\n", from), snapshot.size());
-                anyValid = MakesSegment(std::string_view(snapshot).substr(from, end - from));
-                from = end + 2;
-            }
-        }
-    }
-
-    const TrackStore& store;
-    const std::size_t slots;
-    bool anyValid = false; // some row makes a segment
-    Tracks tracks;         // from FillLines on
-    std::size_t totalLines = 0;
-    bool filled = false;
-};
-
-void AppendQuoted(std::string& out, std::string_view id) {
-    out.push_back('"');
-    out.append(id).push_back('"');
-}
+using overwrite::FillLines;
+using overwrite::Timeline;
+using overwrite::TimelineParts;
+using overwrite::Tracks;
 
 // The reports "  覆写中[" done "/" total "]": three per line, for its animation entry, its
 // text material and its segment, weighing 1, 2 and 5 eighths of a line (valid or not). They
@@ -110,420 +45,13 @@ void ReportProgress(const std::string& head, std::size_t lines, ReportSink& repo
     }
 }
 
-// JianYing 5.x keeps a text material's content as a JSON object text: {"styles":[…],"text":…}.
-// Such a template gives each line that object with its own text and the first style
-// stretched over it (ranges count UTF-16 code units).
-class ModernContent {
-public:
-    explicit ModernContent(const std::string& templateContent) {
-        JsonDoc inner;
-        if (templateContent.find('{') == std::string::npos || !inner.Parse(templateContent) ||
-            !inner.IsObject("") || !inner.IsString("text") || !inner.Exists("styles")) {
-            return;
-        }
-        std::vector<std::string> slots = {"text"};
-        if (inner.IsObject("styles[0]")) {
-            inner.SetValue("styles", "[" + inner.GetText("styles[0]", true) + "]");
-            slots.emplace_back("styles[0].range");
-        }
-        template_.emplace(inner, slots);
-    }
-
-    bool IsModern() const { return template_.has_value(); }
-
-    // Appends the content for a line, from the JSON literal of its text and the text's length.
-    void Append(std::string& out, std::string_view textLiteral, std::size_t utf16Length) const {
-        template_->AppendWith(out, [&](std::size_t slot, std::string& o) {
-            if (slot == 0) {
-                o.append(textLiteral);
-            } else {
-                o.append("[0,").append(std::to_string(utf16Length)).push_back(']');
-            }
-        });
-    }
-
-private:
-    std::optional<JsonTemplate> template_;
-};
-
-void FillLines(Timeline& timeline) {
-    if (timeline.filled) {
-        return;
-    }
-    for (const TrackSnapshot& snapshot : timeline.store.All()) {
-        std::vector<Line>& lines = timeline.tracks.emplace_back();
-        const auto rows = CutText(snapshot, "\r\n");
-        lines.resize(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            lines[i].row = rows[i];
-            lines[i].valid = MakesSegment(rows[i]);
-        }
-        timeline.totalLines += lines.size();
-    }
-    for (auto& lines : timeline.tracks) {
-        for (Line& line : lines) {
-            line.animationId = NewMaterialId();
-            line.textId = NewMaterialId();
-            if (line.valid) {
-                line.segmentId = NewMaterialId();
-                const SnapshotFields fields = ParseSnapshotLine(line.row);
-                line.start = ParseTimeText(fields.start);
-                line.end = ParseTimeText(fields.end);
-                line.text = ReplaceAll(fields.text, kLineBreakMarker, "\n");
-            }
-        }
-    }
-    timeline.filled = true;
-}
-
-// The draft's first entry of a kind, or the built-in template when it has none.
-std::string_view FirstOr(std::string_view first, std::string_view builtIn) {
-    return first.empty() ? builtIn : first;
-}
-
-// The arrays an overwrite writes into the draft, made as the rewrite reaches their places: one
-// animation entry, one text material and one segment per valid line, copies of the draft's
-// first entries (or the built-in ones) with their ids, content and times filled in.
-class TimelineParts : public DraftRewriter::Parts {
-public:
-    // The lines may be filled after this, before the first part is asked for.
-    explicit TimelineParts(const Timeline& timeline)
-        : tracks_(timeline.tracks), track_(kTrackTemplate, {"flag", "id", "segments"}),
-          addedTrackIds_(timeline.slots), anyValid_(timeline.anyValid) {}
-
-    // Whether NewTexts writes any entry.
-    bool AnyValid() const { return anyValid_; }
-
-    // Called between two entries with what has been written so far, where the parts are made
-    // away from the rewrite (which then cannot breathe for them).
-    void SetFlush(std::function<void(std::string&)> flush) { flush_ = std::move(flush); }
-
-    // About the size of everything the parts write, so the output is sized once.
-    std::size_t SizeHint() const {
-        std::size_t size = 0;
-        for (const auto& lines : tracks_) {
-            for (const Line& line : lines) {
-                size += line.valid ? 2 * line.text.size() + 4096 : 0;
-            }
-        }
-        return size;
-    }
-
-    void Animations(std::string_view first, std::string& out) override {
-        const JsonTemplate animation(FirstOr(first, kAnimationTemplate), {"id"});
-        out.push_back('[');
-        bool any = false;
-        ForEachValidLine([&](const Line& line) {
-            Separate(out, any);
-            animation.AppendWith(
-                out, [&](std::size_t, std::string& o) { AppendQuoted(o, line.animationId); });
-            Step(out);
-        });
-        out.push_back(']');
-    }
-
-    bool NewTexts(std::string_view first, std::string& out) override {
-        const std::string_view templateJson = FirstOr(first, kTextMaterialTemplate);
-        JsonDoc probe;
-        probe.Parse(templateJson);
-        const ModernContent modern(probe.IsString("content") ? probe.GetText("content")
-                                                             : std::string());
-        const JsonTemplate material(templateJson, {"content", "id"});
-        bool any = false;
-        std::string literal;
-        std::string object;
-        ForEachValidLine([&](const Line& line) {
-            Separate(out, any);
-            material.AppendWith(out, [&](std::size_t slot, std::string& o) {
-                if (slot == 1) {
-                    AppendQuoted(o, line.textId);
-                } else if (!modern.IsModern()) {
-                    AppendJsonStringLiteral(o, line.text);
-                } else {
-                    literal.clear();
-                    AppendJsonStringLiteral(literal, line.text);
-                    object.clear();
-                    modern.Append(object, literal, Utf16Length(line.text));
-                    AppendJsonStringLiteral(o, object);
-                }
-            });
-            Step(out);
-        });
-        return any;
-    }
-
-    void Segments(std::size_t slot, std::string_view first, std::string& out) override {
-        const JsonTemplate segment(FirstOr(first, kSegmentTemplate),
-                                   {"id", "['extra_material_refs'][0]", "['material_id']",
-                                    "['target_timerange'].duration", "['target_timerange'].start"});
-        out.push_back('[');
-        bool any = false;
-        for (const Line& line : tracks_[slot]) {
-            if (!line.valid) {
-                continue;
-            }
-            Separate(out, any);
-            segment.AppendWith(out, [&](std::size_t field, std::string& o) {
-                switch (field) {
-                case 0:
-                    AppendQuoted(o, line.segmentId);
-                    break;
-                case 1:
-                    AppendQuoted(o, line.animationId);
-                    break;
-                case 2:
-                    AppendQuoted(o, line.textId);
-                    break;
-                case 3:
-                    o.append(JsonNumberLiteral(line.end - line.start));
-                    break;
-                default:
-                    o.append(JsonNumberLiteral(line.start));
-                    break;
-                }
-            });
-            Step(out);
-        }
-        out.push_back(']');
-    }
-
-    void AddedTrack(std::size_t slot, std::size_t flag, std::string& out) override {
-        const std::string& id = AddedTrackId(slot);
-        track_.AppendWith(out, [&](std::size_t field, std::string& o) {
-            if (field == 0) {
-                o.append(JsonNumberLiteral(static_cast<long long>(flag)));
-            } else if (field == 1) {
-                AppendQuoted(o, id);
-            } else {
-                Segments(slot, {}, o);
-            }
-        });
-    }
-
-private:
-    // Draws the id of the track added for this slot, once: a rewrite that starts again gives
-    // the track the same id.
-    const std::string& AddedTrackId(std::size_t slot) {
-        if (addedTrackIds_[slot].empty()) {
-            addedTrackIds_[slot] = NewMaterialId();
-        }
-        return addedTrackIds_[slot];
-    }
-
-    void Step(std::string& out) {
-        Breathe();
-        if (flush_) {
-            flush_(out);
-        }
-    }
-
-    static void Separate(std::string& out, bool& any) {
-        if (any) {
-            out.push_back(',');
-        }
-        any = true;
-    }
-
-    template <typename Copy> void ForEachValidLine(Copy copy) const {
-        for (const auto& lines : tracks_) {
-            for (const Line& line : lines) {
-                if (line.valid) {
-                    copy(line);
-                }
-            }
-        }
-    }
-
-    const Tracks& tracks_;
-    JsonTemplate track_;
-    std::vector<std::string> addedTrackIds_; // one per slot, so never moved while parts are made
-    bool anyValid_;
-    std::function<void(std::string&)> flush_;
-};
-
 // The rewritten draft handed to its temporary file in pieces of about this size as it is made:
 // never held whole, and written from memory that stays in the processor's caches.
 constexpr std::size_t kPieceSize = std::size_t{4} << 20;
 
-thread_local std::size_t tPieceSize = 0;
-
-// Writes the rewritten draft to its temporary file on a thread of its own, in order: pieces of
-// finished text the rewrite hands over, and the parts (new materials and segments), which the
-// thread makes itself. Meanwhile the rewrite goes on parsing, so on two cores the parsing and
-// the making and writing of the new timeline overlap. The rewrite's thread touches the file
-// only while this thread is idle (Finish, Restart).
-class BackgroundWriter {
-public:
-    using Part = std::function<void(std::string&)>;
-
-    // `first` runs on the writer's thread before anything else, and always runs.
-    BackgroundWriter(AtomicFileWriter& file, std::size_t pieceSize, std::function<void()> first)
-        : file_(file), pieceSize_(pieceSize), first_(std::move(first)), thread_([this] { Run(); }) {
-    }
-
-    ~BackgroundWriter() {
-        {
-            std::lock_guard lock(mutex_);
-            DropQueued();
-            stop_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-    BackgroundWriter(const BackgroundWriter&) = delete;
-    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
-
-    // Queues what `text` holds, leaving it empty (with a spare buffer's room). Waits while
-    // much is queued already, so memory stays bounded.
-    void Write(std::string& text) {
-        if (text.empty()) {
-            return;
-        }
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return queuedBytes_ <= kMostQueued; });
-        queuedBytes_ += text.size();
-        Job& job = jobs_.emplace_back();
-        job.text.swap(text);
-        if (!spare_.empty()) {
-            text.swap(spare_.back());
-            spare_.pop_back();
-        }
-        lock.unlock();
-        changed_.notify_all();
-    }
-
-    // Queues a part, made on this writer's thread when its turn comes.
-    void Make(Part part) {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.emplace_back().part = std::move(part);
-        }
-        changed_.notify_all();
-    }
-
-    // For parts being made: hands on what they wrote once it makes a piece.
-    void Flush(std::string& out) {
-        if (out.size() >= pieceSize_) {
-            file_.Append(out); // a failure shows when the file is committed
-            out.clear();
-        }
-    }
-
-    // Drops everything queued and waits until nothing is being made or written.
-    void Quiet() {
-        std::unique_lock lock(mutex_);
-        DropQueued();
-        changed_.wait(lock, [&] { return !busy_; });
-    }
-
-    // Drops everything queued and starts a new temporary file; false when it cannot be made.
-    bool Restart(const std::string& path) {
-        Quiet();
-        std::lock_guard lock(mutex_);
-        return file_.Open(path); // a failure met before stays: Finish tells it
-    }
-
-    // Waits until everything queued is written. What went wrong making a part (memory running
-    // out) comes out here, as it would have where the part was asked for.
-    void Finish() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return jobs_.empty() && !busy_; });
-        if (failure_) {
-            std::rethrow_exception(std::exchange(failure_, nullptr));
-        }
-    }
-
-private:
-    static constexpr std::size_t kMostQueued = std::size_t{32} << 20;
-
-    struct Job {
-        std::string text;
-        Part part;
-    };
-
-    void Run() {
-        std::exception_ptr firstFailure;
-        try {
-            first_();
-        } catch (...) {
-            firstFailure = std::current_exception();
-        }
-        {
-            std::lock_guard lock(mutex_);
-            failure_ = firstFailure;
-            busy_ = false;
-        }
-        changed_.notify_all();
-        std::string made;
-        for (;;) {
-            Job job;
-            bool failed = false;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
-                if (jobs_.empty()) {
-                    return;
-                }
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-                busy_ = true;
-                failed = failure_ != nullptr;
-            }
-            try {
-                if (failed) {
-                    // After a failure nothing more is written: the rewrite fails as a whole.
-                } else if (job.part) {
-                    made.clear();
-                    job.part(made);
-                    file_.Append(made);
-                } else {
-                    file_.Append(job.text);
-                }
-            } catch (...) {
-                std::lock_guard lock(mutex_);
-                failure_ = std::current_exception();
-                DropQueued();
-            }
-            {
-                std::lock_guard lock(mutex_);
-                queuedBytes_ -= std::min(queuedBytes_, job.text.size());
-                Recycle(job.text);
-                busy_ = false;
-            }
-            changed_.notify_all();
-        }
-    }
-
-    // With the lock held.
-    void DropQueued() {
-        for (Job& job : jobs_) {
-            Recycle(job.text);
-        }
-        jobs_.clear();
-        queuedBytes_ = 0;
-    }
-
-    void Recycle(std::string& text) {
-        if (text.capacity() >= pieceSize_ && spare_.size() < 4) {
-            text.clear();
-            spare_.push_back(std::move(text));
-        }
-    }
-
-    AtomicFileWriter& file_;
-    const std::size_t pieceSize_;
-    std::function<void()> first_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Job> jobs_;
-    std::vector<std::string> spare_;
-    std::size_t queuedBytes_ = 0;
-    bool busy_ = true; // from the start, while `first` runs
-    bool stop_ = false;
-    std::exception_ptr failure_;
-    std::thread thread_; // last: starts once everything above is ready
-};
+std::size_t PieceSizeOf(const OverwriteOptions& options) {
+    return options.pieceSize != 0 ? options.pieceSize : kPieceSize;
+}
 
 // The parts, made by the background writer in their turn: what the rewrite wrote before a
 // part goes to the writer first, then the part's making.
@@ -619,11 +147,7 @@ DraftRewriter::Result RewriteInto(const std::string& stage, Timeline& timeline,
         return DraftRewriter::RewriteFile(stage, slots, parts, rewritten, nullptr);
     }
     // Every id is drawn on the writer's thread, in the order the rewrite would draw them.
-    BackgroundWriter writer(file, pieceSize,
-                            [&timeline, source = MaterialIdSourceOfThisThread()]() mutable {
-                                SetMaterialIdSource(std::move(source));
-                                FillLines(timeline);
-                            });
+    BackgroundWriter writer(file, pieceSize, [&timeline] { FillLines(timeline); });
     BackgroundParts background(parts, writer);
     PieceSink sink(writer, path, pieceSize);
     const DraftRewriter::Result result =
@@ -640,10 +164,6 @@ bool OpensObject(std::string_view text) {
 }
 
 } // namespace
-
-void SetRewritePieceSize(std::size_t bytes) {
-    tPieceSize = bytes;
-}
 
 std::string OverwriteFailedReport(std::string_view cause) {
     if (cause.empty()) {
@@ -720,7 +240,7 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
         return std::nullopt;
     }
     TimelineParts parts(timeline);
-    const std::size_t pieceSize = tPieceSize != 0 ? tPieceSize : kPieceSize;
+    const std::size_t pieceSize = PieceSizeOf(timeline.options);
     AtomicFileWriter file;
     bool streaming = file.Open(path);
     std::string rewritten;
@@ -786,7 +306,7 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
     // The rewritten draft goes in pieces to a temporary file beside the draft, which replaces
     // the draft only once the backup holds it. Where that file cannot be made, the draft is
     // rewritten whole in memory and written as any file is.
-    const std::size_t pieceSize = tPieceSize != 0 ? tPieceSize : kPieceSize;
+    const std::size_t pieceSize = PieceSizeOf(timeline.options);
     AtomicFileWriter file;
     bool streaming = file.Open(path);
     PieceSink sink(file, path, pieceSize);
@@ -817,7 +337,7 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
 OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path,
                                 const TrackStore& store, std::string_view backupFolder,
                                 ReportSink& reports, RestoreRecord& record,
-                                std::string_view sourcePrefix) {
+                                std::string_view sourcePrefix, const OverwriteOptions& options) {
     const std::string head = std::string(sourcePrefix) + name;
     // A negative or unparseable duration would reach the draft: nothing is written then.
     if (const std::string invalid = InvalidTimesReport(store); !invalid.empty()) {
@@ -829,7 +349,7 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
         reports.Report(head + OverwriteFailedReport(kDraftBusy));
         return OverwriteOutcome::Busy;
     }
-    Timeline timeline(store);
+    Timeline timeline(store, options);
     if (const auto streamed =
             OverwriteStreamed(head, path, timeline, backupFolder, reports, record, name)) {
         return *streamed;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,17 @@ std::string OverwriteFailedReport(std::string_view cause);
 // row (and its track when there are several) "时间无效)！". Empty when every row is fine.
 std::string InvalidTimesReport(const TrackStore& store);
 
+// What a caller may choose about an overwrite besides the draft and its lines; the defaults
+// are the program's. Tests cut small documents into many pieces and fix the ids with them.
+struct OverwriteOptions {
+    // The rewritten draft is handed to its file in pieces of about this many bytes (0: the
+    // usual size).
+    std::size_t pieceSize = 0;
+    // Draws every new id, in the same order on every run; empty: NewMaterialId. Called from
+    // one thread at a time, not necessarily the caller's.
+    std::function<std::string()> newId;
+};
+
 // Writes every track snapshot of the store into the draft's timeline document at `path`:
 // the first text tracks get one segment per valid line (start||end||text), text tracks are
 // added when the store has more, and the text materials and animation entries are rebuilt.
@@ -53,10 +66,7 @@ std::string InvalidTimesReport(const TrackStore& store);
 OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path,
                                 const TrackStore& store, std::string_view backupFolder,
                                 ReportSink& reports, RestoreRecord& record,
-                                std::string_view sourcePrefix = "草稿：");
-
-// Makes OverwriteDraft hand the rewritten draft to its file in pieces of `bytes` (0: the usual
-// size), on the calling thread only. Lets tests cut small documents into many pieces.
-void SetRewritePieceSize(std::size_t bytes);
+                                std::string_view sourcePrefix = "草稿：",
+                                const OverwriteOptions& options = {});
 
 } // namespace vorlane

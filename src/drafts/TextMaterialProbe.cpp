@@ -3,11 +3,12 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
-#include <cstring>
-#include <memory>
+#include <cstddef>
+#include <optional>
 
-#include "support/Files.h"
-#include "support/System.h"
+#include "drafts/JsonStream.h"
+#include "support/Encoding.h"
+#include "support/FileBuffer.h"
 
 namespace vorlane {
 namespace {
@@ -128,81 +129,44 @@ constexpr unsigned kProbeFlags = rapidjson::kParseIterativeFlag |
                                  rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseStopWhenDoneFlag;
 
-// A RapidJSON input stream over a file read 64 KB at a time, so only what the probe reaches is
-// read from disk.
-class FileChunkStream {
-public:
-    using Ch = char;
+// The file is read a small piece at a time, so only what the probe reaches is read from disk.
+constexpr std::size_t kProbePiece = 64 * 1024;
 
-    explicit FileChunkStream(int fd) : fd_(fd) { Fill(); }
-
-    Ch Peek() const { return pos_ < end_ ? buffer_[pos_] : '\0'; }
-    Ch Take() {
-        if (pos_ >= end_) {
-            return '\0';
-        }
-        const Ch c = buffer_[pos_++];
-        ++count_;
-        if (pos_ == end_) {
-            Fill();
-        }
-        return c;
-    }
-    std::size_t Tell() const { return count_; }
-    Ch* PutBegin() { return nullptr; }
-    void Put(Ch) {}
-    void Flush() {}
-    std::size_t PutEnd(Ch*) { return 0; }
-
-private:
-    void Fill() {
-        pos_ = 0;
-        end_ = 0;
-        const long long n = sys::ReadSome(fd_, buffer_, sizeof buffer_);
-        end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-
-    int fd_;
-    char buffer_[65536];
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    std::size_t count_ = 0;
-};
-
-template <typename Stream> bool Probe(Stream& stream) {
-    // JianYing writes no byte order mark, but a file saved by another editor may have one.
-    if (stream.Peek() == '\xEF') {
-        stream.Take();
-        if (stream.Peek() == '\xBB') {
-            stream.Take();
-            if (stream.Peek() == '\xBF') {
-                stream.Take();
-            }
-        }
-    }
+// Runs the probe over a stream; nothing when it ended before an answer.
+template <typename Stream> std::optional<bool> Probe(Stream& stream) {
     ProbeHandler handler;
     rapidjson::Reader reader;
     reader.Parse<kProbeFlags>(stream, handler);
-    return handler.answered && handler.found;
+    if (!handler.answered) {
+        return std::nullopt;
+    }
+    return handler.found;
 }
 
 } // namespace
 
 bool TextHasTextMaterials(std::string_view text) {
     rapidjson::MemoryStream bytes(text.data(), text.size());
-    return Probe(bytes);
+    return Probe(bytes).value_or(false);
 }
 
 bool HasTextMaterials(std::string_view documentPath) {
-    std::uint64_t size = 0;
-    const int fd = OpenFileForReading(documentPath, size);
-    if (fd < 0) {
-        return false;
+    {
+        DraftFileStream stream;
+        if (!stream.Open(documentPath, 0, kProbePiece)) {
+            return false;
+        }
+        if (const auto found = Probe(stream)) {
+            return *found;
+        }
+        // A read that failed says nothing; a document that is not clean UTF-8 is judged from
+        // its decoded text, as the reader reads it.
+        if (stream.Failed() || stream.Clean()) {
+            return false;
+        }
     }
-    auto stream = std::make_unique<FileChunkStream>(fd);
-    const bool found = Probe(*stream);
-    sys::CloseFile(fd);
-    return found;
+    const auto buffer = FileBuffer::Read(documentPath);
+    return buffer && TextHasTextMaterials(Utf8ToText(buffer->view()));
 }
 
 } // namespace vorlane

@@ -1,6 +1,6 @@
 #include "drafts/DraftReader.h"
+#include "RegexService.h"
 #include "core/TrackSwitch.h"
-#include "drafts/RegexService.h"
 
 #include "TestSupport.h"
 #include "core/TextCut.h"

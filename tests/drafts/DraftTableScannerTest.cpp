@@ -42,7 +42,7 @@ const ProbeCase kProbeCases[] = {
     {"nested texts deeper", R"({"x":{"materials":{"texts":[1]}},"materials":{}})", false},
     {"root array", R"([{"materials":{"texts":[1]}}])", false},
     {"null element counts", R"({"materials":{"texts":[null]}})", true},
-    {"byte order mark", "\xEF\xBB\xBF{\"materials\":{\"texts\":[1]}}", true},
+    {"byte order mark", "\xEF\xBB\xBF{\"materials\":{\"texts\":[1]}}", false},
     {"broken before texts", R"({"materials":{"audios":[}})", false},
     {"not JSON", "\x01\x02 encrypted", false},
     {"empty", "", false},
@@ -51,6 +51,8 @@ const ProbeCase kProbeCases[] = {
 TEST(TextMaterialProbe, AgreesWithTheParsedDocument) {
     for (const ProbeCase& c : kProbeCases) {
         EXPECT_EQ(TextHasTextMaterials(c.json), c.expected) << c.name;
+        // The document accessor skips a byte order mark; the reader and the overwrite refuse
+        // a document that starts with one, and so does the probe.
         if (std::string_view(c.name) != "byte order mark") {
             EXPECT_EQ(ParsedHasTexts(c.json), c.expected) << "reference: " << c.name;
         }
@@ -80,6 +82,12 @@ TEST(TextMaterialProbe, FilesAndRealDrafts) {
     EXPECT_TRUE(HasTextMaterials(dir / "some.json"));
     EXPECT_FALSE(HasTextMaterials(dir / "missing.json"));
     EXPECT_FALSE(HasTextMaterials(dir.path())); // a folder
+    // A file that is not clean UTF-8 is judged from its decoded text, as the reader reads it; a
+    // byte order mark is refused, as the reader refuses it.
+    test::WriteAll(dir / "latin1.json", "{\"name\":\"caf\xE9\",\"materials\":{\"texts\":[{}]}}");
+    test::WriteAll(dir / "bom.json", "\xEF\xBB\xBF{\"materials\":{\"texts\":[{}]}}");
+    EXPECT_TRUE(HasTextMaterials(dir / "latin1.json"));
+    EXPECT_FALSE(HasTextMaterials(dir / "bom.json"));
 
     VORLANE_REQUIRE_REAL_FIXTURES();
     int compared = 0;

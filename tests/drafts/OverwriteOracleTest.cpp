@@ -21,33 +21,27 @@
 namespace vorlane {
 namespace {
 
-// Ids of JianYing's form from a fixed seed, on this thread while the object lives.
-class FixedIds {
-public:
-    explicit FixedIds(std::uint32_t seed) {
-        SetMaterialIdSource([generator = std::mt19937(seed)]() mutable {
-            static constexpr char kChars[] =
-                "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-            std::string id;
-            for (const int group : {8, 4, 4, 4, 12}) {
-                if (!id.empty()) {
-                    id.push_back('-');
-                }
-                for (int i = 0; i < group; ++i) {
-                    id.push_back(kChars[generator() % 62]);
-                }
+// Ids of JianYing's form from a fixed seed.
+std::function<std::string()> FixedIds(std::uint32_t seed) {
+    return [generator = std::mt19937(seed)]() mutable {
+        static constexpr char kChars[] =
+            "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        std::string id;
+        for (const int group : {8, 4, 4, 4, 12}) {
+            if (!id.empty()) {
+                id.push_back('-');
             }
-            return id;
-        });
-    }
-    ~FixedIds() { SetMaterialIdSource({}); }
-    FixedIds(const FixedIds&) = delete;
-    FixedIds& operator=(const FixedIds&) = delete;
-};
+            for (int i = 0; i < group; ++i) {
+                id.push_back(kChars[generator() % 62]);
+            }
+        }
+        return id;
+    };
+}
 
 using Overwriter = OverwriteOutcome (*)(const std::string&, const std::string&, const TrackStore&,
                                         std::string_view, ReportSink&, RestoreRecord&,
-                                        std::string_view);
+                                        std::string_view, const OverwriteOptions&);
 
 // Everything an overwrite leaves behind.
 struct Result {
@@ -65,7 +59,7 @@ struct Result {
 enum class BackupFolder { Ready, Missing, HistoryTakenByAFile };
 
 Result RunOverwrite(Overwriter overwrite, std::string_view document, const TrackStore& store,
-                    BackupFolder folder = BackupFolder::Ready) {
+                    BackupFolder folder = BackupFolder::Ready, std::size_t pieceSize = 0) {
     test::TempDir dir;
     const std::string path = dir / "草稿/draft_content.json";
     const std::string backups = dir / "backup";
@@ -76,11 +70,13 @@ Result RunOverwrite(Overwriter overwrite, std::string_view document, const Track
     if (folder == BackupFolder::HistoryTakenByAFile) {
         test::WriteAll(BackupHistoryFolder(backups, path), "x");
     }
-    FixedIds ids(20240601);
+    OverwriteOptions options;
+    options.pieceSize = pieceSize;
+    options.newId = FixedIds(20240601);
     test::RecordingReportSink sink;
     RestoreRecord record;
     Result result;
-    result.outcome = overwrite("草稿", path, store, backups, sink, record, "文件：");
+    result.outcome = overwrite("草稿", path, store, backups, sink, record, "文件：", options);
     result.draft = ReadFileBytes(path);
     if (const auto latest = LatestBackup(backups, path)) {
         result.backup = ReadFileBytes(*latest);
@@ -130,9 +126,7 @@ void ExpectSameAsReference(std::string_view document, const TrackStore& store,
     // rewrite can hand one on.
     for (const std::size_t pieceSize : {std::size_t{0}, std::size_t{1}}) {
         SCOPED_TRACE(pieceSize == 0 ? "usual pieces" : "smallest pieces");
-        SetRewritePieceSize(pieceSize);
-        const Result actual = RunOverwrite(OverwriteDraft, document, store, folder);
-        SetRewritePieceSize(0);
+        const Result actual = RunOverwrite(OverwriteDraft, document, store, folder, pieceSize);
         EXPECT_EQ(actual.outcome, expected.outcome);
         ASSERT_EQ(actual.draft.has_value(), expected.draft.has_value());
         if (actual.draft && *actual.draft != *expected.draft) {

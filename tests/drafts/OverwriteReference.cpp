@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/SubtitleText.h"
 #include "core/TextCut.h"
 #include "core/TimeText.h"
+#include "drafts/BuiltInTemplates.h"
 #include "drafts/JsonTemplate.h"
 #include "drafts/MaterialId.h"
 #include "support/Encoding.h"
@@ -24,17 +26,7 @@
 namespace vorlane::test {
 namespace {
 
-// Used where the draft has no entry of the kind.
-constexpr std::string_view kTrackTemplate = R"({"flag":1,"id":"","segments":[],"type":"text"})";
-
-constexpr std::string_view kAnimationTemplate =
-    R"({"animations":[],"id":"","type":"sticker_animation"})";
-
-constexpr std::string_view kTextMaterialTemplate =
-    R"({"alignment":1,"background_alpha":1,"background_color":"","bold_width":0,"border_color":"","border_width":0.08,"check_flag":7,"content":"","font_category_id":"","font_category_name":"","font_id":"","font_name":"","font_path":"","font_resource_id":"","font_size":5,"font_title":"系统","font_url":"","has_shadow":false,"id":"","initial_scale":1,"italic_degree":0,"ktv_color":"","layer_weight":0,"letter_spacing":0,"line_spacing":0.02,"shadow_alpha":0.8,"shadow_angle":-45,"shadow_color":"#000000","shadow_distance":8,"shadow_point":{"x":1.0182337649086283,"y":-1.0182337649086283},"shadow_smoothing":1,"shape_clip_x":false,"shape_clip_y":false,"style_name":"","sub_type":0,"text_alpha":1,"text_color":"#FFFFFF","text_size":30,"text_to_audio_ids":[],"type":"subtitle","typesetting":0,"underline":false,"underline_offset":0.22,"underline_width":0.05,"use_effect_default_color":true})";
-
-constexpr std::string_view kSegmentTemplate =
-    R"({"cartoon":false,"clip":{"alpha":1,"flip":{"horizontal":false,"vertical":false},"rotation":0,"scale":{"x":1,"y":1},"transform":{"x":0,"y":-0.73}},"enable_adjust":true,"enable_lut":true,"extra_material_refs":[""],"group_id":"","id":"","intensifies_audio":false,"is_tone_modify":false,"keyframe_refs":[],"last_nonzero_volume":1,"material_id":"","render_index":14000,"reverse":false,"source_timerange":null,"speed":1,"target_timerange":{"duration":800000,"start":32566666},"visible":true,"volume":1})";
+using NewId = std::function<std::string()>;
 
 // One line of a snapshot, with the two ids every line gets whether it is valid or not.
 struct Line {
@@ -127,7 +119,8 @@ private:
     std::optional<JsonTemplate> template_;
 };
 
-std::vector<std::vector<Line>> CutLines(const TrackStore& store, std::size_t& totalLines) {
+std::vector<std::vector<Line>> CutLines(const TrackStore& store, const NewId& newId,
+                                        std::size_t& totalLines) {
     std::vector<std::vector<Line>> tracks;
     totalLines = 0;
     for (const TrackSnapshot& snapshot : store.All()) {
@@ -142,12 +135,12 @@ std::vector<std::vector<Line>> CutLines(const TrackStore& store, std::size_t& to
                 line.end = ParseTimeText(fields.end);
                 line.text = ReplaceAll(fields.text, kLineBreakMarker, "\n");
             }
-            line.animationId = NewMaterialId();
-            line.textId = NewMaterialId();
+            line.animationId = newId();
+            line.textId = newId();
             // Drawn with the line's other ids (they were drawn with the segments once), so the
             // streaming overwrite can draw them in the same order.
             if (line.valid) {
-                line.segmentId = NewMaterialId();
+                line.segmentId = newId();
             }
         }
         totalLines += lines.size();
@@ -223,7 +216,7 @@ constexpr std::string_view kTexts = "materials.texts";
 // One animation entry per valid line, copies of the draft's first or the built-in one.
 std::string AnimationArray(const JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
                            OverwriteProgress& progress) {
-    const JsonTemplate animation(FirstEntryOr(doc, kAnimations, kAnimationTemplate), {"id"});
+    const JsonTemplate animation(FirstEntryOr(doc, kAnimations, kBuiltInAnimation), {"id"});
     std::string array = "[";
     std::string id;
     for (const auto& lines : tracks) {
@@ -265,7 +258,7 @@ std::vector<std::string> ContentLiterals(const std::vector<std::vector<Line>>& t
 // One text material per valid line, then the old materials not dropped.
 std::string TextMaterialArray(const JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
                               const std::vector<bool>& dropped, OverwriteProgress& progress) {
-    const std::string templateJson = FirstEntryOr(doc, kTexts, kTextMaterialTemplate);
+    const std::string templateJson = FirstEntryOr(doc, kTexts, kBuiltInTextMaterial);
     JsonDoc probe;
     probe.Parse(templateJson);
     const ModernContent modern(probe.IsString("content") ? probe.GetText("content")
@@ -337,7 +330,7 @@ std::vector<bool> UnreferencedTexts(const JsonDoc& doc, const std::vector<TextTr
 // The new text of the draft: its first text tracks hold one segment per valid line, the
 // materials behind them are rebuilt, and everything else is as it was.
 std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& tracks,
-                            OverwriteProgress& progress) {
+                            const NewId& newId, OverwriteProgress& progress) {
     std::vector<TextTrack> textTracks;
     const int trackCount = doc.GetCount("tracks");
     for (int t = 0; t < trackCount; ++t) {
@@ -355,10 +348,10 @@ std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& 
     const std::vector<bool> dropped = UnreferencedTexts(doc, replaced);
     if (textTracks.size() < snapshots) {
         while (textTracks.size() < snapshots) {
-            doc.Append("tracks", kTrackTemplate);
+            doc.Append("tracks", kBuiltInTrack);
             const int k = doc.GetCount("tracks");
             doc.SetNumber(Index("tracks", k - 1, ".flag"), k - 1);
-            doc.SetText(Index("tracks", k - 1, ".id"), NewMaterialId());
+            doc.SetText(Index("tracks", k - 1, ".id"), newId());
             textTracks.push_back({k - 1, 0});
         }
     }
@@ -369,7 +362,7 @@ std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& 
     for (std::size_t i = 0; i < snapshots; ++i) {
         const std::string path = Index("tracks", textTracks[i].index, ".segments");
         const std::string templ = textTracks[i].segments > 0 ? doc.GetText(Index(path, 0), true)
-                                                             : std::string(kSegmentTemplate);
+                                                             : std::string(kBuiltInSegment);
         arrays.push_back(SegmentArray(templ, tracks[i], progress));
         arrayPaths.push_back(path);
     }
@@ -384,7 +377,8 @@ std::string RebuildTimeline(JsonDoc& doc, const std::vector<std::vector<Line>>& 
 OverwriteOutcome ReferenceOverwriteDraft(const std::string& name, const std::string& path,
                                          const TrackStore& store, std::string_view backupFolder,
                                          ReportSink& reports, RestoreRecord& record,
-                                         std::string_view sourcePrefix) {
+                                         std::string_view sourcePrefix,
+                                         const OverwriteOptions& options) {
     const std::string head = std::string(sourcePrefix) + name;
     if (const std::string invalid = InvalidTimesReport(store); !invalid.empty()) {
         reports.Report(head + invalid);
@@ -413,9 +407,10 @@ OverwriteOutcome ReferenceOverwriteDraft(const std::string& name, const std::str
     record.Set(name, path);
 
     std::size_t totalLines = 0;
-    const auto tracks = CutLines(store, totalLines);
+    const NewId newId = options.newId ? options.newId : NewId(NewMaterialId);
+    const auto tracks = CutLines(store, newId, totalLines);
     OverwriteProgress progress(head, totalLines, reports);
-    const std::string rebuilt = RebuildTimeline(doc, tracks, progress);
+    const std::string rebuilt = RebuildTimeline(doc, tracks, newId, progress);
 
     // A draft deleted meanwhile stays deleted; the write never creates one.
     if (!IsFile(path)) {

@@ -6,6 +6,7 @@
 #include "core/TextCut.h"
 #include "core/TimeText.h"
 #include "draftgen/DraftGenerator.h"
+#include "drafts/BuiltInTemplates.h"
 #include "drafts/DraftFolder.h"
 #include "drafts/DraftReader.h"
 #include "drafts/MaterialId.h"
@@ -58,8 +59,9 @@ struct DraftFixture {
         EXPECT_TRUE(doc.Parse(test::ReadAll(document))) << document;
         return doc;
     }
-    OverwriteOutcome Overwrite(const TrackStore& store, ReportSink& sink, RestoreRecord& record) {
-        return OverwriteDraft("d", document, store, backups, sink, record);
+    OverwriteOutcome Overwrite(const TrackStore& store, ReportSink& sink, RestoreRecord& record,
+                               const OverwriteOptions& options = {}) {
+        return OverwriteDraft("d", document, store, backups, sink, record, "草稿：", options);
     }
     // The newest state of the document's backup history; empty when there is none.
     std::string Backup(const std::string& of = {}) const {
@@ -140,15 +142,8 @@ TEST(OverwriteDraft, RebuildsTracksAndMaterialsForEqualShorterAndLongerTrackList
     }
 }
 
-// The templates used where a draft has none, as JianYing's own entries look.
-const std::string kBuiltInAnimation = R"({"animations":[],"id":"","type":"sticker_animation"})";
-const std::string kBuiltInTextMaterial =
-    R"({"alignment":1,"background_alpha":1,"background_color":"","bold_width":0,"border_color":"","border_width":0.08,"check_flag":7,"content":"","font_category_id":"","font_category_name":"","font_id":"","font_name":"","font_path":"","font_resource_id":"","font_size":5,"font_title":"系统","font_url":"","has_shadow":false,"id":"","initial_scale":1,"italic_degree":0,"ktv_color":"","layer_weight":0,"letter_spacing":0,"line_spacing":0.02,"shadow_alpha":0.8,"shadow_angle":-45,"shadow_color":"#000000","shadow_distance":8,"shadow_point":{"x":1.0182337649086283,"y":-1.0182337649086283},"shadow_smoothing":1,"shape_clip_x":false,"shape_clip_y":false,"style_name":"","sub_type":0,"text_alpha":1,"text_color":"#FFFFFF","text_size":30,"text_to_audio_ids":[],"type":"subtitle","typesetting":0,"underline":false,"underline_offset":0.22,"underline_width":0.05,"use_effect_default_color":true})";
-const std::string kBuiltInSegment =
-    R"({"cartoon":false,"clip":{"alpha":1,"flip":{"horizontal":false,"vertical":false},"rotation":0,"scale":{"x":1,"y":1},"transform":{"x":0,"y":-0.73}},"enable_adjust":true,"enable_lut":true,"extra_material_refs":[""],"group_id":"","id":"","intensifies_audio":false,"is_tone_modify":false,"keyframe_refs":[],"last_nonzero_volume":1,"material_id":"","render_index":14000,"reverse":false,"source_timerange":null,"speed":1,"target_timerange":{"duration":800000,"start":32566666},"visible":true,"volume":1})";
-
 // A JSON text as the document writes it (numbers in their shortest form).
-std::string Reserialized(const std::string& json) {
+std::string Reserialized(std::string_view json) {
     JsonDoc doc;
     doc.Parse(json);
     return doc.Serialize();
@@ -389,7 +384,8 @@ TEST(OverwriteDraft, ASaveByJianYingWhileItRunsIsKeptAndTheOverwriteFails) {
         DraftFixture draft(original);
         bool done = false;
         int counter = 0;
-        SetMaterialIdSource([&] {
+        OverwriteOptions options;
+        options.newId = [&] {
             if (counter == rowIds) {
                 done = true;
                 if (inPlace) {
@@ -399,11 +395,10 @@ TEST(OverwriteDraft, ASaveByJianYingWhileItRunsIsKeptAndTheOverwriteFails) {
                 }
             }
             return "00000000-0000-0000-0000-" + std::to_string(100000000000 + counter++);
-        });
+        };
         RecordingSink sink;
         RestoreRecord record;
-        EXPECT_EQ(draft.Overwrite(store, sink, record), OverwriteOutcome::WriteFailed);
-        SetMaterialIdSource(nullptr);
+        EXPECT_EQ(draft.Overwrite(store, sink, record, options), OverwriteOutcome::WriteFailed);
         EXPECT_TRUE(done);
         EXPECT_TRUE(test::ReadAll(draft.document) == saved);
         EXPECT_EQ(sink.outcomes,

@@ -1,4 +1,4 @@
-#include "drafts/RegexService.h"
+#include "RegexService.h"
 
 #include "TestSupport.h"
 

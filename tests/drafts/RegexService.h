@@ -7,8 +7,9 @@
 namespace vorlane {
 
 // Compiles one ECMAScript-dialect pattern, runs it over one subject and answers questions about
-// the matches. Only its tests use it today: the draft reader cleans JianYing's markup without
-// running a regular-expression engine (RemoveMarkupTags), and replacements use ReplacePatterns.
+// the matches. Kept beside the tests as their reference: the draft reader cleans JianYing's
+// markup without running a regular-expression engine (RemoveMarkupTags), and replacements use
+// ReplacePatterns; the reader's tests, a fuzz target and a benchmark compare them with this.
 // One object serves one thread; it keeps the patterns it compiled, so reusing an object for many
 // subjects compiles each pattern once.
 class RegexService {

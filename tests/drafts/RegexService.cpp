@@ -1,4 +1,4 @@
-#include "drafts/RegexService.h"
+#include "RegexService.h"
 
 #include "core/RegexText.h"
 #include "core/TextCut.h"

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/TrackStore.h"
+#include "drafts/DraftRewriter.h"
+#include "drafts/JsonTemplate.h"
+#include "drafts/Overwrite.h"
+
+// What an overwrite writes into a draft: its lines with their ids, and the parts the rewrite
+// asks for. Used by Overwrite.cpp only.
+namespace vorlane::overwrite {
+
+// One line of a snapshot, with the ids it gets: two for every line, valid or not, and the
+// segment's for a valid one.
+struct Line {
+    bool valid = false;   // holds start, end and a text (which may hold "||" too)
+    std::string_view row; // the snapshot's row, for FillLines
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::string text; // real line breaks in place of the marker
+    std::string animationId;
+    std::string textId;
+    std::string segmentId;
+};
+
+using Tracks = std::vector<std::vector<Line>>;
+
+// The lines an overwrite writes, cut from the store's rows by FillLines with the ids they get
+// (drawn in row order, from the options' source) and their times and texts: work that may be
+// done on another thread. What the rewrite must know at once is known from the start.
+struct Timeline {
+    Timeline(const TrackStore& lines, const OverwriteOptions& chosen);
+
+    // A new id from the options' source, or a random one.
+    std::string NewId() const;
+
+    const TrackStore& store;
+    const OverwriteOptions& options;
+    const std::size_t slots;
+    bool anyValid = false; // some row makes a segment
+    Tracks tracks;         // from FillLines on
+    std::size_t totalLines = 0;
+    bool filled = false;
+};
+
+// Cuts the lines from the store's rows and draws their ids, once.
+void FillLines(Timeline& timeline);
+
+// The arrays an overwrite writes into the draft, made as the rewrite reaches their places: one
+// animation entry, one text material and one segment per valid line, copies of the draft's
+// first entries (or the built-in ones) with their ids, content and times filled in.
+class TimelineParts : public DraftRewriter::Parts {
+public:
+    // The lines may be filled after this, before the first part is asked for.
+    explicit TimelineParts(const Timeline& timeline);
+
+    // Whether NewTexts writes any entry.
+    bool AnyValid() const { return anyValid_; }
+
+    // Called between two entries with what has been written so far, where the parts are made
+    // away from the rewrite (which then cannot breathe for them).
+    void SetFlush(std::function<void(std::string&)> flush);
+
+    // About the size of everything the parts write, so the output is sized once.
+    std::size_t SizeHint() const;
+
+    void Animations(std::string_view first, std::string& out) override;
+
+    bool NewTexts(std::string_view first, std::string& out) override;
+
+    void Segments(std::size_t slot, std::string_view first, std::string& out) override;
+
+    void AddedTrack(std::size_t slot, std::size_t flag, std::string& out) override;
+
+private:
+    // Draws the id of the track added for this slot, once: a rewrite that starts again gives
+    // the track the same id.
+    const std::string& AddedTrackId(std::size_t slot);
+
+    void Step(std::string& out);
+
+    static void Separate(std::string& out, bool& any) {
+        if (any) {
+            out.push_back(',');
+        }
+        any = true;
+    }
+
+    template <typename Copy> void ForEachValidLine(Copy copy) const;
+
+    const Timeline& timeline_;
+    const Tracks& tracks_;
+    JsonTemplate track_;
+    std::vector<std::string> addedTrackIds_; // one per slot, so never moved while parts are made
+    bool anyValid_;
+    std::function<void(std::string&)> flush_;
+};
+
+} // namespace vorlane::overwrite
