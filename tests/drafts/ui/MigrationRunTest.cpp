@@ -47,6 +47,12 @@ void Click(MainWindow& window, const char* name) {
     QTest::mouseClick(Control<QAbstractButton>(&window, name), Qt::LeftButton);
 }
 
+// The button 迁移, and the run it starts in the background to its end.
+void Run(MainWindow& window) {
+    Click(window, "迁移");
+    test::WaitForMigration(window);
+}
+
 void Type(MainWindow& window, const char* box, const std::string& text) {
     Control<QLineEdit>(&window, box)->setText(ToQt(text));
 }
@@ -56,7 +62,7 @@ TEST(MigrationRun, MovesEveryDraftOfTheRootAndReportsEach) {
     test::WindowFixture fixture;
     MainWindow& window = StartOn(fixture, drafts);
     Type(window, "迁移目标", drafts.target);
-    Click(window, "迁移");
+    Run(window);
 
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the busy pointer is gone again
     test::ExpectWholeAndLinked(drafts);
@@ -76,7 +82,7 @@ TEST(MigrationRun, CopyOnlyCopiesAndChangesNoDocument) {
     const std::string catalog = test::ReadAll(drafts.Catalog());
     Type(window, "迁移目标", drafts.target);
     Click(window, "仅复制");
-    Click(window, "迁移");
+    Run(window);
 
     EXPECT_EQ(test::ReadAll(drafts.Catalog()), catalog);
     const std::string log = test::RunLogText(window);
@@ -98,7 +104,7 @@ TEST(MigrationRun, ImportRegistersTheFoldersAndAlignedBoxesShowThePathsUsed) {
     EXPECT_EQ(Control<QPushButton>(&window, "迁移")->text(), QStringLiteral("导入"));
     Type(window, "导入路径", importFolder);
     Type(window, "导入目标", drafts.target);
-    Click(window, "迁移");
+    Run(window);
 
     const std::string log = test::RunLogText(window);
     for (const auto& d : imported) {
@@ -116,7 +122,7 @@ TEST(MigrationRun, ImportRegistersTheFoldersAndAlignedBoxesShowThePathsUsed) {
     Type(window, "导入目标", "D:\\elsewhere");
     auto* align = Control<QCheckBox>(&window, "路径同化");
     align->setChecked(true); // ticked without the click, so the boxes still differ
-    Click(window, "迁移");
+    Run(window);
     EXPECT_EQ(Control<QLineEdit>(&window, "导入路径")->text(), ToQt(drafts.target));
     EXPECT_EQ(Control<QLineEdit>(&window, "导入目标")->text(), ToQt(drafts.target));
     EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "迁移", "导入目标"), drafts.target);
@@ -151,7 +157,9 @@ TEST(MigrationRun, AnEmptyOrPlaceholderBoxIsReportedAndNothingHappens) {
         Type(window, "导入路径", c.importFolder);
         Type(window, "导入目标", c.importTarget);
         Type(window, "迁移目标", c.migrateTarget);
-        const MigrationSummary summary = window.migrationPage()->RunMigration();
+        window.migrationPage()->RunMigration();
+        test::WaitForMigration(window);
+        const MigrationSummary& summary = window.migrationPage()->LastSummary();
 
         EXPECT_TRUE(summary.inputMissing);
         EXPECT_TRUE(NewestReport(window).ends_with(c.report)) << NewestReport(window);
@@ -169,7 +177,7 @@ TEST(MigrationRun, SyncWritesJianYingsDraftPathAfterTheDrafts) {
     Type(window, "迁移目标", drafts.target);
     Click(window, "同步");
     EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "迁移", "迁移同步"), "真");
-    Click(window, "迁移");
+    Run(window);
 
     std::string doubled;
     for (const char c : drafts.target) {
@@ -191,6 +199,7 @@ TEST(MigrationAtStart, MovesTheDraftsButLeavesJianYingsSettingsToTheButton) {
     test::WindowFixture fixture;
     const std::string target = "迁移目标=" + drafts.target;
     MainWindow& window = StartOn(fixture, drafts, {target, "打开迁移=真", "迁移同步=真"});
+    test::WaitForMigration(window);
 
     test::ExpectWholeAndLinked(drafts);
     for (const auto& d : drafts.drafts) {
@@ -202,7 +211,7 @@ TEST(MigrationAtStart, MovesTheDraftsButLeavesJianYingsSettingsToTheButton) {
     EXPECT_TRUE(Control<QCheckBox>(&window, "同步")->isChecked());
     EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "迁移", "迁移同步"), "真");
 
-    Click(window, "迁移");
+    Run(window);
     EXPECT_TRUE(fs::exists(settings));
     test::ExpectWholeAndLinked(drafts); // a second run to the same target changes nothing
 }
