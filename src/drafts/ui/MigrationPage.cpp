@@ -360,7 +360,7 @@ void MigrationPage::EndRun() {
 }
 
 void MigrationPage::ShowRunning(bool running) {
-    // The button cancels the run; the mode and the boxes cannot change under it.
+    // The button cancels the run; the mode, which names the run in the messages, stays.
     if (running) {
         run_->setText(QStringLiteral("取消"));
     } else {
