@@ -9,6 +9,7 @@
 #include "support/Folders.h"
 #include "support/SystemError.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -325,6 +326,30 @@ void Record(MigrationContext& context, DraftOutcome outcome) {
     context.summary.outcomes.push_back(std::move(outcome));
 }
 
+// Before each draft: the planning counts it; the run itself asks whether it was cancelled
+// (from then on every draft stays where it is) and tells how far it got.
+bool NextDraft(MigrationContext& context, const std::string& name) {
+    if (context.plan != nullptr) {
+        ++context.draftCount;
+        return true;
+    }
+    const MigrationControl* control = context.control;
+    if (!context.summary.cancelled && control != nullptr && control->cancelled &&
+        control->cancelled()) {
+        context.summary.cancelled = true;
+    }
+    if (context.summary.cancelled) {
+        ++context.summary.skipped;
+        return false;
+    }
+    ++context.draftNumber;
+    if (control != nullptr && control->progress) {
+        control->progress(context.draftNumber, std::max(context.draftCount, context.draftNumber),
+                          name);
+    }
+    return true;
+}
+
 } // namespace
 
 // A catalog's new text and its drafts' outcomes, waiting for the run's commit.
@@ -525,6 +550,11 @@ void MigrateCatalog(const std::string& target, const std::string& catalogPath,
             }
             continue; // moved and reported with its first entry
         }
+        if (!NextDraft(context, name)) {
+            // Left where it is: an entry of it in the other catalog stays as it is too.
+            context.handled[key] = {oldFolder, false};
+            continue;
+        }
         JsonDoc meta;
         Pending p = PlaceDraft(Mode::Migrate, mover, context, name, oldFolder, target, meta);
         p.key = key;
@@ -568,6 +598,9 @@ void ImportDrafts(const std::string& importFolder, const std::string& target,
     std::vector<Pending> pending;
     bool changed = false;
     for (const FolderEntry& folder : folders) {
+        if (!NextDraft(context, folder.name)) {
+            continue;
+        }
         // The draft's folder keeps its name; the documents point at where it really is.
         JsonDoc meta;
         // Copies are not registered, so their ids stay as they are.
@@ -708,6 +741,19 @@ void MigrateOrImport(const MigrationRequest& request, const ImportPaths& paths,
     MigrateCatalog(target, newCatalog, context);
 }
 
+// Every move the run would make, into `journal`, touching nothing; gives the number of drafts
+// the run will deal with.
+int PlanRun(const MigrationRequest& request, const ImportPaths& paths, const std::string& target,
+            MigrationJournal& journal) {
+    NullSink quiet;
+    MigrationContext planning(quiet);
+    planning.sourcePrefix = request.sourcePrefix;
+    planning.copyOnly = request.copyOnly;
+    planning.plan = &journal;
+    MigrateOrImport(request, paths, target, planning);
+    return planning.draftCount;
+}
+
 // A moving run: the root is held for it, a run cut off before is put right first, and every
 // move it will make is in the journal before the first one.
 void RunJournaled(const MigrationRequest& request, const ImportPaths& paths,
@@ -724,13 +770,7 @@ void RunJournaled(const MigrationRequest& request, const ImportPaths& paths,
         return;
     }
     MigrationJournal journal;
-    {
-        NullSink quiet;
-        MigrationContext planning(quiet);
-        planning.sourcePrefix = context.sourcePrefix;
-        planning.plan = &journal;
-        MigrateOrImport(request, paths, target, planning);
-    }
+    context.draftCount = PlanRun(request, paths, target, journal);
     if (!journal.moves.empty() && !WriteMigrationJournal(request.draftRoot, journal)) {
         Record(context, {request.draftRoot, Failure(mode, false, "迁移记录写入失败"), false, {}});
         return;
@@ -744,8 +784,9 @@ void RunJournaled(const MigrationRequest& request, const ImportPaths& paths,
 } // namespace
 
 MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& reports,
-                              const DocumentWriter& writer) {
+                              const DocumentWriter& writer, const MigrationControl& control) {
     MigrationContext context(reports);
+    context.control = &control;
     context.copyOnly = request.copyOnly;
     context.sourcePrefix = request.sourcePrefix;
     context.writeDocument = writer;
@@ -776,6 +817,8 @@ MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& repor
     }
     if (request.copyOnly) {
         // Copies change no catalog and leave every source where it is.
+        MigrationJournal unused;
+        context.draftCount = PlanRun(request, paths, target, unused);
         MigrateOrImport(request, paths, target, context);
         CommitMigration(request.importMode, target, request.draftRoot, context);
     } else {
@@ -801,9 +844,13 @@ std::string MigrationSummaryText(bool importMode, bool copyOnly, const Migration
         }
     }
     const std::string verb = copyOnly ? "复制" : importMode ? "导入" : "迁移";
-    std::string text = verb + "结束：" + std::to_string(done) + "个草稿" + verb + "成功";
+    std::string text = verb + (summary.cancelled ? "已取消：" : "结束：") + std::to_string(done) +
+                       "个草稿" + verb + "成功";
     if (failed > 0) {
         text += "，" + std::to_string(failed) + "个失败";
+    }
+    if (summary.skipped > 0) {
+        text += "，" + std::to_string(summary.skipped) + "个草稿未" + verb + "（留在原处）";
     }
     if (other > 0) {
         text += "，另有" + std::to_string(other) + "项出错";

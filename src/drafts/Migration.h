@@ -51,9 +51,22 @@ struct DraftOutcome {
 // What a run did, for the caller's exit code or status.
 struct MigrationSummary {
     bool inputMissing = false; // a box was empty or held its placeholder; nothing was done
+    bool cancelled = false;    // the run was stopped between two drafts
     int succeeded = 0;
-    int failed = 0; // failures, drafts without files, and an import folder without drafts
+    int failed = 0;  // failures, drafts without files, and an import folder without drafts
+    int skipped = 0; // drafts a cancelled run left alone, where they were
     std::vector<DraftOutcome> outcomes;
+};
+
+// What a caller running the migration off its window is told, and what it may ask.
+struct MigrationControl {
+    // Before each draft is dealt with: its number from 1, the number of drafts of the run and
+    // the draft's name.
+    std::function<void(int number, int count, const std::string& name)> progress;
+    // Asked before each draft: true stops the run there. Every draft dealt with so far is
+    // committed as usual (moved and re-linked, or put back whole); the rest stay where they
+    // are, untouched, and every catalog lists each draft where it is.
+    std::function<bool()> cancelled;
 };
 
 // Writes one JianYing document (a catalog, a meta document). WriteFileAtomic unless a test
@@ -86,6 +99,10 @@ struct MigrationContext {
     const MigrationJournal* journal = nullptr;
     // Each catalog's new text and its drafts' outcomes, waiting for the one commit of the run.
     std::vector<std::shared_ptr<CatalogWork>> catalogs;
+    // Progress and cancel between drafts; the planning counts the drafts into draftCount.
+    const MigrationControl* control = nullptr;
+    int draftCount = 0;
+    int draftNumber = 0;
 };
 
 // The action of the button "迁移"/"导入" (also the migration at start). Checks the boxes, runs
@@ -94,12 +111,13 @@ struct MigrationContext {
 // read as given: a caller that aligns the import paths on the click (AlignImportPaths) shows the
 // aligned texts itself.
 MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& reports,
-                              const DocumentWriter& writer = {});
+                              const DocumentWriter& writer = {},
+                              const MigrationControl& control = {});
 
 // The last report of a run: how many drafts it moved (copied, imported) and how many failed,
 // "导入结束：3个草稿导入成功，1个失败（详见运行日志）"; failures that concern no single draft
 // (the import folder, a catalog, the settings file) are counted apart, and a synchronised draft
-// path is named.
+// path is named. A cancelled run says so and how many drafts it left where they were.
 std::string MigrationSummaryText(bool importMode, bool copyOnly, const MigrationSummary& summary);
 
 // Moves (or copies) every draft the catalog lists into target/name and re-links the entries.

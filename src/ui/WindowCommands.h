@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/TrackStore.h"
@@ -34,8 +35,9 @@ public:
     virtual bool MayReplaceList(const std::string& name) = 0;
     // True while a read runs or waits.
     virtual bool ReadBusy() const = 0;
-    // Blocks until every queued read is done and applied, handling the window's events.
-    virtual void WaitForReads() = 0;
+    // Runs `then` on the window thread once every read asked for so far is applied: at once,
+    // or from the event loop right after the last one ends.
+    virtual void WhenReadsDone(std::function<void()> then) = 0;
     // Shows a track's range: the selector's limits and value, the label.
     virtual void ShowTrackRange(const TrackRange& range) = 0;
 
@@ -44,8 +46,8 @@ public:
     virtual void StartTimedOverwrite() = 0;
     // True while an overwrite or restore runs or waits.
     virtual bool OverwriteBusy() const = 0;
-    // Blocks until no overwrite runs, handling the window's events.
-    virtual void WaitForOverwrite() = 0;
+    // Runs `then` on the window thread once no overwrite or restore runs or waits.
+    virtual void WhenOverwriteDone(std::function<void()> then) = 0;
 
     // The draft folder and the catalog switches chosen on the read page.
     virtual std::string DraftRoot() const = 0;

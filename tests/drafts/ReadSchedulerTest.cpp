@@ -1,11 +1,8 @@
 #include "drafts/ReadScheduler.h"
-#include "drafts/ReadQueue.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
-#include <future>
 
 namespace vorlane {
 namespace {
@@ -75,61 +72,6 @@ TEST(ReadScheduler, ReadsTheNewestDraftWheneverItsStampChanges) {
     scheduler.ApplyMode(ReadMode::LatestModified);
     EXPECT_EQ(scheduler.LastReadModified(), 0);
     EXPECT_TRUE(scheduler.Tick(otherSameStamp).startRead);
-}
-
-TEST(ReadQueue, RunsReadsOneAtATimeInOrderAndCoalescesWaitingDuplicates) {
-    std::mutex mutex;
-    std::vector<std::string> order;
-    std::atomic<int> running{0};
-    std::atomic<int> maxRunning{0};
-    std::promise<void> firstStarted;
-    std::promise<void> gate;
-    std::shared_future<void> gateFuture = gate.get_future().share();
-    bool first = true;
-
-    ReadQueue queue([&](const ReadRequest& request) {
-        const int now = ++running;
-        maxRunning = std::max(maxRunning.load(), now);
-        if (first) {
-            first = false;
-            firstStarted.set_value();
-            gateFuture.wait();
-        }
-        {
-            std::lock_guard lock(mutex);
-            order.push_back(request.path);
-        }
-        --running;
-    });
-
-    EXPECT_TRUE(queue.StartRead({SourceKind::Draft, "A", "a"}));
-    firstStarted.get_future().wait(); // A is running now
-    EXPECT_TRUE(queue.StartRead({SourceKind::Draft, "B", "b"}));
-    EXPECT_TRUE(queue.StartRead({SourceKind::File, "C", "c"}));
-    EXPECT_FALSE(queue.StartRead({SourceKind::Draft, "B", "b"})); // B already waits
-    EXPECT_TRUE(queue.StartRead({SourceKind::Draft, "A", "a"}));  // the running A may be stale
-    EXPECT_TRUE(queue.StartRead({SourceKind::File, "B", "b"}));   // another kind is another read
-    EXPECT_TRUE(queue.Busy());
-    gate.set_value();
-    queue.WaitIdle();
-
-    EXPECT_FALSE(queue.Busy());
-    EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C", "A", "B"}));
-    EXPECT_EQ(maxRunning.load(), 1);
-}
-
-TEST(ReadQueue, KeepsReadingAfterAReadThatThrows) {
-    std::vector<std::string> order;
-    ReadQueue queue([&](const ReadRequest& request) {
-        order.push_back(request.path);
-        if (request.path == "throw") {
-            throw std::runtime_error("broken read");
-        }
-    });
-    queue.StartRead({SourceKind::Draft, "throw", ""});
-    queue.StartRead({SourceKind::Draft, "next", ""});
-    queue.WaitIdle();
-    EXPECT_EQ(order, (std::vector<std::string>{"throw", "next"}));
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "draftgen/DraftGenerator.h"
+#include "drafts/ui/MigrationPage.h"
+#include "drafts/ui/OverwritePage.h"
+#include "drafts/ui/ReadController.h"
 #include "settings/RunLog.h"
 #include "settings/SettingsFile.h"
 #include "support/Files.h"
@@ -77,6 +80,18 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
         QThread::msleep(5);
     }
     return true;
+}
+
+void WaitForReads(MainWindow& window) {
+    EXPECT_TRUE(WaitFor([&window] { return !window.reads().Busy(); }));
+}
+
+void WaitForOverwrite(MainWindow& window) {
+    EXPECT_TRUE(WaitFor([&window] { return !window.overwritePage()->Busy(); }));
+}
+
+void WaitForMigration(MainWindow& window) {
+    EXPECT_TRUE(WaitFor([&window] { return !window.migrationPage()->Running(); }));
 }
 
 WindowFixture::WindowFixture() = default;

@@ -48,6 +48,14 @@ QStringList ItemTexts(const QComboBox* box);
 // so tests wait for what they need to see, never for a time they expect it to take.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000);
 
+// Handles window events until every read asked for is applied (the window itself queues what
+// follows a read with WhenIdle; only tests wait).
+void WaitForReads(MainWindow& window);
+// ... until no overwrite or restore runs or waits.
+void WaitForOverwrite(MainWindow& window);
+// ... until no migration runs.
+void WaitForMigration(MainWindow& window);
+
 // A main window and its session on a temporary program folder, with dialogs scripted. The window is
 // started (StartUp) by Start(), after the test has prepared the folder.
 class WindowFixture {

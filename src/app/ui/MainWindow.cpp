@@ -111,6 +111,13 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent)
     connect(migrationPage_, &MigrationPage::captionChanged, this, [this](const QString& caption) {
         tabs_->setTabText(tabs_->indexOf(migrationPage_), caption);
     });
+    // While drafts move, reads and overwrites asked for wait for the migration, and the list
+    // stays disabled as during a read.
+    connect(migrationPage_, &MigrationPage::movingChanged, this, [this](bool moving) {
+        reads_->SetHeld(moving);
+        overwritePage_->SetHeld(moving);
+        listView_->setEnabled(!moving && !reads_->Busy());
+    });
     connect(&session_.windowReporter(), &WindowReporter::statusText, statusMessage_,
             &QLabel::setText);
     // A long outcome is cut at the window's width; its tooltip shows all of it.
@@ -326,7 +333,16 @@ void MainWindow::LoadSettings() {
     CreateDraftTableWindow();
     ApplyWindowStyle();
     show();
-    readPage_->ApplyReadMode();
+    // A migration cut off in an earlier run is put right and the start-up migration runs with
+    // the window shown; the reads of the read mode begin once they are done.
+    const bool deferred = migrationPage_->RunAtStartUp(readPage_->DraftRoot(), [this] {
+        if (!shutDown_) {
+            readPage_->ApplyReadMode();
+        }
+    });
+    if (!deferred) {
+        readPage_->ApplyReadMode();
+    }
     CreateSecondaryWindows();
 }
 
@@ -393,9 +409,9 @@ void MainWindow::CreateSecondaryWindows() {
     }
     if (!batchWindow_) {
         BatchEditCommands commands;
-        commands.prepareSourceEdit = [this] {
+        commands.whenSourceReady = [this](std::function<void()> edit) {
             CommitOpenEdit();
-            reads_->WaitIdle();
+            reads_->WhenIdle(std::move(edit));
         };
         batchWindow_ = new BatchEditWindow(session_, std::move(commands), this);
     }
@@ -512,15 +528,19 @@ void MainWindow::ShutDown() {
     // begun yet are dropped.
     readPage_->timer()->stop();
     reads_->CancelPending();
-    // The rest runs from the event loop once the read is in, then once the overwrite is done:
-    // a wait that spun the loop here would let a drop or a tick run inside the close.
-    reads_->WhenIdle([this] {
-        // The list's edits already answered for are not asked about a second time.
-        if (!session_.source.currentDraftFile.empty() && !closeGuard_->ListAnswered()) {
-            savePage_->CloseTimeSave();
-        }
-        // The backup history stays: it is kept across runs for the user to step back with.
-        overwritePage_->WhenOverwriteDone([this] { FinishShutDown(); });
+    // A migration stops before its next draft. The rest runs from the event loop once it has,
+    // then once the read is in, then once the overwrite is done: a wait that spun the loop
+    // here would let a drop or a tick run inside the close.
+    migrationPage_->Cancel();
+    migrationPage_->WhenStopped([this] {
+        reads_->WhenIdle([this] {
+            // The list's edits already answered for are not asked about a second time.
+            if (!session_.source.currentDraftFile.empty() && !closeGuard_->ListAnswered()) {
+                savePage_->CloseTimeSave();
+            }
+            // The backup history stays: it is kept across runs for the user to step back with.
+            overwritePage_->WhenOverwriteDone([this] { FinishShutDown(); });
+        });
     });
 }
 
@@ -593,8 +613,8 @@ bool MainWindow::ReadBusy() const {
     return reads_->Busy();
 }
 
-void MainWindow::WaitForReads() {
-    reads_->WaitIdle();
+void MainWindow::WhenReadsDone(std::function<void()> then) {
+    reads_->WhenIdle(std::move(then));
 }
 
 void MainWindow::StartTimedOverwrite() {
@@ -605,8 +625,8 @@ bool MainWindow::OverwriteBusy() const {
     return overwritePage_->Busy();
 }
 
-void MainWindow::WaitForOverwrite() {
-    overwritePage_->WaitForOverwrite();
+void MainWindow::WhenOverwriteDone(std::function<void()> then) {
+    overwritePage_->WhenOverwriteDone(std::move(then));
 }
 
 std::string MainWindow::DraftRoot() const {

@@ -126,11 +126,11 @@ public:
     void StartRead(SourceKind kind, const std::string& path, const std::string& name,
                    bool byTimer) override;
     bool ReadBusy() const override;
-    void WaitForReads() override;
+    void WhenReadsDone(std::function<void()> then) override;
     void ShowTrackRange(const TrackRange& range) override;
     void StartTimedOverwrite() override;
     bool OverwriteBusy() const override;
-    void WaitForOverwrite() override;
+    void WhenOverwriteDone(std::function<void()> then) override;
     std::string DraftRoot() const override;
     CatalogSwitches Switches() const override;
     EditPreferences EditingPreferences() const override;

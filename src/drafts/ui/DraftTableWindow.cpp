@@ -43,10 +43,8 @@ DraftTableWindow::DraftTableWindow(AppSession& session, DraftTableCommands comma
 }
 
 DraftTableWindow::~DraftTableWindow() {
-    cancel_ = true;
-    if (worker_.joinable()) {
-        worker_.join();
-    }
+    cancel_ = true; // a load running stops at its next draft; the runner waits for it
+    loads_->Stop();
 }
 
 void DraftTableWindow::BuildWindow() {
@@ -187,18 +185,16 @@ void DraftTableWindow::RequestRefresh() {
     }
     refreshing_ = true;
     ++refreshesRun_;
-    if (worker_.joinable()) {
-        worker_.join(); // the last load has posted its rows and is ending
-    }
     const std::string root = commands_.draftRoot ? commands_.draftRoot() : std::string();
     const CatalogSwitches switches =
         commands_.catalogSwitches ? commands_.catalogSwitches() : CatalogSwitches{};
-    worker_ = std::thread([this, root, switches] {
-        auto rows =
-            std::make_shared<std::vector<DraftTableRow>>(loader_->Load(root, switches, &cancel_));
-        QMetaObject::invokeMethod(
-            this, [this, rows] { OnRefreshed(std::move(*rows)); }, Qt::QueuedConnection);
-    });
+    auto rows = std::make_shared<std::vector<DraftTableRow>>();
+    Job job;
+    job.run = [this, rows, root, switches](JobControl&) {
+        *rows = loader_->Load(root, switches, &cancel_);
+    };
+    job.finished = [this, rows](JobEnd, const std::string&) { OnRefreshed(std::move(*rows)); };
+    loads_->Start(std::move(job));
 }
 
 void DraftTableWindow::OnRefreshed(std::vector<DraftTableRow> rows) {

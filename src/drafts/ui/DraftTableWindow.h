@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "drafts/DraftCatalog.h"
 #include "drafts/ui/DraftTableLoader.h"
 #include "drafts/ui/ReadController.h"
+#include "ui/JobRunner.h"
 
 class QCheckBox;
 class QLabel;
@@ -110,7 +110,6 @@ private:
     int autoSaveMode_ = 0;
 
     std::unique_ptr<DraftTableLoader> loader_;
-    std::thread worker_;
     std::atomic<bool> cancel_{false};
     bool refreshing_ = false;
     bool refreshPending_ = false;
@@ -120,6 +119,8 @@ private:
     int batchTotal_ = 0;
     std::vector<std::string> batchFailed_; // names of the batch's drafts that were not read
     bool reading_ = false;
+    // Last: its worker stops before the loader and the flag it uses go.
+    std::unique_ptr<JobRunner> loads_ = std::make_unique<JobRunner>();
 };
 
 } // namespace vorlane

@@ -1,6 +1,5 @@
 #include "drafts/ui/MigrationPage.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -12,13 +11,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "drafts/MigrationJournal.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsFile.h"
+#include "support/Files.h"
 #include "support/Folders.h"
 #include "ui/AppSession.h"
 #include "ui/Prompter.h"
 #include "ui/QtText.h"
 #include "ui/WindowCommands.h"
+#include "ui/WindowReporter.h"
 
 namespace vorlane {
 namespace {
@@ -52,19 +54,11 @@ QString DroppedPath(const QMimeData* mime) {
     return QDir::toNativeSeparators(mime->urls().constFirst().toLocalFile());
 }
 
-// The migration blocks the window; the pointer says so until it returns.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 } // namespace
 
 MigrationPage::MigrationPage(AppSession& session, WindowCommands& commands, QWidget* parent)
-    : QWidget(parent), session_(session), commands_(commands) {
+    : QWidget(parent), session_(session), commands_(commands),
+      jobs_(std::make_unique<JobRunner>()) {
     importFolder_ = MakePathBox("导入路径", kImportFolderKey, kImportFolderPlaceholder);
     importTarget_ = MakePathBox("导入目标", kImportTargetKey, kTargetPlaceholder);
     migrateTarget_ = MakePathBox("迁移目标", kMigrateTargetKey, kTargetPlaceholder);
@@ -135,8 +129,21 @@ MigrationPage::MigrationPage(AppSession& session, WindowCommands& commands, QWid
     connect(sync_, &QCheckBox::toggled, this, [this](bool ticked) { StoreTick(kSyncKey, ticked); });
     connect(importFolderButton_, &QPushButton::clicked, this, &MigrationPage::ChooseImportFolder);
     connect(targetFolderButton_, &QPushButton::clicked, this, &MigrationPage::ChooseTargetFolder);
-    connect(run_, &QPushButton::clicked, this, [this] { RunMigration(); });
+    connect(run_, &QPushButton::clicked, this, [this] {
+        if (running_) {
+            Cancel();
+        } else {
+            RunMigration();
+        }
+    });
     SwitchImportMode();
+}
+
+MigrationPage::~MigrationPage() {
+    // A run still going (the window was torn down without its shutdown) stops before its next
+    // draft; the one being moved is finished first.
+    jobs_->CancelAll();
+    jobs_->Stop();
 }
 
 QLineEdit* MigrationPage::MakePathBox(const char* name, std::string_view key,
@@ -190,11 +197,38 @@ void MigrationPage::RestoreStartupMigration(const IniDocument& ini) {
         migrateAtStart_->setChecked(ticked);
     }
     StoreTick(kAtStartKey, ticked);
-    if (ticked) {
-        // Before anything else of start-up: import mode is off and 同步 not yet restored, so
-        // this always migrates the current root and never touches JianYing's settings.
-        RunMigration();
+}
+
+bool MigrationPage::RunAtStartUp(const std::string& draftRoot, std::function<void()> then) {
+    // Usually nothing to do: no journal of a cut-off run, no migration at start.
+    if (running_ || (!migrateAtStart_->isChecked() && !IsFile(MigrationJournalPath(draftRoot)))) {
+        return false;
     }
+    StartRun();
+    SetMoving(true);
+    Job recovery;
+    recovery.run = [&reports = session_.reports(), draftRoot](JobControl&) {
+        RecoverInterruptedMigration(draftRoot, reports);
+    };
+    recovery.finished = [this, then = std::move(then)](JobEnd end, const std::string& error) {
+        if (end == JobEnd::Failed) {
+            session_.Report("上次迁移的恢复出错(" + error + ")");
+        }
+        if (!migrateAtStart_->isChecked() || cancelled_) {
+            EndRun();
+            then();
+            return;
+        }
+        // Always the current root, whatever the boxes of import mode hold, and JianYing's
+        // settings are left to the button.
+        MigrationRequest request = CurrentRequest();
+        request.importMode = false;
+        request.copyOnly = false;
+        request.sync = false;
+        Begin(request, then);
+    };
+    jobs_->Start(std::move(recovery));
+    return true;
 }
 
 void MigrationPage::RestoreSync(const IniDocument& ini) {
@@ -220,26 +254,119 @@ MigrationRequest MigrationPage::CurrentRequest() const {
     return request;
 }
 
-MigrationSummary MigrationPage::RunMigration() {
-    // No draft moves while a read or an overwrite of it is still in flight.
-    commands_.WaitForReads();
-    commands_.WaitForOverwrite();
-    const MigrationRequest request = CurrentRequest();
-    MigrationSummary summary;
-    {
-        const BusyCursor busy;
-        summary = vorlane::RunMigration(request, session_.reports());
+void MigrationPage::RunMigration() {
+    if (running_) {
+        return;
     }
-    if (request.importMode && request.alignPaths && !summary.inputMissing) {
-        // The engine aligned the paths it used; the boxes show them, as a click would.
-        AlignImportPaths();
+    StartRun();
+    // No draft moves while a read or an overwrite of it is still in flight: the run begins
+    // once they are done, and the ones asked for meanwhile wait for it.
+    WhenDraftsIdle([this] {
+        if (cancelled_) {
+            EndRun();
+            return;
+        }
+        SetMoving(true);
+        Begin(CurrentRequest(), {});
+    });
+}
+
+void MigrationPage::WhenDraftsIdle(std::function<void()> start) {
+    if (commands_.ReadBusy()) {
+        commands_.WhenReadsDone([this, start] { WhenDraftsIdle(start); });
+    } else if (commands_.OverwriteBusy()) {
+        commands_.WhenOverwriteDone([this, start] { WhenDraftsIdle(start); });
+    } else {
+        start();
     }
-    if (!summary.inputMissing) {
-        // The status bar keeps only the last line: the run ends with what it did to all drafts
-        // (each one's line is in the run log).
-        session_.Report(MigrationSummaryText(request.importMode, request.copyOnly, summary));
+}
+
+void MigrationPage::Begin(const MigrationRequest& request, std::function<void()> then) {
+    auto summary = std::make_shared<MigrationSummary>();
+    Job job;
+    job.run = [&reports = session_.reports(), request, summary](JobControl& control) {
+        MigrationControl hooks;
+        const char* verb = request.copyOnly ? "复制" : request.importMode ? "导入" : "迁移";
+        hooks.progress = [&control, verb](int number, int count, const std::string& name) {
+            control.Progress(std::string(verb) + " " + std::to_string(number) + "/" +
+                             std::to_string(count) + "：" + name);
+        };
+        hooks.cancelled = [&control] { return control.CancelRequested(); };
+        *summary = vorlane::RunMigration(request, reports, {}, hooks);
+    };
+    job.progress = [this](const std::string& text) { session_.windowReporter().ShowOnly(text); };
+    job.finished = [this, request, summary, then = std::move(then)](JobEnd end,
+                                                                    const std::string& error) {
+        last_ = *summary;
+        if (end == JobEnd::Failed) {
+            session_.Report(std::string(request.importMode ? "导入" : "迁移") + "出错(" + error +
+                            ")，详见运行日志");
+        } else {
+            if (request.importMode && request.alignPaths && !summary->inputMissing) {
+                // The engine aligned the paths it used; the boxes show them, as a click would.
+                AlignImportPaths();
+            }
+            if (!summary->inputMissing) {
+                // The status bar keeps only the last line: the run ends with what it did to all
+                // drafts (each one's line is in the run log).
+                session_.Report(
+                    MigrationSummaryText(request.importMode, request.copyOnly, *summary));
+            }
+        }
+        EndRun();
+        if (then) {
+            then();
+        }
+    };
+    jobs_->Start(std::move(job));
+}
+
+void MigrationPage::Cancel() {
+    cancelled_ = running_;
+    jobs_->CancelAll();
+}
+
+void MigrationPage::WhenStopped(std::function<void()> then) {
+    if (!running_) {
+        then();
+        return;
     }
-    return summary;
+    afterRun_.push_back(std::move(then));
+}
+
+void MigrationPage::StartRun() {
+    running_ = true;
+    cancelled_ = false;
+    ShowRunning(true);
+}
+
+void MigrationPage::SetMoving(bool moving) {
+    if (moving_ != moving) {
+        moving_ = moving;
+        emit movingChanged(moving);
+    }
+}
+
+void MigrationPage::EndRun() {
+    running_ = false;
+    cancelled_ = false;
+    ShowRunning(false);
+    SetMoving(false);
+    while (!running_ && !afterRun_.empty()) {
+        std::function<void()> step = std::move(afterRun_.front());
+        afterRun_.pop_front();
+        step();
+    }
+}
+
+void MigrationPage::ShowRunning(bool running) {
+    // The button cancels the run; the mode, which names the run in the messages, stays.
+    if (running) {
+        run_->setText(QStringLiteral("取消"));
+    } else {
+        SwitchImportMode();
+    }
+    importMode_->setEnabled(!running);
 }
 
 void MigrationPage::SwitchImportMode() {

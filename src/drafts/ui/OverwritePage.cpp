@@ -1,13 +1,11 @@
 #include "drafts/ui/OverwritePage.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -24,9 +22,8 @@
 namespace vorlane {
 
 OverwritePage::OverwritePage(AppSession& session, WindowCommands& commands, QWidget* parent)
-    : QWidget(parent), session_(session), commands_(commands) {
-    writeWorker_.setMaxThreadCount(1);
-    refreshWorker_.setMaxThreadCount(1);
+    : QWidget(parent), session_(session), commands_(commands),
+      writes_(std::make_unique<JobRunner>()), refreshes_(std::make_unique<JobRunner>()) {
 
     // The name box is editable only so that a double click on its text reaches us (a plain
     // drop-down opens its list on the first press); its text cannot be typed over.
@@ -96,18 +93,17 @@ void OverwritePage::RefreshDraftList(bool reselect) {
     const SourceState& source = session_.source;
     const std::string name = source.currentDraftName;
     const std::string file = source.currentDraftFile;
-    ++pendingRefreshes_;
-    refreshWorker_.start([this, root, switches, name, file, reselect] {
-        auto targets = std::make_shared<OverwriteTargetList>(
-            vorlane::RefreshDraftList(ReadCatalog(root, switches), name, file, reselect));
-        QMetaObject::invokeMethod(
-            this,
-            [this, targets] {
-                --pendingRefreshes_;
-                ShowTargets(*targets);
-            },
-            Qt::QueuedConnection);
-    });
+    auto targets = std::make_shared<OverwriteTargetList>();
+    Job job;
+    job.run = [targets, root, switches, name, file, reselect](JobControl&) {
+        *targets = vorlane::RefreshDraftList(ReadCatalog(root, switches), name, file, reselect);
+    };
+    job.finished = [this, targets](JobEnd end, const std::string&) {
+        if (end == JobEnd::Finished) {
+            ShowTargets(*targets);
+        }
+    };
+    refreshes_->Start(std::move(job));
 }
 
 void OverwritePage::ClearTargets() {
@@ -165,16 +161,20 @@ void OverwritePage::StartOverwrite(const std::string& name, const std::string& p
     source.store.Set(source.currentTrack, session.list.RenderSnapshot());
     // The worker writes from its own copy: the user may edit, read or switch tracks meanwhile.
     // Once written, the edits up to this copy count as saved; later ones stay unsaved.
-    StartWrite([this, &session, name, path, store = source.store, prefix = source.sourcePrefix,
-                revision = session.EditRevision()] {
-        const OverwriteOutcome outcome =
-            OverwriteDraft(name, path, store, session.programFolder(), session.reports(),
-                           session.restoreRecord, prefix);
-        if (outcome == OverwriteOutcome::Written) {
-            QMetaObject::invokeMethod(
-                this, [&session, revision] { session.MarkSaved(revision); }, Qt::QueuedConnection);
+    auto written = std::make_shared<bool>(false);
+    Job job;
+    job.run = [&session, name, path, written, store = source.store,
+               prefix = source.sourcePrefix](JobControl&) {
+        *written = OverwriteDraft(name, path, store, session.programFolder(), session.reports(),
+                                  session.restoreRecord, prefix) == OverwriteOutcome::Written;
+    };
+    job.finished = [&session, written, revision = session.EditRevision()](JobEnd,
+                                                                          const std::string&) {
+        if (*written) {
+            session.MarkSaved(revision);
         }
-    });
+    };
+    writes_->Start(std::move(job));
 }
 
 void OverwritePage::StartTimedOverwrite() {
@@ -200,44 +200,24 @@ void OverwritePage::Restore() {
         return;
     }
     // Queued behind any overwrite still running, so it puts back what that overwrite saved.
-    StartWrite([&session, target = RestoreRecord::Target{name, path}] {
+    Job job;
+    job.run = [&session, target = RestoreRecord::Target{name, path}](JobControl&) {
         RestoreDraft(target, session.programFolder(), session.reports());
-    });
-}
-
-void OverwritePage::StartWrite(std::function<void()> job) {
-    ++pendingWrites_;
-    writeWorker_.start([this, job = std::move(job)] {
-        job();
-        --pendingWrites_;
-        QMetaObject::invokeMethod(
-            this, [this] { RunStepsAfterWrites(); }, Qt::QueuedConnection);
-    });
+    };
+    writes_->Start(std::move(job));
 }
 
 void OverwritePage::WhenOverwriteDone(std::function<void()> then) {
-    afterWrites_.push_back(std::move(then));
-    RunStepsAfterWrites();
+    writes_->WhenIdle(std::move(then));
 }
 
-void OverwritePage::RunStepsAfterWrites() {
-    while (!Busy() && !afterWrites_.empty()) {
-        std::function<void()> step = std::move(afterWrites_.front());
-        afterWrites_.pop_front();
-        step();
-    }
-}
-
-void OverwritePage::WaitForOverwrite() {
-    while (Busy()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
+void OverwritePage::SetHeld(bool held) {
+    writes_->SetHeld(held);
 }
 
 void OverwritePage::StopWorkers() {
-    writeWorker_.waitForDone();
-    refreshWorker_.waitForDone();
+    writes_->Stop();
+    refreshes_->Stop();
 }
 
 bool OverwritePage::eventFilter(QObject* watched, QEvent* event) {

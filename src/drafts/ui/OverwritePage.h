@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QThreadPool>
 #include <QWidget>
 
-#include <atomic>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "drafts/DraftCatalog.h"
+#include "ui/JobRunner.h"
 
 class QComboBox;
 class QPushButton;
@@ -42,18 +41,20 @@ public:
     // of the rows as they stand (the close path commits an open edit first, the timer does
     // not). Nothing when the list has no rows or no draft was read.
     void StartTimedOverwrite();
-    // Blocks until no overwrite runs, handling the window's events meanwhile.
-    void WaitForOverwrite();
     // Runs `then` on the window thread once no overwrite or restore runs or waits: at once, or
     // from the event loop when the last one ends. Steps run in the order they were queued.
     void WhenOverwriteDone(std::function<void()> then);
     // True while an overwrite or restore runs or waits.
-    bool Busy() const { return pendingWrites_.load() > 0; }
+    bool Busy() const { return writes_->Busy(); }
     // True while a refresh runs or waits, or its result is not yet shown.
-    bool Refreshing() const { return pendingRefreshes_ > 0; }
+    bool Refreshing() const { return refreshes_->Busy(); }
+    // While held, queued overwrites and restores wait and none begins (a migration is moving
+    // the drafts).
+    void SetHeld(bool held);
 
-    // Blocks, without handling events, until the workers are done: the window calls it before
-    // the session they write into goes away.
+    // Blocks, without handling events, until the running write and refresh return; what still
+    // waits is dropped. The window calls it before the session they write into goes away,
+    // after its shutdown let every write asked for end.
     void StopWorkers();
 
 protected:
@@ -64,8 +65,6 @@ private:
     void StartOverwrite(const std::string& name, const std::string& path);
     static std::string TargetDiffersQuestion(const AppSession& session, const std::string& target);
     static bool SameDocument(const std::string& a, const std::string& b);
-    // Runs `job` on the write worker after every overwrite and restore asked for before it.
-    void StartWrite(std::function<void()> job);
     void ShowTargets(const OverwriteTargetList& targets);
     void ClearTargets();
 
@@ -75,14 +74,10 @@ private:
     QComboBox* paths_ = nullptr;
     QPushButton* overwrite_ = nullptr;
     QPushButton* restore_ = nullptr;
-    std::atomic<int> pendingWrites_{0};
-    std::deque<std::function<void()>> afterWrites_; // steps queued by WhenOverwriteDone
-    void RunStepsAfterWrites();
-    int pendingRefreshes_ = 0;
-    // One thread each: writes of drafts never run side by side, and refreshes fill the boxes
+    // One runner each: writes of drafts never run side by side, and refreshes fill the boxes
     // in the order they were asked for.
-    QThreadPool writeWorker_;
-    QThreadPool refreshWorker_;
+    std::unique_ptr<JobRunner> writes_;
+    std::unique_ptr<JobRunner> refreshes_;
 };
 
 } // namespace vorlane

@@ -1,8 +1,6 @@
 #include "drafts/ui/ReadController.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <algorithm>
 #include <mutex>
@@ -20,56 +18,53 @@ namespace vorlane {
 
 ReadController::ReadController(AppSession& session, QObject* parent)
     : QObject(parent), session_(session), reader_(ReadDraftFile),
-      queue_(std::make_unique<ReadQueue>([this](const ReadRequest& r) { RunOnWorker(r); })) {
+      jobs_(std::make_unique<JobRunner>()) {
     qRegisterMetaType<vorlane::TrackRange>();
     qRegisterMetaType<vorlane::ReadEnd>();
 }
 
 ReadController::~ReadController() {
-    queue_.reset(); // finishes the running read; its posted results die with this object
+    jobs_.reset(); // finishes the running read; its posted results die with the runner
 }
 
 void ReadController::SetDocumentReader(DocumentReader reader) {
-    queue_->WaitIdle(); // the worker reads reader_ without a lock
+    // Reads already queued keep the reader they were asked with.
     reader_ = reader ? std::move(reader) : DocumentReader(ReadDraftFile);
 }
 
 void ReadController::StartRead(SourceKind kind, const std::string& path, const std::string& name,
                                bool byTimer) {
-    ++unapplied_;
-    if (!queue_->StartRead({kind, path, name, byTimer})) {
-        --unapplied_; // the same read already waits
-    }
+    const ReadRequest request{kind, path, name, byTimer};
+    auto result = std::make_shared<WorkerResult>();
+    Job job;
+    // The running read does not count as equal: its file may have changed since it was opened.
+    job.key = std::to_string(static_cast<int>(kind)) + (byTimer ? "t" : "u") + path + '\n' + name;
+    job.run = [this, request, result, reader = reader_](JobControl& control) {
+        RunOnWorker(request, reader, *result, control);
+    };
+    job.progress = [this](const std::string&) { emit readStarted(); };
+    job.finished = [this, request, result](JobEnd end, const std::string&) {
+        result->cancelled = result->cancelled || end == JobEnd::Cancelled;
+        Apply(request, std::move(*result));
+    };
+    jobs_->Start(std::move(job));
 }
 
 bool ReadController::Busy() const {
-    return unapplied_ > 0 || queue_->Busy();
+    return jobs_->Busy();
 }
 
-void ReadController::WaitIdle() {
-    while (Busy()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
+void ReadController::SetHeld(bool held) {
+    jobs_->SetHeld(held);
 }
 
 void ReadController::WhenIdle(std::function<void()> then) {
-    waiting_.push_back(std::move(then));
-    RunWaitingSteps();
-}
-
-void ReadController::RunWaitingSteps() {
-    // Idle is every read asked for taken in: the worker's queue may still be winding down
-    // after it posted the last result.
-    while (unapplied_ == 0 && !waiting_.empty()) {
-        std::function<void()> step = std::move(waiting_.front());
-        waiting_.pop_front();
-        step();
-    }
+    jobs_->WhenIdle(std::move(then));
 }
 
 void ReadController::CancelPending() {
     cancelPending_ = true;
+    jobs_->CancelAll(); // the running read still ends as it would
 }
 
 namespace {
@@ -110,18 +105,14 @@ int RowsOf(const TrackStore& store) {
 
 } // namespace
 
-void ReadController::RunOnWorker(const ReadRequest& request) {
-    auto result = std::make_shared<WorkerResult>();
+void ReadController::RunOnWorker(const ReadRequest& request, const DocumentReader& reader,
+                                 WorkerResult& result, JobControl& control) {
     if (cancelPending_) {
-        result->cancelled = true;
-        QMetaObject::invokeMethod(
-            this, [this, request, result] { Finish(request, std::move(*result)); },
-            Qt::QueuedConnection);
+        result.cancelled = true;
         return;
     }
     const std::string head = SourcePrefixOf(request.kind) + request.name;
-    QMetaObject::invokeMethod(
-        this, [this] { emit readStarted(); }, Qt::QueuedConnection);
+    control.Progress({}); // the read began: the window disables the list
     ReadReports reports(session_.windowReporter());
     QElapsedTimer clock;
     clock.start();
@@ -129,36 +120,27 @@ void ReadController::RunOnWorker(const ReadRequest& request) {
     // waiting for the read goes on.
     try {
         reports.Report(head + "  读取中");
-        result->read = reader_(request.path, head, reports);
+        result.read = reader(request.path, head, reports);
     } catch (const std::bad_alloc&) {
-        result->read = DraftReadResult{ReadOutcome::Unreadable, {}};
+        result.read = DraftReadResult{ReadOutcome::Unreadable, {}};
         reports.Report(head + "  读取失败(内存不足)，列表未改变");
     } catch (const std::exception& e) {
-        result->read = DraftReadResult{ReadOutcome::Unreadable, {}};
+        result.read = DraftReadResult{ReadOutcome::Unreadable, {}};
         reports.Report(head + "  读取失败(" + e.what() + ")，列表未改变");
     } catch (...) {
-        result->read = DraftReadResult{ReadOutcome::Unreadable, {}};
+        result.read = DraftReadResult{ReadOutcome::Unreadable, {}};
         reports.Report(head + "  读取失败，列表未改变");
     }
-    result->elapsedMs = clock.elapsed();
-    result->rows = RowsOf(result->read.store);
-    result->lastReport = reports.Last();
-    if (ReadFailed(result->read.outcome)) {
+    result.elapsedMs = clock.elapsed();
+    result.rows = RowsOf(result.read.store);
+    result.lastReport = reports.Last();
+    if (ReadFailed(result.read.outcome)) {
         // The failure itself is the read's one line in the log.
-        session_.runLog().Add(result->lastReport);
+        session_.runLog().Add(result.lastReport);
     }
-    QMetaObject::invokeMethod(
-        this, [this, request, result] { Finish(request, std::move(*result)); },
-        Qt::QueuedConnection);
-}
-
-void ReadController::Finish(const ReadRequest& request, WorkerResult result) {
-    Apply(request, std::move(result));
-    RunWaitingSteps();
 }
 
 void ReadController::Apply(const ReadRequest& request, WorkerResult result) {
-    --unapplied_;
     ReadEnd end;
     end.source = request.kind;
     end.path = request.path;

@@ -3,14 +3,22 @@
 #include <QObject>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 
+#include "core/TrackStore.h"
 #include "drafts/DraftReader.h"
-#include "drafts/ReadQueue.h"
+#include "ui/JobRunner.h"
 
 namespace vorlane {
+
+// One request to read a source: what StartRead hands the worker (its own copies).
+struct ReadRequest {
+    SourceKind kind = SourceKind::Draft;
+    std::string path;     // the timeline document or the dropped JSON file
+    std::string name;     // CurrentDraftName for the messages of this read
+    bool byTimer = false; // started by the read timer, not asked for by the user
+};
 
 class AppSession;
 
@@ -32,8 +40,9 @@ struct ReadEnd {
     bool byTimer = false;
 };
 
-// Runs reads of drafts and dropped JSON files on one worker thread, one at a time and in the
-// order they were asked for, and hands every change of the window's state to the window
+// Runs reads of drafts and dropped JSON files as jobs of one runner, one at a time and in the
+// order they were asked for (a read equal to one still waiting is dropped: that one will show
+// the same source), and hands every change of the window's state to the window
 // thread in the order the read makes it: the start (list disabled), the reports, then the
 // finished tracks. The list shown is replaced only by a read that succeeded, and a read the
 // timer started never replaces a list holding unsaved edits.
@@ -52,9 +61,9 @@ public:
     // True while a read runs or waits.
     bool Busy() const;
 
-    // Blocks until every queued read is done and applied, handling the window's events
-    // meanwhile (for tests; the window itself queues its next step with WhenIdle).
-    void WaitIdle();
+    // While held, queued reads wait and none begins (the running one goes on): nothing reads a
+    // draft a migration is moving.
+    void SetHeld(bool held);
 
     // Runs `then` on the window thread once every read asked for so far is applied: at once
     // when none is, else right after the last one's result is taken in, from the event loop
@@ -90,18 +99,15 @@ private:
         long long elapsedMs = 0; // the read on the worker
         std::string lastReport;  // the read's last outcome as reported
     };
-    void RunOnWorker(const ReadRequest& request);
-    void Finish(const ReadRequest& request, WorkerResult result);
+    void RunOnWorker(const ReadRequest& request, const DocumentReader& reader, WorkerResult& result,
+                     JobControl& control);
     void Apply(const ReadRequest& request, WorkerResult result);
     void LogRead(const ReadEnd& end, const WorkerResult& result, int tracks);
-    void RunWaitingSteps();
 
     AppSession& session_;
     DocumentReader reader_;
-    std::unique_ptr<ReadQueue> queue_;
-    int unapplied_ = 0; // reads asked for whose results the window has not taken in
-    std::deque<std::function<void()>> waiting_; // steps queued by WhenIdle
     std::atomic<bool> cancelPending_{false};
+    std::unique_ptr<JobRunner> jobs_; // last: its worker stops before the members it uses go
 };
 
 } // namespace vorlane

@@ -19,7 +19,6 @@
 
 #include "core/TimeText.h"
 #include "drafts/DraftRoot.h"
-#include "drafts/MigrationJournal.h"
 #include "settings/IniDocument.h"
 #include "settings/SettingsFile.h"
 #include "support/Files.h"
@@ -43,13 +42,11 @@ QString LocalPathOf(const QMimeData* mime) {
 
 } // namespace
 
-ReadPage::~ReadPage() {
-    catalogRetry_.waitForDone(); // its result, posted to this page, is dropped with it
-}
+ReadPage::~ReadPage() = default; // a retry running finishes; its result is dropped
 
 ReadPage::ReadPage(AppSession& session, WindowCommands& commands, QWidget* parent)
-    : QWidget(parent), session_(session), commands_(commands) {
-    catalogRetry_.setMaxThreadCount(1);
+    : QWidget(parent), session_(session), commands_(commands),
+      catalogRetry_(std::make_unique<JobRunner>()) {
     auto* rootGroup = new QGroupBox(QStringLiteral("草稿根目录："), this);
     rootGroup->setObjectName(QStringLiteral("分组框1"));
     rootPath_ = new QLineEdit(rootGroup);
@@ -152,9 +149,6 @@ void ReadPage::RestoreDraftRoot(const IniDocument& ini) {
     rootPath_->setText(ToQt(text));
     // The change handler runs as for a typed change, storing the text under the lock's key.
     StoreDraftRootText(session_.configPath(), locked, text);
-    // A migration of the root cut off in an earlier run is completed or rolled back before
-    // the first read of the catalog.
-    RecoverInterruptedMigration(text, session_.reports());
     // Nothing would ever be read, and the timer says nothing about a root it cannot list: the
     // first start (the default root where JianYing is not installed) says what to do.
     if (!IsFolder(text)) {
@@ -187,7 +181,11 @@ void ReadPage::ChooseReadMode() {
     if (Mode() == ReadMode::LatestModified) {
         commands_.CommitOpenEdit();
         if (session_.HasUnsavedEdits()) {
-            const DraftCatalog catalog = ReadCatalog(DraftRoot(), Switches());
+            // Only for the name in the question: a catalog caught half-written is read again
+            // at once rather than after a pause on the window thread.
+            CatalogSwitches switches = Switches();
+            switches.pauseBeforeRetry = [] {};
+            const DraftCatalog catalog = ReadCatalog(DraftRoot(), switches);
             asked = commands_.MayReplaceList(catalog.empty() ? std::string("最新修改的草稿")
                                                              : catalog.front().name);
         }
@@ -266,20 +264,20 @@ void ReadPage::RetryCatalogOffThread() {
         return; // the one running answers for this tick as well
     }
     retryRunning_ = true;
-    catalogRetry_.start([this, root = DraftRoot(), switches = Switches()] {
-        auto catalog = std::make_shared<DraftCatalog>(ReadCatalog(root, switches));
-        QMetaObject::invokeMethod(
-            this,
-            [this, catalog] {
-                retryRunning_ = false;
-                // A timer stopped meanwhile (the window closing, reading switched off)
-                // takes no read any more.
-                if (timer_->isActive()) {
-                    TakeCatalog(*catalog);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    auto catalog = std::make_shared<DraftCatalog>();
+    Job job;
+    job.run = [catalog, root = DraftRoot(), switches = Switches()](JobControl&) {
+        *catalog = ReadCatalog(root, switches);
+    };
+    job.finished = [this, catalog](JobEnd end, const std::string&) {
+        retryRunning_ = false;
+        // A timer stopped meanwhile (the window closing, reading switched off) takes no read
+        // any more.
+        if (end == JobEnd::Finished && timer_->isActive()) {
+            TakeCatalog(*catalog);
+        }
+    };
+    catalogRetry_->Start(std::move(job));
 }
 
 void ReadPage::TakeCatalog(const DraftCatalog& catalog) {

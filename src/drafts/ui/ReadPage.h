@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QThreadPool>
 #include <QWidget>
+
+#include <memory>
 
 #include "drafts/DraftCatalog.h"
 #include "drafts/ReadScheduler.h"
+#include "ui/JobRunner.h"
 
 class QCheckBox;
 class QComboBox;
@@ -102,7 +104,7 @@ private:
     QCheckBox* filterEmpty_ = nullptr;
     QTimer* timer_ = nullptr;
     bool warningShowing_ = false;
-    QThreadPool catalogRetry_; // one thread: the read of a catalog caught half-written
+    std::unique_ptr<JobRunner> catalogRetry_; // the read of a catalog caught half-written
     bool pollQueued_ = false;
     bool retryRunning_ = false;
     bool userAskedRead_ = false; // the next read of the timer follows a mode change

@@ -401,9 +401,14 @@ void BatchEditWindow::ShowWindow() {
 }
 
 void BatchEditWindow::ApplyToAll() {
-    if (commands_.prepareSourceEdit) {
-        commands_.prepareSourceEdit();
+    if (commands_.whenSourceReady) {
+        commands_.whenSourceReady([this] { ApplyToAllNow(); });
+    } else {
+        ApplyToAllNow();
     }
+}
+
+void BatchEditWindow::ApplyToAllNow() {
     SourceState& source = session_.source;
     const std::vector<TrackSnapshot> before = SourceSnapshots(source, session_.list);
     if (!rules_.ApplyRules(true, source, session_.list, &session_.history())) {

@@ -25,9 +25,9 @@ class AppSession;
 
 // What the batch window asks of the main window.
 struct BatchEditCommands {
-    // Before the rules change the source: the open in-place edit is taken into the list and a
-    // running read is waited for.
-    std::function<void()> prepareSourceEdit;
+    // Before the rules change the source: the open in-place edit is taken into the list, and
+    // the edit given runs once no read is running or waiting (at once when none is).
+    std::function<void(std::function<void()> edit)> whenSourceReady;
 };
 
 // The window "修改": named classes of rules (a pattern and its replacement each), the ticked
@@ -69,6 +69,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The ticked rules applied to every track of the source now.
+    void ApplyToAllNow();
     void BuildWindow();
     void FillClasses();
     void FillRules();

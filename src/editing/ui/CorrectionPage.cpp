@@ -121,9 +121,9 @@ void CorrectionPage::ReportChange(const char* what, const std::vector<std::strin
     session.Report(message);
 }
 
-void CorrectionPage::PrepareSourceEdit() {
+void CorrectionPage::WhenSourceReady(std::function<void()> edit) {
     commands_.CommitOpenEdit();
-    commands_.WaitForReads();
+    commands_.WhenReadsDone(std::move(edit));
 }
 
 bool CorrectionPage::PatternCompiles(const char* what, const std::string& pattern) {
@@ -135,29 +135,32 @@ bool CorrectionPage::PatternCompiles(const char* what, const std::string& patter
 }
 
 void CorrectionPage::ApplyFilter() {
-    PrepareSourceEdit();
-    if (!PatternCompiles("过滤", FromQt(filterText_->currentText()))) {
-        return;
-    }
-    AppSession& session = session_;
-    const auto before = SourceSnapshots(session.source, session.list);
-    if (vorlane::ApplyFilter(FromQt(filterText_->currentText()), session.source, session.list,
-                             &session.history())) {
-        ReportChange("过滤", before);
-    }
+    // The pattern as it stands at the click, even when a read ends first.
+    WhenSourceReady([this, pattern = FromQt(filterText_->currentText())] {
+        if (!PatternCompiles("过滤", pattern)) {
+            return;
+        }
+        AppSession& session = session_;
+        const auto before = SourceSnapshots(session.source, session.list);
+        if (vorlane::ApplyFilter(pattern, session.source, session.list, &session.history())) {
+            ReportChange("过滤", before);
+        }
+    });
 }
 
 void CorrectionPage::ApplyReplace() {
-    PrepareSourceEdit();
-    if (!PatternCompiles("替换", FromQt(findText_->text()))) {
-        return;
-    }
-    AppSession& session = session_;
-    const auto before = SourceSnapshots(session.source, session.list);
-    if (vorlane::ApplyReplace(FromQt(findText_->text()), FromQt(replaceText_->text()),
-                              session.source, session.list, &session.history())) {
-        ReportChange("替换", before);
-    }
+    WhenSourceReady(
+        [this, find = FromQt(findText_->text()), replacement = FromQt(replaceText_->text())] {
+            if (!PatternCompiles("替换", find)) {
+                return;
+            }
+            AppSession& session = session_;
+            const auto before = SourceSnapshots(session.source, session.list);
+            if (vorlane::ApplyReplace(find, replacement, session.source, session.list,
+                                      &session.history())) {
+                ReportChange("替换", before);
+            }
+        });
 }
 
 } // namespace vorlane

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,9 @@ private:
     // True when the pattern compiles (or is empty); else says "表达式无效" and gives false.
     bool PatternCompiles(const char* what, const std::string& pattern);
     // Filter and replace work on the rows as the user sees them and on the tracks a finished
-    // read left, never on a source a read is about to replace.
-    void PrepareSourceEdit();
+    // read left, never on a source a read is about to replace: `edit` runs once the open edit
+    // is in the list and no read is running or waiting (at once when none is).
+    void WhenSourceReady(std::function<void()> edit);
     // Tells how many subtitle texts, on how many tracks, an edit of every track changed.
     void ReportChange(const char* what, const std::vector<std::string>& before);
     // Tells when a search found no further row.

@@ -56,7 +56,7 @@ public:
     void Settle() {
         ASSERT_TRUE(test::WaitFor([&] { return !window_->reads().Busy(); }));
         ASSERT_TRUE(test::WaitFor([&] { return !table().BatchRunning(); }));
-        window_->reads().WaitIdle();
+        test::WaitForReads(*window_);
     }
 
     // The user picks an item of 读取模式; the tests tick by hand.

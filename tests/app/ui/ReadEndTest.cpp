@@ -85,7 +85,7 @@ TEST(ReadEnd, EveryOutcomeEnablesTheListAndTheDraftTableInBothModes) {
             QSignalSpy ends(&window.reads(), &ReadController::readEnded);
             window.StartRead(SourceKind::Draft, f.catalog[1].document, f.catalog[1].name,
                              c.byTimer);
-            window.reads().WaitIdle();
+            test::WaitForReads(window);
             ASSERT_EQ(ends.size(), 1);
             const ReadEnd end = ends.at(0).at(0).value<ReadEnd>();
             EXPECT_EQ(end.kind, c.ends);

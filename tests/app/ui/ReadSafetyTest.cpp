@@ -62,7 +62,7 @@ protected:
 
     void TickAndSettle() {
         window_->readPage()->Tick();
-        window_->reads().WaitIdle();
+        test::WaitForReads(*window_);
     }
 
     bool StatusHas(const char* text) {
@@ -101,14 +101,14 @@ TEST_F(ReadSafety, ATimerReadKeepsUnsavedEditsAndOffersTheNewVersion) {
     // F5, answered "no": the edits stay and the offer too.
     fixture_.prompter().QueueYesNo(false);
     QTest::keyClick(window_, Qt::Key_F5);
-    window_->reads().WaitIdle();
+    test::WaitForReads(*window_);
     EXPECT_EQ(session().list.Cell(0, kColumnText), "我的修改");
     EXPECT_TRUE(readNewer->isVisible());
 
     // F5, answered "yes": the new version replaces the list.
     fixture_.prompter().QueueYesNo(true);
     QTest::keyClick(window_, Qt::Key_F5);
-    window_->reads().WaitIdle();
+    test::WaitForReads(*window_);
     EXPECT_EQ(session().listDraftFile, catalog_[1].document);
     EXPECT_EQ(session().source.currentDraftName, catalog_[1].name);
     EXPECT_NE(session().list.Cell(0, kColumnText), "我的修改");
@@ -172,7 +172,7 @@ TEST_F(ReadSafety, AReadThatFailsOrThrowsKeepsTheListItsTracksAndItsHistory) {
         window_->reads().SetDocumentReader(c.reader);
         // A read the user asks for fails the same way as one of the timer.
         window_->reads().StartRead(SourceKind::Draft, catalog_[1].document, catalog_[1].name);
-        window_->reads().WaitIdle();
+        test::WaitForReads(*window_);
         EXPECT_FALSE(window_->reads().Busy());
         EXPECT_TRUE(Control<QTableView>(window_, "列表框")->isEnabled());
         EXPECT_EQ(session().list.Cell(0, kColumnText), "保留");

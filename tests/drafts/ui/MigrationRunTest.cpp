@@ -7,11 +7,15 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 
 #include "WindowTestSupport.h"
+#include "drafts/DraftReader.h"
 #include "drafts/MigrationFixture.h"
 #include "drafts/ui/MigrationPage.h"
+#include "drafts/ui/ReadController.h"
 #include "settings/SettingsFile.h"
 #include "support/Gbk.h"
 #include "ui/QtText.h"
@@ -47,6 +51,12 @@ void Click(MainWindow& window, const char* name) {
     QTest::mouseClick(Control<QAbstractButton>(&window, name), Qt::LeftButton);
 }
 
+// The button 迁移, and the run it starts in the background to its end.
+void RunToEnd(MainWindow& window) {
+    Click(window, "迁移");
+    test::WaitForMigration(window);
+}
+
 void Type(MainWindow& window, const char* box, const std::string& text) {
     Control<QLineEdit>(&window, box)->setText(ToQt(text));
 }
@@ -56,7 +66,7 @@ TEST(MigrationRun, MovesEveryDraftOfTheRootAndReportsEach) {
     test::WindowFixture fixture;
     MainWindow& window = StartOn(fixture, drafts);
     Type(window, "迁移目标", drafts.target);
-    Click(window, "迁移");
+    RunToEnd(window);
 
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the busy pointer is gone again
     test::ExpectWholeAndLinked(drafts);
@@ -76,7 +86,7 @@ TEST(MigrationRun, CopyOnlyCopiesAndChangesNoDocument) {
     const std::string catalog = test::ReadAll(drafts.Catalog());
     Type(window, "迁移目标", drafts.target);
     Click(window, "仅复制");
-    Click(window, "迁移");
+    RunToEnd(window);
 
     EXPECT_EQ(test::ReadAll(drafts.Catalog()), catalog);
     const std::string log = test::RunLogText(window);
@@ -98,7 +108,7 @@ TEST(MigrationRun, ImportRegistersTheFoldersAndAlignedBoxesShowThePathsUsed) {
     EXPECT_EQ(Control<QPushButton>(&window, "迁移")->text(), QStringLiteral("导入"));
     Type(window, "导入路径", importFolder);
     Type(window, "导入目标", drafts.target);
-    Click(window, "迁移");
+    RunToEnd(window);
 
     const std::string log = test::RunLogText(window);
     for (const auto& d : imported) {
@@ -116,11 +126,55 @@ TEST(MigrationRun, ImportRegistersTheFoldersAndAlignedBoxesShowThePathsUsed) {
     Type(window, "导入目标", "D:\\elsewhere");
     auto* align = Control<QCheckBox>(&window, "路径同化");
     align->setChecked(true); // ticked without the click, so the boxes still differ
-    Click(window, "迁移");
+    RunToEnd(window);
     EXPECT_EQ(Control<QLineEdit>(&window, "导入路径")->text(), ToQt(drafts.target));
     EXPECT_EQ(Control<QLineEdit>(&window, "导入目标")->text(), ToQt(drafts.target));
     EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "迁移", "导入目标"), drafts.target);
     for (const auto& d : imported) {
+        EXPECT_EQ(test::EntryOf(drafts.Catalog(), d.name).folder, drafts.target + "/" + d.name);
+    }
+}
+
+// A read running when 迁移 is clicked: no draft moves under it, the button offers 取消
+// meanwhile, and a cancel before the run began leaves every draft where it was; the next click
+// migrates.
+TEST(MigrationRun, WaitsForARunningReadAndCanBeCancelledBeforeItBegins) {
+    test::MigrationFixture drafts(test::SmallRoot(2));
+    test::WindowFixture fixture;
+    MainWindow& window = StartOn(fixture, drafts);
+    auto gate = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> open = gate->get_future().share();
+    auto reading = std::make_shared<std::atomic<bool>>(false);
+    window.reads().SetDocumentReader(
+        [open, reading](const std::string& path, const std::string& head, ReportSink& reports) {
+            *reading = true;
+            open.wait();
+            return ReadDraftFile(path, head, reports);
+        });
+    const auto& first = drafts.drafts[0];
+    window.StartRead(SourceKind::Draft, first.document, first.name, false);
+    ASSERT_TRUE(test::WaitFor([&] { return reading->load(); }));
+
+    Type(window, "迁移目标", drafts.target);
+    Click(window, "迁移");
+    EXPECT_TRUE(window.migrationPage()->Running());
+    EXPECT_EQ(Control<QPushButton>(&window, "迁移")->text(), QStringLiteral("取消"));
+    QTest::qWait(200); // the window goes on handling events; the run still waits
+    EXPECT_EQ(test::EntryOf(drafts.Catalog(), first.name).folder, first.folder);
+    Click(window, "迁移"); // 取消
+    gate->set_value();
+    test::WaitForMigration(window);
+    test::WaitForReads(window);
+    EXPECT_EQ(Control<QPushButton>(&window, "迁移")->text(), QStringLiteral("迁移"));
+    for (const auto& d : drafts.drafts) {
+        EXPECT_EQ(test::EntryOf(drafts.Catalog(), d.name).folder, d.folder) << d.name;
+        EXPECT_EQ(test::MigrationFixture::DraftTree(d.folder), drafts.trees.at(d.name)) << d.name;
+    }
+    window.reads().SetDocumentReader({});
+
+    RunToEnd(window);
+    test::ExpectWholeAndLinked(drafts);
+    for (const auto& d : drafts.drafts) {
         EXPECT_EQ(test::EntryOf(drafts.Catalog(), d.name).folder, drafts.target + "/" + d.name);
     }
 }
@@ -151,7 +205,9 @@ TEST(MigrationRun, AnEmptyOrPlaceholderBoxIsReportedAndNothingHappens) {
         Type(window, "导入路径", c.importFolder);
         Type(window, "导入目标", c.importTarget);
         Type(window, "迁移目标", c.migrateTarget);
-        const MigrationSummary summary = window.migrationPage()->RunMigration();
+        window.migrationPage()->RunMigration();
+        test::WaitForMigration(window);
+        const MigrationSummary& summary = window.migrationPage()->LastSummary();
 
         EXPECT_TRUE(summary.inputMissing);
         EXPECT_TRUE(NewestReport(window).ends_with(c.report)) << NewestReport(window);
@@ -169,7 +225,7 @@ TEST(MigrationRun, SyncWritesJianYingsDraftPathAfterTheDrafts) {
     Type(window, "迁移目标", drafts.target);
     Click(window, "同步");
     EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "迁移", "迁移同步"), "真");
-    Click(window, "迁移");
+    RunToEnd(window);
 
     std::string doubled;
     for (const char c : drafts.target) {
@@ -191,6 +247,7 @@ TEST(MigrationAtStart, MovesTheDraftsButLeavesJianYingsSettingsToTheButton) {
     test::WindowFixture fixture;
     const std::string target = "迁移目标=" + drafts.target;
     MainWindow& window = StartOn(fixture, drafts, {target, "打开迁移=真", "迁移同步=真"});
+    test::WaitForMigration(window);
 
     test::ExpectWholeAndLinked(drafts);
     for (const auto& d : drafts.drafts) {
@@ -202,7 +259,7 @@ TEST(MigrationAtStart, MovesTheDraftsButLeavesJianYingsSettingsToTheButton) {
     EXPECT_TRUE(Control<QCheckBox>(&window, "同步")->isChecked());
     EXPECT_EQ(test::ConfigValue(fixture.programFolder(), "迁移", "迁移同步"), "真");
 
-    Click(window, "迁移");
+    RunToEnd(window);
     EXPECT_TRUE(fs::exists(settings));
     test::ExpectWholeAndLinked(drafts); // a second run to the same target changes nothing
 }

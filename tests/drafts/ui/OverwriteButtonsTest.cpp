@@ -169,7 +169,7 @@ TEST_F(OverwriteButtons, TimedOverwritesWriteOnlyTheDraftTheListCameFrom) {
     Control<QComboBox>(window_, "需覆写草稿名")->setCurrentIndex(2);
     window_->session().list.SetText(0, "定时写入");
     page().StartTimedOverwrite();
-    page().WaitForOverwrite();
+    test::WaitForOverwrite(*window_);
     EXPECT_NE(test::ReadAll(catalog_[0].document).find("定时写入"), std::string::npos);
     EXPECT_EQ(test::ReadAll(catalog_[1].document), older_);
     EXPECT_TRUE(fixture_.prompter().questions().isEmpty());
@@ -178,12 +178,12 @@ TEST_F(OverwriteButtons, TimedOverwritesWriteOnlyTheDraftTheListCameFrom) {
     const std::string copy = fixture_ / "复制.json";
     test::WriteAll(copy, older_);
     window_->ImportDroppedFile(QString::fromStdString(copy));
-    window_->reads().WaitIdle();
+    test::WaitForReads(*window_);
     ASSERT_EQ(window_->session().source.sourcePrefix, "文件：");
     const std::string newestNow = test::ReadAll(catalog_[0].document);
     window_->session().list.SetText(0, "不该写入");
     page().StartTimedOverwrite();
-    page().WaitForOverwrite();
+    test::WaitForOverwrite(*window_);
     EXPECT_EQ(test::ReadAll(catalog_[0].document), newestNow);
     EXPECT_EQ(test::ReadAll(catalog_[1].document), older_);
 }
