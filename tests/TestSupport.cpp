@@ -126,6 +126,11 @@ std::map<std::string, std::string> ReadTree(const std::string& folder) {
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::u8string relative =
             it->path().lexically_relative(PathOf(folder)).generic_u8string();
+        // The file that carries a folder lock on Windows lives only while the lock is held and
+        // is not the folder's content.
+        if (it->path().filename() == ".vorlane-lock") {
+            continue;
+        }
         tree[std::string(relative.begin(), relative.end())] =
             it->is_directory() ? "<folder>" : ReadAll(TextOf(it->path()));
     }

@@ -96,7 +96,8 @@ std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, std::string_view bytes);
 
 // Everything under a folder by relative path ("/" between levels): a file gives its bytes, a
-// folder the text "<folder>". Empty for a missing folder.
+// folder the text "<folder>". Empty for a missing folder. The file that carries a folder lock on
+// Windows (".vorlane-lock") is left out.
 std::map<std::string, std::string> ReadTree(const std::string& folder);
 
 // The piece sizes a streaming test walks: all of them, or with VORLANE_SHORT_PIECE_LIST set

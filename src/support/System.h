@@ -164,7 +164,8 @@ private:
 // line, so a Chinese path typed in any console code page arrives whole.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-// Console output in bytes as given: on Windows stdout stops turning "\n" into "\r\n".
+// Console output in bytes as given: on Windows stdout and stderr stop turning "\n" into "\r\n",
+// so what the tool prints is the same on every system.
 void SetStdoutBinary();
 
 // Has `onQuit` called, on a thread of its own, each time the session ends or Ctrl+C is pressed:

@@ -85,7 +85,7 @@ TEST(MigrationJournal, ARunKilledWhileWritingItsCatalogsIsCompleted) {
         shape.oldCatalog = oldCatalog;
         MigrationFixture f(shape);
         // The old catalog is written first: with both, the kill comes between the two.
-        const std::string catalog = f.Catalog();
+        const std::string catalog = test::Slashed(f.Catalog());
         KillRun(Migrate(f), KilledAt([&](std::string_view path) { return path == catalog; }));
         RecordingSink sink;
         EXPECT_EQ(RecoverInterruptedMigration(f.root, sink), RecoveryOutcome::Completed);
