@@ -13,6 +13,7 @@
 #include <process.h>
 #else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -32,6 +33,31 @@ std::string TextOf(const fs::path& path) {
 }
 
 } // namespace
+
+fs::path FsPath(std::string_view text) {
+    return PathOf(text);
+}
+
+std::string Slashed(std::string_view path) {
+    std::string out(path);
+#if defined(_WIN32)
+    for (char& c : out) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+#endif
+    return out;
+}
+
+std::string WhyPermissionsCannotDeny() {
+#if defined(_WIN32)
+    return "a read-only attribute keeps no one from a folder's entries or a file's bytes on "
+           "Windows";
+#else
+    return ::geteuid() == 0 ? "running as root: permissions do not stop reads or writes" : "";
+#endif
+}
 
 std::string FixturePath(std::string_view relative) {
     const fs::path path = PathOf(VORLANE_FIXTURES_DIR) / PathOf(relative);
@@ -100,6 +126,11 @@ std::map<std::string, std::string> ReadTree(const std::string& folder) {
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::u8string relative =
             it->path().lexically_relative(PathOf(folder)).generic_u8string();
+        // The file that carries a folder lock on Windows lives only while the lock is held and
+        // is not the folder's content.
+        if (it->path().filename() == ".vorlane-lock") {
+            continue;
+        }
         tree[std::string(relative.begin(), relative.end())] =
             it->is_directory() ? "<folder>" : ReadAll(TextOf(it->path()));
     }

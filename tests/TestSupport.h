@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -29,6 +30,28 @@ bool HaveRealFixtures();
             GTEST_SKIP() << "real JianYing drafts not found at "                                   \
                          << ::vorlane::test::RealFixturesDir()                                     \
                          << " (they live in ../shared/fixtures/real beside the project)";          \
+        }                                                                                          \
+    } while (0)
+
+// A std::filesystem::path of a UTF-8 path text: one made from a narrow string would take it in
+// the system's code page on Windows and garble every Chinese name.
+std::filesystem::path FsPath(std::string_view text);
+
+// A path with "/" between its parts on Windows, where "\\" parts names too, so paths the engine
+// joined with either compare; as given on POSIX, where "\\" may be part of a name.
+std::string Slashed(std::string_view path);
+
+// Why permission bits cannot keep this process out of a file or folder here, empty where they
+// can: root passes them by, and on Windows a read-only attribute guards neither a folder's
+// entries nor a file's reading.
+std::string WhyPermissionsCannotDeny();
+
+// Skips the current test where permission bits cannot deny access, saying why.
+#define VORLANE_REQUIRE_DENYING_PERMISSIONS()                                                      \
+    do {                                                                                           \
+        const std::string vorlaneWhyNot = ::vorlane::test::WhyPermissionsCannotDeny();             \
+        if (!vorlaneWhyNot.empty()) {                                                              \
+            GTEST_SKIP() << vorlaneWhyNot;                                                         \
         }                                                                                          \
     } while (0)
 
@@ -73,7 +96,8 @@ std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, std::string_view bytes);
 
 // Everything under a folder by relative path ("/" between levels): a file gives its bytes, a
-// folder the text "<folder>". Empty for a missing folder.
+// folder the text "<folder>". Empty for a missing folder. The file that carries a folder lock on
+// Windows (".vorlane-lock") is left out.
 std::map<std::string, std::string> ReadTree(const std::string& folder);
 
 // The piece sizes a streaming test walks: all of them, or with VORLANE_SHORT_PIECE_LIST set

@@ -1,7 +1,8 @@
 // The vorlane executable: the main window, closed through its shutdown also when the session
-// ends (SIGTERM) or Ctrl+C is pressed in a terminal (SIGINT).
+// ends or Ctrl+C is pressed in a terminal (SIGTERM and SIGINT, or the console's events on
+// Windows).
 #include <QApplication>
-#include <QSocketNotifier>
+#include <QMetaObject>
 
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtChinese.h"
@@ -24,17 +25,15 @@ int main(int argc, char** argv) {
     vorlane::AppSession session(vorlane::ProgramFolder());
     vorlane::MainWindow window(session);
 
-    // A signal handler may only write to a descriptor; the window thread reads it and closes
-    // the window like a click on its close button, so the shutdown steps run.
-    const int quitNotices = vorlane::sys::WatchQuitSignals();
-    if (quitNotices >= 0) {
-        auto* notifier = new QSocketNotifier(quitNotices, QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, quitNotices] {
-            vorlane::sys::ReadQuitNotice(quitNotices);
-            window.close();
-        });
-    }
+    // The notice arrives on a thread of its own; the window closes on its own thread like a
+    // click on its close button, so the shutdown steps run.
+    vorlane::sys::WatchQuitRequests([&window] {
+        QMetaObject::invokeMethod(
+            &window, [&window] { window.close(); }, Qt::QueuedConnection);
+    });
 
     window.StartUp();
-    return app.exec();
+    const int code = app.exec();
+    vorlane::sys::StopWatchingQuitRequests(); // before the window goes
+    return code;
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -163,13 +164,17 @@ private:
 // line, so a Chinese path typed in any console code page arrives whole.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-// Console output in bytes as given: on Windows stdout stops turning "\n" into "\r\n".
+// Console output in bytes as given: on Windows stdout and stderr stop turning "\n" into "\r\n",
+// so what the tool prints is the same on every system.
 void SetStdoutBinary();
 
-// A descriptor the window's thread can watch that becomes readable when the session ends or
-// Ctrl+C is pressed (SIGTERM, SIGINT); -1 where the system gives none. ReadQuitNotice takes one
-// notice from it.
-int WatchQuitSignals();
-void ReadQuitNotice(int fd);
+// Has `onQuit` called, on a thread of its own, each time the session ends or Ctrl+C is pressed:
+// SIGTERM and SIGINT on POSIX; Ctrl+C, Ctrl+Break and the console's close, log-off and
+// shut-down events on Windows (where a closing console ends the process once the handler
+// returns, so that handler waits for StopWatchingQuitRequests). False where the system gives no
+// such notice. A later call replaces the function.
+bool WatchQuitRequests(std::function<void()> onQuit);
+// Once this returns the function is never called again.
+void StopWatchingQuitRequests();
 
 } // namespace vorlane::sys

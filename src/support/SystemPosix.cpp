@@ -18,6 +18,9 @@
 
 #include "support/SystemError.h"
 
+#include <mutex>
+#include <thread>
+
 namespace vorlane::sys {
 namespace {
 
@@ -64,11 +67,43 @@ timespec ToTimespec(std::int64_t ns) {
     return t;
 }
 
+// A signal handler may only write to a descriptor: the watcher thread reads it and calls the
+// program's function outside the handler.
 int g_quitPipe[2] = {-1, -1};
+std::mutex g_quitMutex;
+std::function<void()> g_onQuit;
 
 void OnQuitSignal(int) {
+    const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_quitPipe[0], &byte, 1);
+    errno = saved;
+}
+
+void InstallQuitHandlers(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void WatchQuitPipe(int fd) {
+    char byte = 0;
+    for (;;) {
+        const auto got = ::read(fd, &byte, 1);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return;
+        }
+        const std::lock_guard lock(g_quitMutex);
+        if (g_onQuit) {
+            g_onQuit();
+        }
+    }
 }
 
 } // namespace
@@ -528,25 +563,29 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 void SetStdoutBinary() {}
 
-int WatchQuitSignals() {
-    if (g_quitPipe[1] >= 0) {
-        return g_quitPipe[1];
+bool WatchQuitRequests(std::function<void()> onQuit) {
+    const std::lock_guard lock(g_quitMutex);
+    g_onQuit = std::move(onQuit);
+    if (g_quitPipe[1] < 0) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_quitPipe) != 0) {
+            NoteSystemError();
+            g_quitPipe[0] = g_quitPipe[1] = -1;
+            g_onQuit = nullptr;
+            return false;
+        }
+        // The thread waits for the process's end; it holds nothing that needs cleaning up.
+        std::thread(WatchQuitPipe, g_quitPipe[1]).detach();
     }
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_quitPipe) != 0) {
-        return -1;
-    }
-    struct sigaction action {};
-    action.sa_handler = OnQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    return g_quitPipe[1];
+    InstallQuitHandlers(OnQuitSignal);
+    return true;
 }
 
-void ReadQuitNotice(int fd) {
-    char byte = 0;
-    [[maybe_unused]] const auto got = ::read(fd, &byte, 1);
+void StopWatchingQuitRequests() {
+    const std::lock_guard lock(g_quitMutex);
+    g_onQuit = nullptr;
+    if (g_quitPipe[1] >= 0) {
+        InstallQuitHandlers(SIG_DFL); // the signals end the process again
+    }
 }
 
 } // namespace vorlane::sys

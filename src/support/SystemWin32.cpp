@@ -8,12 +8,16 @@
 // windows.h first: the shell's headers need its types.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 #include <shlobj.h>
+
+#include <mutex>
+#include <vector>
 
 #include "support/Encoding.h"
 #include "support/SystemError.h"
@@ -186,8 +190,8 @@ int CreateNewFile(std::string_view path, unsigned mode) {
     const std::wstring wide = Wide(path);
     const DWORD attributes = (mode & 0200) != 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                        attributes, nullptr);
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, attributes, nullptr);
     return DescriptorOf(handle, _O_RDWR);
 }
 
@@ -286,14 +290,91 @@ bool SetOpenFileTimes(int fd, const EntryStatus& times) {
 
 void SyncFolder(std::string_view) {}
 
-bool RenameOver(std::string_view from, std::string_view to) {
-    const std::wstring source = Wide(from);
-    const std::wstring target = Wide(to);
-    if (!::MoveFileExW(source.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+namespace {
+
+std::wstring FullPathOf(const std::wstring& path);
+
+// What SetFileInformationByHandle takes for a rename that frees the target's name at once even
+// while another process has that file open (Windows 10 1809 and later, on NTFS); older headers
+// lack the names.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+
+// Renames over a target that others hold open with delete sharing, the way POSIX does: their
+// handles keep the old file, the name takes the new one, in one step. False (cause noted)
+// where the system or the file system has no such rename.
+bool RenameOverOpenTarget(const std::wstring& source, const std::wstring& target) {
+    const HANDLE handle = ::CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
         NoteSystemError();
         return false;
     }
+    const std::wstring full = FullPathOf(target);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->Flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+    std::copy(full.begin(), full.end(), info->FileName);
+    const bool renamed = ::SetFileInformationByHandle(handle, kFileRenameInfoEx, info,
+                                                      static_cast<DWORD>(buffer.size())) != 0;
+    if (!renamed) {
+        NoteSystemError();
+    }
+    ::CloseHandle(handle);
+    return renamed;
+}
+
+// The name the old file takes while the new one moves in: not a temporary file's name, so no
+// later run's sweep deletes it should the process stop between the two renames.
+std::wstring AsideNameOf(const std::wstring& target) {
+    return target + L".vorlane-replaced-" + std::to_wstring(::GetCurrentProcessId());
+}
+
+} // namespace
+
+bool RenameOver(std::string_view from, std::string_view to) {
+    const std::wstring source = Wide(from);
+    const std::wstring target = Wide(to);
+    if (::MoveFileExW(source.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    const DWORD error = ::GetLastError();
+    NoteSystemError(static_cast<int>(error));
+    // A plain rename cannot replace a file another process has open, even one that allows
+    // deleting it (JianYing reading its draft, or a second Vorlane): that is the only failure
+    // tried again.
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+        return false;
+    }
+    const auto status = StatusOf(to, false);
+    if (!status || status->kind != EntryKind::File || (status->mode & 0200) == 0) {
+        NoteSystemError(static_cast<int>(error));
+        return false;
+    }
+    if (RenameOverOpenTarget(source, target)) {
+        return true;
+    }
+    // Where that rename is missing, the old file steps aside first (which a reader that allows
+    // deleting permits) and the new one takes the free name; the old one goes when its last
+    // reader closes it. Should the new one not move in, the old one moves back.
+    const std::wstring aside = AsideNameOf(target);
+    if (!::MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        // A reader that does not allow deleting holds it: a sharing violation, "in use".
+        NoteSystemError();
+        return false;
+    }
+    if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD moveError = ::GetLastError();
+        ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        NoteSystemError(static_cast<int>(moveError));
+        return false;
+    }
+    ::DeleteFileW(aside.c_str());
     return true;
 }
 
@@ -647,15 +728,60 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 void SetStdoutBinary() {
     std::fflush(stdout);
+    std::fflush(stderr);
     ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
 }
 
-int WatchQuitSignals() {
-    // The window gets WM_CLOSE and the session's end from Windows through Qt itself.
-    return -1;
+namespace {
+
+std::mutex g_quitMutex;
+std::function<void()> g_onQuit;
+// Set once the program no longer wants the notices: a console's close may then end it.
+HANDLE g_quitDone = nullptr;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    {
+        const std::lock_guard lock(g_quitMutex);
+        if (!g_onQuit) {
+            return FALSE; // the default: the process ends
+        }
+        g_onQuit();
+    }
+    // Windows runs this on a thread of its own and ends the process when a close, log-off or
+    // shut-down handler returns: it waits for the program's own shutdown (the system ends the
+    // wait after a few seconds).
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        ::WaitForSingleObject(g_quitDone, INFINITE);
+    }
+    return TRUE;
 }
 
-void ReadQuitNotice(int) {}
+} // namespace
+
+bool WatchQuitRequests(std::function<void()> onQuit) {
+    const std::lock_guard lock(g_quitMutex);
+    g_onQuit = std::move(onQuit);
+    if (g_quitDone != nullptr) {
+        ::ResetEvent(g_quitDone);
+        return true;
+    }
+    g_quitDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (g_quitDone == nullptr || !::SetConsoleCtrlHandler(OnConsoleEvent, TRUE)) {
+        NoteSystemError();
+        g_onQuit = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void StopWatchingQuitRequests() {
+    const std::lock_guard lock(g_quitMutex);
+    g_onQuit = nullptr;
+    if (g_quitDone != nullptr) {
+        ::SetEvent(g_quitDone);
+    }
+}
 
 } // namespace vorlane::sys
 

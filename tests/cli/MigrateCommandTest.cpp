@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "support/System.h"
 
 namespace vorlane {
 namespace {
@@ -100,11 +100,9 @@ TEST(CliMigrate, ADraftNameWithParentStepsIsRefused) {
 }
 
 TEST(CliMigrate, AWriteProtectedDraftExitsWithOne) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root may write into any folder";
-    }
+    VORLANE_REQUIRE_DENYING_PERMISSIONS();
     MigrationFixture f(test::SmallRoot(1));
-    ::chmod(f.drafts[0].folder.c_str(), 0555);
+    sys::SetMode(f.drafts[0].folder, 0555);
     std::string err;
     EXPECT_EQ(Cli(MigrateArgs(f, f.target), &err), 1);
     EXPECT_EQ(err, Lines(f, "  迁移失败！(移动失败：没有权限)"));
@@ -122,7 +120,7 @@ TEST(CliImport, ImportsMovedOrInPlaceAndRefusesWhatItCannotPlace) {
     EXPECT_NE(err.find("草稿：Draft 2  导入失败！(目标已存在)\n"), std::string::npos);
 
     fs::remove_all(f.target + "/Draft 2");
-    fs::remove_all(f.target + "/5月12日");
+    fs::remove_all(test::FsPath(f.target + "/5月12日"));
     EXPECT_EQ(Cli(base + " --to " + ShellQuote(f.target), &err), 0);
     EXPECT_NE(err.find("草稿：Draft 2  导入成功！\n"), std::string::npos);
     EXPECT_EQ(test::EntryOf(f.Catalog(), "Draft 2").folder, f.target + "/Draft 2");
@@ -138,6 +136,7 @@ TEST(CliMigrate, BadUsageExitsWithTwo) {
     MigrationFixture f(test::SmallRoot(1));
     const test::Tree before = test::ReadTree(f.dir.path());
     const std::string root = ShellQuote(f.root);
+    const std::string empty = ShellQuote("");
     struct Case {
         std::string args;
         const char* message;
@@ -147,11 +146,11 @@ TEST(CliMigrate, BadUsageExitsWithTwo) {
         {"migrate " + root, "needs --to"},
         {"migrate " + root + " extra --to x", "exactly one ROOT"},
         {"migrate " + root + " --to x --bogus", "unknown option"},
-        {"migrate " + root + " --to ''", "未输入目标路径！(迁移)"},
+        {"migrate " + root + " --to " + empty, "未输入目标路径！(迁移)"},
         {"migrate " + root + " --to 目标路径", "未输入目标路径！(迁移)"},
         {"import " + root + " --to x", "needs --from"},
         {"import " + root + " --from x", "needs --to"},
-        {"import " + root + " --from '' --to x", "未输入导入路径！"},
+        {"import " + root + " --from " + empty + " --to x", "未输入导入路径！"},
     };
     for (const Case& c : cases) {
         std::string err;

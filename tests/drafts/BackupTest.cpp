@@ -5,14 +5,12 @@
 #include "TestSupport.h"
 #include "draftgen/DraftGenerator.h"
 #include "support/Files.h"
+#include "support/System.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vorlane {
 namespace {
@@ -40,7 +38,7 @@ std::string EarlierHistoryKey(std::string_view typed) {
 class WorkingFolder {
 public:
     explicit WorkingFolder(const std::string& folder) : before_(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
+        std::filesystem::current_path(FsPath(folder));
     }
     ~WorkingFolder() { std::filesystem::current_path(before_); }
     WorkingFolder(const WorkingFolder&) = delete;
@@ -318,12 +316,14 @@ TEST_F(BackupTest, TheBackupStaysTheStateThatWasOverwritten) {
         test::WriteAll(a_.path, "{\"changed\":1}"); // truncates and writes the same file
         EXPECT_EQ(Latest(a_), a_.original);
     }
-    {
+    // Making a symbolic link needs a privilege on Windows, which the engine never asks for.
+    const std::string probe = dir_ / "probe-link";
+    if (sys::MakeLink("elsewhere.json", probe) && sys::RemoveFile(probe)) {
         SCOPED_TRACE("draft reached through a symbolic link");
         const std::string real = dir_ / "elsewhere.json";
         test::WriteAll(real, a_.original);
-        std::filesystem::remove(a_.path);
-        std::filesystem::create_symlink(real, a_.path);
+        sys::RemoveFile(a_.path);
+        ASSERT_TRUE(sys::MakeLink(real, a_.path));
         Overwrite(a_, "two");
         EXPECT_NE(test::ReadAll(a_.path), a_.original);
         EXPECT_FALSE(std::filesystem::is_symlink(*LatestBackup(backups_, a_.path)));
@@ -343,8 +343,8 @@ TEST_F(BackupTest, TheBackupStaysTheStateThatWasOverwritten) {
         SCOPED_TRACE("the last write failed: the newest state and the draft are one file");
         test::WriteAll(b_.path, b_.original);
         const std::string newest = *LatestBackup(backups_, b_.path);
-        std::filesystem::remove(newest);
-        std::filesystem::create_hard_link(b_.path, newest);
+        ASSERT_TRUE(sys::RemoveFile(newest));
+        ASSERT_TRUE(sys::HardLink(b_.path, newest));
         Overwrite(b_, "four");
         EXPECT_EQ(Latest(b_), b_.original);
         EXPECT_EQ(test::ReadAll(newest), b_.original);
@@ -358,11 +358,12 @@ TEST(BackupOnAnotherVolume, IsACopyOfTheDraft) {
     const std::string original = gen::GenerateDraftJson(gen::DraftSpec{});
     test::WriteAll(draft, original);
     // Shared memory is a volume of its own on most systems.
-    const std::string backups = "/dev/shm/vorlane-backup-test-" + std::to_string(::getpid());
-    struct stat draftStat {};
-    struct stat shmStat {};
-    if (::stat("/dev/shm", &shmStat) != 0 || ::stat(draft.c_str(), &draftStat) != 0 ||
-        shmStat.st_dev == draftStat.st_dev || !std::filesystem::create_directories(backups)) {
+    const std::string backups =
+        "/dev/shm/vorlane-backup-test-" + std::to_string(sys::CurrentProcessId());
+    const auto shm = sys::StatusOf("/dev/shm");
+    const auto draftStatus = sys::StatusOf(draft);
+    if (!shm || shm->kind != sys::EntryKind::Folder || !draftStatus ||
+        shm->device == draftStatus->device || !sys::MakeFolder(backups, 0700)) {
         GTEST_SKIP() << "no writable /dev/shm on a volume of its own here";
     }
     TrackStore store;

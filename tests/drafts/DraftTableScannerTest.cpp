@@ -139,8 +139,9 @@ TEST(DraftTableScanner, ReusesWhatItLearntUntilADocumentChanges) {
 }
 
 TEST(DraftTableScanner, CoverSitsBesideEitherDocument) {
-    EXPECT_EQ(CoverPathOf("C:\\d\\a\\draft_content.json"), "C:\\d\\a/draft_cover.jpg");
-    EXPECT_EQ(CoverPathOf("/d/b/draft_info.json"), "/d/b/draft_cover.jpg");
+    EXPECT_EQ(test::Slashed(CoverPathOf("C:\\d\\a\\draft_content.json")),
+              test::Slashed("C:\\d\\a/draft_cover.jpg"));
+    EXPECT_EQ(test::Slashed(CoverPathOf("/d/b/draft_info.json")), "/d/b/draft_cover.jpg");
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "support/System.h"
 
 namespace vorlane {
 namespace {
@@ -33,8 +33,8 @@ std::vector<std::string> MiddleFails(const MigrationFixture& f, const std::strin
 
 // Writes documents, but none under the folder.
 DocumentWriter FailingWritesUnder(const std::string& folder) {
-    return [folder](std::string_view path, std::string_view bytes) {
-        return !path.starts_with(folder) && WriteFileAtomic(path, bytes);
+    return [folder = test::Slashed(folder)](std::string_view path, std::string_view bytes) {
+        return !test::Slashed(path).starts_with(folder) && WriteFileAtomic(path, bytes);
     };
 }
 
@@ -53,7 +53,7 @@ TEST_F(MigrationFailure, AnotherFolderAtTheTargetIsNeverMergedInto) {
     EXPECT_EQ(sink.lines, MiddleFails(f, "  迁移失败！(目标已存在)"));
     EXPECT_EQ(summary.failed, 1);
     EXPECT_EQ(test::ReadTree(taken), (test::Tree{{"draft_content.json", "someone else's"}}));
-    fs::remove_all(taken);
+    fs::remove_all(test::FsPath(taken));
     test::ExpectWholeAndLinked(f);
 }
 
@@ -92,20 +92,23 @@ TEST_F(MigrationFailure, AFailedStepLeavesTheDraftWholeInItsOldFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MigrationFixture f;
-        const std::string middle = f.drafts[1].folder;
-        const std::string middleTarget = f.target + "/" + f.drafts[1].name;
+        // The faults see paths as the engine spells them.
+        const std::string middle = test::Slashed(f.drafts[1].folder);
+        const std::string middleTarget = test::Slashed(f.target + "/" + f.drafts[1].name);
         const auto inMiddle = [middle](const std::string& path) {
-            return path.starts_with(middle);
+            return test::Slashed(path).starts_with(middle);
         };
         FolderFaults faults;
         faults.crossDevice = c.crossDevice;
         if (c.failCopy) {
             faults.failCopy = [middle](const std::string& path) {
-                return path == middle + "/Resources/cover_frame.jpg";
+                return test::Slashed(path) == middle + "/Resources/cover_frame.jpg";
             };
         }
         if (c.failCreate) {
-            faults.failCreate = [middleTarget](const std::string& p) { return p == middleTarget; };
+            faults.failCreate = [middleTarget](const std::string& p) {
+                return test::Slashed(p) == middleTarget;
+            };
         }
         if (c.failRename) {
             faults.failRename = inMiddle;
@@ -119,11 +122,9 @@ TEST_F(MigrationFailure, AFailedStepLeavesTheDraftWholeInItsOldFolder) {
 }
 
 TEST_F(MigrationFailure, AWriteProtectedDraftFolderStaysWhole) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root may write into any folder";
-    }
+    VORLANE_REQUIRE_DENYING_PERMISSIONS();
     MigrationFixture f;
-    ::chmod(f.drafts[1].folder.c_str(), 0555);
+    sys::SetMode(f.drafts[1].folder, 0555);
     RecordingSink sink;
     RunMigration(Migrate(f), sink);
     EXPECT_EQ(sink.lines, MiddleFails(f, "  迁移失败！(移动失败：没有权限)"));
@@ -151,9 +152,22 @@ TEST_F(MigrationFailure, NamesCannotSteerPaths) {
     // In an import, the folder's name and the meta document's draft_name are checked alike.
     const std::string import = f.dir / "import";
     fs::create_directories(import);
-    fs::copy(f.drafts[0].folder, import + "/a\\b", fs::copy_options::recursive);
-    fs::copy(f.drafts[1].folder, import + "/fine", fs::copy_options::recursive);
+#if defined(_WIN32)
+    // No folder is named a\b on Windows, where a backslash parts names: the meta document
+    // names that draft so.
+    const std::string slashed = import + "/ab";
+#else
+    const std::string slashed = import + "/a\\b";
+#endif
+    fs::copy(test::FsPath(f.drafts[0].folder), test::FsPath(slashed), fs::copy_options::recursive);
+    fs::copy(test::FsPath(f.drafts[1].folder), test::FsPath(import + "/fine"),
+             fs::copy_options::recursive);
     JsonDoc meta;
+#if defined(_WIN32)
+    ASSERT_TRUE(meta.Parse(test::ReadAll(slashed + "/draft_meta_info.json")));
+    meta.SetText("draft_name", "a\\b");
+    test::WriteAll(slashed + "/draft_meta_info.json", meta.Serialize());
+#endif
     ASSERT_TRUE(meta.Parse(test::ReadAll(import + "/fine/draft_meta_info.json")));
     meta.SetText("draft_name", "../../x");
     test::WriteAll(import + "/fine/draft_meta_info.json", meta.Serialize());
@@ -186,14 +200,16 @@ TEST_F(MigrationFailure, ADraftThatCannotGoBackIsLinkedWhereItIs) {
     const std::string middleTarget = f.target + "/" + f.drafts[1].name;
     const DocumentWriter failMiddleMeta = FailingWritesUnder(middleTarget);
     FolderFaults faults;
-    faults.failRename = [&](const std::string& path) { return path == middleTarget; };
+    faults.failRename = [&](const std::string& path) {
+        return test::Slashed(path) == test::Slashed(middleTarget);
+    };
     SetFolderFaultsForTesting(faults);
     RecordingSink sink;
     RunMigration(Migrate(f), sink, failMiddleMeta);
     EXPECT_EQ(sink.lines,
               MiddleFails(f, "  迁移失败！(写入工程文件失败，草稿现位于：" + middleTarget + ")"));
     EXPECT_EQ(test::EntryOf(f.Catalog(), f.drafts[1].name).folder, middleTarget);
-    EXPECT_FALSE(fs::exists(f.drafts[1].folder));
+    EXPECT_FALSE(fs::exists(test::FsPath(f.drafts[1].folder)));
     EXPECT_EQ(MigrationFixture::DraftTree(middleTarget), f.trees.at(f.drafts[1].name));
 }
 

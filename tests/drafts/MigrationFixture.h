@@ -31,8 +31,9 @@ inline gen::RootSpec SmallRoot(int drafts = 3) {
 // generated drafts, "User Data/Config" beside it, and an empty target root.
 struct MigrationFixture {
     explicit MigrationFixture(const gen::RootSpec& shape = SmallRoot()) {
-        root = dir / "User Data/Projects/com.lveditor.draft";
-        target = dir / "target";
+        // Written as JianYing writes folders in its catalog, with "/" on Windows too.
+        root = Slashed(dir / "User Data/Projects/com.lveditor.draft");
+        target = Slashed(dir / "target");
         std::filesystem::create_directories(dir / "User Data/Config");
         std::filesystem::create_directories(target);
         drafts = gen::GenerateDraftRoot(root, shape);
@@ -99,7 +100,7 @@ inline void ExpectWholeAndLinked(const MigrationFixture& f,
         const std::string moved = f.target + "/" + d.name;
         const bool atTarget = entry.folder == moved;
         EXPECT_TRUE(atTarget || entry.folder == d.folder) << entry.folder;
-        EXPECT_FALSE(std::filesystem::exists(atTarget ? d.folder : moved));
+        EXPECT_FALSE(std::filesystem::exists(FsPath(atTarget ? d.folder : moved)));
         EXPECT_EQ(MigrationFixture::DraftTree(entry.folder), f.trees.at(d.name));
         // Relinked entries name the document JianYing's way; untouched ones keep theirs.
         EXPECT_EQ(entry.jsonFile, entry.folder + (atTarget ? "\\" : "/") + "draft_content.json");

@@ -19,10 +19,11 @@ struct Killed : std::runtime_error {
     Killed() : std::runtime_error("killed") {}
 };
 
-// Writes documents until the first one whose path `cut` accepts, and dies there.
+// Writes documents until the first one whose path `cut` accepts, and dies there. `cut` sees the
+// path with "/" between its parts, as the fixture spells its folders.
 DocumentWriter KilledAt(std::function<bool(std::string_view)> cut) {
     return [cut](std::string_view path, std::string_view bytes) {
-        if (cut(path)) {
+        if (cut(test::Slashed(path))) {
             throw Killed();
         }
         return WriteFileAtomic(path, bytes);
@@ -84,7 +85,7 @@ TEST(MigrationJournal, ARunKilledWhileWritingItsCatalogsIsCompleted) {
         shape.oldCatalog = oldCatalog;
         MigrationFixture f(shape);
         // The old catalog is written first: with both, the kill comes between the two.
-        const std::string catalog = f.Catalog();
+        const std::string catalog = test::Slashed(f.Catalog());
         KillRun(Migrate(f), KilledAt([&](std::string_view path) { return path == catalog; }));
         RecordingSink sink;
         EXPECT_EQ(RecoverInterruptedMigration(f.root, sink), RecoveryOutcome::Completed);

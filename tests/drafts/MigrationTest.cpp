@@ -133,7 +133,7 @@ TEST(Migration, DraftsWithOnlyDraftInfoAreLinkedToIt) {
 
 TEST(Migration, ADraftWhoseFolderIsGoneKeepsItsEntry) {
     MigrationFixture f;
-    fs::remove_all(f.drafts[1].folder);
+    fs::remove_all(test::FsPath(f.drafts[1].folder));
     RecordingSink sink;
     const MigrationSummary summary = RunMigration(Migrate(f), sink);
     std::vector<std::string> expected = Lines(f, "  迁移成功！");
@@ -237,7 +237,7 @@ struct ImportSource {
 
 TEST(MigrationImport, MovesDraftFoldersAndRegistersThem) {
     MigrationFixture f(test::SmallRoot(1)); // lists "5月12日", whose folder is gone
-    fs::remove_all(f.drafts[0].folder);
+    fs::remove_all(test::FsPath(f.drafts[0].folder));
     ImportSource source(f);
     // A 16-digit stamp must reach the catalog digit for digit.
     const std::string metaPath = source.drafts[1].folder + "/draft_meta_info.json";
@@ -289,9 +289,10 @@ TEST(MigrationImport, ACopyOfAListedDraftGetsAnIdOfItsOwn) {
     const gen::GeneratedDraft& listed = f.drafts[0];
     const std::string importFolder = f.dir / "import";
     fs::create_directories(importFolder);
-    fs::copy(listed.folder, importFolder + "/" + listed.name + " 副本",
+    fs::copy(test::FsPath(listed.folder), test::FsPath(importFolder + "/" + listed.name + " 副本"),
              fs::copy_options::recursive);
-    fs::copy(listed.folder, importFolder + "/" + listed.name, fs::copy_options::recursive);
+    fs::copy(test::FsPath(listed.folder), test::FsPath(importFolder + "/" + listed.name),
+             fs::copy_options::recursive);
     const auto idIn = [](const std::string& folder) {
         JsonDoc meta;
         EXPECT_TRUE(meta.Parse(test::ReadAll(folder + "/draft_meta_info.json")));
@@ -401,8 +402,8 @@ TEST(MigrationImport, RealDocumentsKeepEveryOtherMember) {
     VORLANE_REQUIRE_REAL_FIXTURES();
     test::TempDir dir;
     const std::string real = test::RealFixturesDir();
-    const std::string root = dir / "Projects/com.lveditor.draft";
-    const std::string target = dir / "target";
+    const std::string root = test::Slashed(dir / "Projects/com.lveditor.draft");
+    const std::string target = test::Slashed(dir / "target");
     const std::string metaText = test::ReadAll(real + "/capcut-1.5.0-win.draft_meta_info.json");
     test::WriteAll(root + "/root_draft_meta_info.json",
                    test::ReadAll(real + "/jianying-2021-empty.root_draft_meta_info.json"));

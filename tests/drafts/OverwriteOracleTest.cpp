@@ -83,9 +83,10 @@ Result RunOverwrite(Overwriter overwrite, std::string_view document, const Track
     }
     // The history's folder is named after the draft's path, which differs from run to run.
     const std::string history = BackupHistoryFolder(backups, path).substr(backups.size() + 1);
+    const std::string historyName = test::Slashed(history); // as the tree names it
     for (const auto& [name, bytes] : test::ReadTree(backups)) {
         result.backupFolder.push_back(
-            name.starts_with(history) ? "<history>" + name.substr(history.size()) : name);
+            name.starts_with(historyName) ? "<history>" + name.substr(historyName.size()) : name);
     }
     for (const auto& [name, bytes] : test::ReadTree(dir / "草稿")) {
         result.draftFolder.push_back(name);

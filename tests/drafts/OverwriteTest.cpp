@@ -19,7 +19,6 @@
 #include <regex>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 namespace vorlane {
 namespace {
@@ -409,9 +408,7 @@ TEST(OverwriteDraft, ASaveByJianYingWhileItRunsIsKeptAndTheOverwriteFails) {
 }
 
 TEST(OverwriteDraft, UnwritableFoldersLeaveTheDraftAsItWas) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running as root: folder permissions do not stop writes";
-    }
+    VORLANE_REQUIRE_DENYING_PERMISSIONS();
     const std::string original = TextDraft(1, 2);
     {
         SCOPED_TRACE("draft folder not writable");
@@ -527,8 +524,9 @@ TEST(DraftLockPath, IsTheLockFileInTheDocumentsFolder) {
     test::WriteAll(open, "{}");
     test::WriteAll(dir / "open/.locked", "");
     test::WriteAll(closed, "{}");
-    EXPECT_EQ(DraftLockPath(open), dir / "open/.locked");
-    EXPECT_EQ(DraftLockPath("C:\\x\\草稿\\draft_content.json"), "C:\\x\\草稿/.locked");
+    EXPECT_EQ(test::Slashed(DraftLockPath(open)), test::Slashed(dir / "open/.locked"));
+    EXPECT_EQ(test::Slashed(DraftLockPath("C:\\x\\草稿\\draft_content.json")),
+              test::Slashed("C:\\x\\草稿/.locked"));
     EXPECT_TRUE(IsDraftLocked(open));
     EXPECT_FALSE(IsDraftLocked(closed));
 }

@@ -68,7 +68,7 @@ TEST_F(WriteFaults, OverwriteKeepsTheDraftOrWritesItWhole) {
     test::RecordingReportSink sink;
     const int faults = EveryWriteFailingInTurn(
         [&] {
-            std::filesystem::remove_all(dir / "草稿");
+            std::filesystem::remove_all(test::FsPath(dir / "草稿"));
             std::filesystem::remove_all(backups);
             std::filesystem::create_directories(backups);
             test::WriteAll(path, original);

@@ -3,13 +3,12 @@
 #include "settings/IniDocument.h"
 #include "support/Files.h"
 #include "support/Gbk.h"
+#include "support/System.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace vorlane {
@@ -136,14 +135,12 @@ TEST(WriteSetting, FailsAndKeepsTheFileWhenItCannotBeReadOrReplaced) {
     test::TempDir dir;
     EXPECT_FALSE(WriteSetting(dir.path(), "a", "k", "v"));
     EXPECT_FALSE(WriteSetting(dir / "missing-folder/config", "a", "k", "v"));
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads and writes regardless of permissions";
-    }
+    VORLANE_REQUIRE_DENYING_PERMISSIONS();
     const std::string path = dir / "config";
     test::WriteAll(path, "[a]\r\nk=1\r\n");
-    ::chmod(path.c_str(), 0200);
+    sys::SetMode(path, 0200);
     EXPECT_FALSE(WriteSetting(path, "a", "j", "2"));
-    ::chmod(path.c_str(), 0600);
+    sys::SetMode(path, 0600);
     EXPECT_EQ(test::ReadAll(path), "[a]\r\nk=1\r\n");
 }
 

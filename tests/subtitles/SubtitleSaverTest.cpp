@@ -9,8 +9,6 @@
 
 #include <filesystem>
 
-#include <unistd.h>
-
 namespace vorlane {
 namespace {
 
@@ -217,9 +215,7 @@ TEST(SaveSubtitles, AFailedWriteSaysWhy) {
 
 // Root writes into any folder: run as nobody by scripts/test-unprivileged.
 TEST(SaveSubtitles, AReadOnlyFolderIsNamedAsSuch) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running as root: folder permissions do not stop writes";
-    }
+    VORLANE_REQUIRE_DENYING_PERMISSIONS();
     test::TempDir dir;
     const std::string folder = dir / "locked";
     std::filesystem::create_directories(folder);

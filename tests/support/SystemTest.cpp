@@ -1,13 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
+#include "support/Encoding.h"
 #include "support/FileBuffer.h"
 #include "support/Files.h"
 #include "support/Folders.h"
 #include "support/System.h"
+#include "support/SystemError.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace vorlane {
 namespace {
@@ -150,6 +162,67 @@ TEST(Moves, ReplaceTakesTheTargetsPlaceAndNoReplaceLeavesItAlone) {
     ASSERT_TRUE(WriteFileAtomic(b, "third"));
     EXPECT_EQ(ReadFileBytes(b), "third");
     EXPECT_EQ(test::ReadTree(dir.path()).size(), 2u); // 乙.json and 子
+}
+
+// JianYing may hold its draft open while Vorlane replaces it, and Vorlane reads drafts while
+// JianYing saves them: a reader that allows deleting keeps its old file and the name takes the
+// new one. One that does not (only on Windows) keeps the file as it is, and the cause says so.
+TEST(Moves, ReplaceSucceedsUnderAReaderThatAllowsItAndNamesTheHolderOtherwise) {
+    TempDir dir;
+    const std::string draft = JoinPath(dir.path(), "草稿.json");
+    ASSERT_TRUE(WriteFileAtomic(draft, "old\r\n"));
+    const int reader = sys::OpenForReading(draft);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(WriteFileAtomic(draft, "new\r\n")) << LastSystemErrorText();
+    EXPECT_EQ(ReadFileBytes(draft), "new\r\n");
+    char held[16] = {};
+    EXPECT_EQ(sys::ReadSome(reader, held, sizeof held), 5);
+    EXPECT_EQ(std::string(held), "old\r\n");
+    EXPECT_TRUE(WriteFileAtomic(draft, "third")); // again, the reader still there
+    EXPECT_TRUE(sys::CloseFile(reader));
+    EXPECT_EQ(test::ReadTree(dir.path()),
+              (std::map<std::string, std::string>{{"草稿.json", "third"}}));
+
+#if defined(_WIN32)
+    const std::u16string wide = TextToWide(draft);
+    const HANDLE exclusive =
+        ::CreateFileW(reinterpret_cast<const wchar_t*>(wide.c_str()), GENERIC_READ, FILE_SHARE_READ,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(WriteFileAtomic(draft, "lost"));
+    EXPECT_EQ(LastSystemErrorText(), "文件被占用");
+    ::CloseHandle(exclusive);
+    EXPECT_EQ(test::ReadTree(dir.path()),
+              (std::map<std::string, std::string>{{"草稿.json", "third"}}));
+#endif
+}
+
+// The session's end or Ctrl+C reaches the program's function on a thread other than the one
+// that was interrupted, where it may do more than a signal handler could.
+TEST(QuitRequests, ReachTheProgramOnAThreadOfItsOwn) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int calls = 0;
+    std::thread::id caller;
+    ASSERT_TRUE(sys::WatchQuitRequests([&] {
+        const std::lock_guard lock(mutex);
+        ++calls;
+        caller = std::this_thread::get_id();
+        changed.notify_all();
+    }));
+#if defined(_WIN32)
+    if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+        sys::StopWatchingQuitRequests();
+        GTEST_SKIP() << "no console to send Ctrl+C through (a process started without one)";
+    }
+#else
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+#endif
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return calls == 1; }));
+    EXPECT_NE(caller, std::this_thread::get_id());
+    lock.unlock();
+    sys::StopWatchingQuitRequests();
 }
 
 TEST(FolderLock, OneHolderAtATime) {
