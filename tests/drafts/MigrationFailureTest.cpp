@@ -154,7 +154,8 @@ TEST_F(MigrationFailure, NamesCannotSteerPaths) {
     fs::create_directories(import);
 #if defined(_WIN32)
     // No folder is named a\b on Windows, where a backslash parts names: the meta document
-    // names that draft so.
+    // names that draft so (an escaped backslash; SetText would write it bare, and "\b" is read
+    // back as a backspace).
     const std::string slashed = import + "/ab";
 #else
     const std::string slashed = import + "/a\\b";
@@ -165,7 +166,7 @@ TEST_F(MigrationFailure, NamesCannotSteerPaths) {
     JsonDoc meta;
 #if defined(_WIN32)
     ASSERT_TRUE(meta.Parse(test::ReadAll(slashed + "/draft_meta_info.json")));
-    meta.SetText("draft_name", "a\\b");
+    meta.SetValue("draft_name", R"("a\\b")");
     test::WriteAll(slashed + "/draft_meta_info.json", meta.Serialize());
 #endif
     ASSERT_TRUE(meta.Parse(test::ReadAll(import + "/fine/draft_meta_info.json")));
