@@ -10,7 +10,7 @@
 #include "support/System.h"
 
 #if defined(_WIN32)
-#include <process.h>
+#include <windows.h>
 #else
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,18 +152,69 @@ std::string CliPath() {
     return VORLANE_CLI_PATH;
 }
 
-int RunCommand(const std::string& command, std::string* out, std::string* err) {
+#if defined(_WIN32)
+namespace {
+
+// A file the started program inherits as its standard output or error.
+HANDLE InheritableFile(const std::string& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const std::u16string wide = TextToWide(path);
+    return ::CreateFileW(reinterpret_cast<const wchar_t*>(wide.c_str()), GENERIC_WRITE,
+                         FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Starts a command line (a program and its double-quoted words, as Windows passes them) with
+// no shell between, so no cmd.exe start and no cmd.exe quoting; -1 when it cannot start.
+int SpawnCommandLine(const std::string& commandLine, const std::string& folder,
+                     const std::string& outPath, const std::string& errPath) {
+    HANDLE outFile = InheritableFile(outPath);
+    HANDLE errFile = InheritableFile(errPath);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = outFile;
+    startup.hStdError = errFile;
+    std::u16string line = TextToWide(commandLine);
+    const std::u16string wideFolder = TextToWide(folder);
+    PROCESS_INFORMATION started{};
+    int status = -1;
+    if (outFile != INVALID_HANDLE_VALUE && errFile != INVALID_HANDLE_VALUE &&
+        ::CreateProcessW(
+            nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr, nullptr, TRUE, 0, nullptr,
+            folder.empty() ? nullptr : reinterpret_cast<const wchar_t*>(wideFolder.c_str()),
+            &startup, &started)) {
+        ::WaitForSingleObject(started.hProcess, INFINITE);
+        DWORD code = 0;
+        if (::GetExitCodeProcess(started.hProcess, &code)) {
+            status = static_cast<int>(code);
+        }
+        ::CloseHandle(started.hThread);
+        ::CloseHandle(started.hProcess);
+    }
+    for (HANDLE file : {outFile, errFile}) {
+        if (file != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(file);
+        }
+    }
+    return status;
+}
+
+} // namespace
+#endif
+
+int RunCommand(const std::string& command, std::string* out, std::string* err,
+               const std::string& folder) {
     TempDir scratch;
     const std::string outPath = scratch / "out";
     const std::string errPath = scratch / "err";
-    const std::string full = command + " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath);
 #if defined(_WIN32)
-    // cmd.exe takes the whole line in one more pair of quotes when it starts with a quote; the
-    // line goes as UTF-16, so Chinese paths arrive whole.
-    const std::u16string wide = TextToWide("\"" + full + "\"");
-    const int status = ::_wsystem(reinterpret_cast<const wchar_t*>(wide.c_str()));
+    const int status = SpawnCommandLine(command, folder, outPath, errPath);
 #else
-    const int status = std::system(full.c_str());
+    const std::string full = (folder.empty() ? "" : "cd " + ShellQuote(folder) + " && ") + command +
+                             " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath);
+    const int raw = std::system(full.c_str());
+    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
     if (out) {
         *out = ReadAll(outPath);
@@ -171,27 +222,30 @@ int RunCommand(const std::string& command, std::string* out, std::string* err) {
     if (err) {
         *err = ReadAll(errPath);
     }
-#if defined(_WIN32)
     return status;
-#else
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
 }
 
 std::string ShellQuote(std::string_view text) {
 #if defined(_WIN32)
-    // cmd.exe: double quotes around the word (a path holds none).
-    return "\"" + std::string(text) + "\"";
-#endif
+    // Double quotes around the word, as Windows splits a command line into arguments (a path
+    // holds no double quote); backslashes before the closing quote are doubled so that they
+    // stay backslashes.
+    std::string quoted = "\"" + std::string(text);
+    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '\\'; --i) {
+        quoted += '\\';
+    }
+    return quoted + "\"";
+#else
     std::string quoted = "'";
     for (const char c : text) {
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
     return quoted + "'";
+#endif
 }
 
-int RunCli(const std::string& args, std::string* out, std::string* err) {
-    return RunCommand(ShellQuote(CliPath()) + " " + args, out, err);
+int RunCli(const std::string& args, std::string* out, std::string* err, const std::string& folder) {
+    return RunCommand(ShellQuote(CliPath()) + " " + args, out, err, folder);
 }
 
 } // namespace vorlane::test

@@ -108,13 +108,18 @@ std::vector<std::size_t> PieceSizes(std::initializer_list<std::size_t> sizes);
 // Path of the vorlane-cli executable under test.
 std::string CliPath();
 
-// Runs a command through the shell; returns its exit code and fills the outputs.
-int RunCommand(const std::string& command, std::string* out = nullptr, std::string* err = nullptr);
+// Runs a command and returns its exit code, filling the outputs: through the shell on POSIX (so
+// it may hold pipes and redirections), started directly on Windows (a program and its words).
+// With `folder`, the command runs there.
+int RunCommand(const std::string& command, std::string* out = nullptr, std::string* err = nullptr,
+               const std::string& folder = {});
 
-// A text as one shell word (single-quoted, quotes inside escaped).
+// A text as one word of such a command (single-quoted for the shell, quotes inside escaped;
+// double-quoted on Windows).
 std::string ShellQuote(std::string_view text);
 
 // Runs vorlane-cli with arguments already quoted for the shell, as RunCommand does.
-int RunCli(const std::string& args, std::string* out = nullptr, std::string* err = nullptr);
+int RunCli(const std::string& args, std::string* out = nullptr, std::string* err = nullptr,
+           const std::string& folder = {});
 
 } // namespace vorlane::test

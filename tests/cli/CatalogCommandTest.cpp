@@ -24,14 +24,16 @@ TEST(CliCatalog, ListsTheDraftsNewestFirstWithTheirDocuments) {
     for (auto it = drafts.rbegin(); it != drafts.rend(); ++it) {
         expected += std::to_string(it->modified) + "\t" + it->name + "\t" + it->document + "\n";
     }
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(test::Slashed(out), test::Slashed(expected)); // the folder joined as Windows does
 
-    // What scripts/run does to find the newest draft's document.
+#if !defined(_WIN32)
+    // What scripts/run (a POSIX shell script) does to find the newest draft's document.
     ASSERT_EQ(test::RunCommand(ShellQuote(test::CliPath()) + " catalog " + ShellQuote(root) +
                                    " | head -n 1 | cut -f 3",
                                &out),
               0);
     EXPECT_EQ(out, drafts.back().document + "\n");
+#endif
 
     EXPECT_EQ(RunCli("catalog " + ShellQuote(root) + " --no-new", &out), 0);
     EXPECT_EQ(out, "");

@@ -138,13 +138,12 @@ TEST(CliRestore, ARelativePathSeesTheHistoryOfTheAbsoluteOne) {
                      nullptr, &err),
               0)
         << err;
-    const std::string inFolder =
-        "cd " + ShellQuote(f.dir.path()) + " && " + ShellQuote(test::CliPath()) +
-        " restore 'My Draft/draft_content.json'" + " --backup-dir " + ShellQuote(newBackups);
+    const std::string relative = "restore " + ShellQuote("My Draft/draft_content.json") +
+                                 " --backup-dir " + ShellQuote(newBackups);
     std::string out;
-    ASSERT_EQ(test::RunCommand(inFolder + " --list", &out, &err), 0) << err;
+    ASSERT_EQ(RunCli(relative + " --list", &out, &err, f.dir.path()), 0) << err;
     EXPECT_NE(out.find("1\t"), std::string::npos) << out;
-    ASSERT_EQ(test::RunCommand(inFolder, &out, &err), 0) << err;
+    ASSERT_EQ(RunCli(relative, &out, &err, f.dir.path()), 0) << err;
     EXPECT_EQ(test::ReadAll(f.draft), original);
 }
 

@@ -13,6 +13,12 @@
 namespace vorlane {
 namespace {
 
+// The root as JianYing names it in a catalog: "/" between the parts on every platform, which
+// also needs no escape inside a JSON string.
+std::string Base(const test::TempDir& root) {
+    return test::Slashed(root.path());
+}
+
 // One catalog entry as JianYing writes it; an empty field is left out of the entry.
 struct Listed {
     std::string name;
@@ -27,7 +33,7 @@ std::string CatalogJson(const test::TempDir& root, const std::vector<Listed>& en
         json += i ? ",{" : "{";
         std::string members;
         if (e.folder != "-") {
-            members += R"("draft_fold_path":")" + root.path() + "/" + e.folder + "\"";
+            members += R"("draft_fold_path":")" + Base(root) + "/" + e.folder + "\"";
         }
         if (!e.name.empty()) {
             members +=
@@ -70,7 +76,7 @@ TEST(ReadCatalog, MergesBothFilesDropsDuplicatesAndSortsNewestFirst) {
     const DraftCatalog catalog = ReadCatalog(root.path());
     EXPECT_EQ(Names(catalog), (std::vector<std::string>{"B", "C", "D", "A"}));
     ASSERT_EQ(catalog.size(), 4u);
-    EXPECT_EQ(catalog[2].document, root.path() + "/old/draft_content.json");
+    EXPECT_EQ(test::Slashed(catalog[2].document), Base(root) + "/old/draft_content.json");
     EXPECT_EQ(catalog[2].modified, 7);
     EXPECT_EQ(catalog[0].modified, 9);
 
@@ -104,12 +110,12 @@ TEST(ReadCatalog, FindsTheDocumentAndFiltersDraftsWithout) {
     const DraftCatalog all = ReadCatalog(root.path());
     ASSERT_EQ(Names(all), (std::vector<std::string>{"content", "info", "both", "empty", "",
                                                     "nofolder", "nostamp"}));
-    EXPECT_EQ(all[0].document, root.path() + "/content/draft_content.json");
-    EXPECT_EQ(all[1].document, root.path() + "/info/draft_info.json");
-    EXPECT_EQ(all[2].document, root.path() + "/both/draft_content.json");
-    EXPECT_EQ(all[3].document, root.path() + "/empty/draft_content.json");
-    EXPECT_EQ(all[4].document, root.path() + "/content/draft_content.json");
-    EXPECT_EQ(all[5].document, "/draft_content.json");
+    EXPECT_EQ(test::Slashed(all[0].document), Base(root) + "/content/draft_content.json");
+    EXPECT_EQ(test::Slashed(all[1].document), Base(root) + "/info/draft_info.json");
+    EXPECT_EQ(test::Slashed(all[2].document), Base(root) + "/both/draft_content.json");
+    EXPECT_EQ(test::Slashed(all[3].document), Base(root) + "/empty/draft_content.json");
+    EXPECT_EQ(test::Slashed(all[4].document), Base(root) + "/content/draft_content.json");
+    EXPECT_EQ(test::Slashed(all[5].document), "/draft_content.json");
     EXPECT_EQ(all[6].modified, 0);
 
     CatalogSwitches filter;
@@ -121,7 +127,11 @@ TEST(ReadCatalog, FindsTheDocumentAndFiltersDraftsWithout) {
 TEST(ReadCatalog, AcceptsBackslashFoldersAsJianYingWritesThemOnWindows) {
     test::TempDir root;
     MakeDraft(root, "win/draft");
-    std::string folder = root.path() + "\\\\win\\\\draft"; // JSON escapes of single backslashes
+    std::string folder = root.path() + "\\win\\draft";
+    for (std::size_t at = folder.find('\\'); at != std::string::npos;
+         at = folder.find('\\', at + 2)) {
+        folder.insert(at, 1, '\\'); // the JSON escape of a single backslash
+    }
     test::WriteAll(root / "root_meta_info.json",
                    R"({"all_draft_store":[{"draft_fold_path":")" + folder +
                        R"(","draft_name":"w","tm_draft_modified":1}]})");
@@ -129,7 +139,8 @@ TEST(ReadCatalog, AcceptsBackslashFoldersAsJianYingWritesThemOnWindows) {
     filter.filterEmpty = true;
     const DraftCatalog catalog = ReadCatalog(root.path(), filter);
     ASSERT_EQ(catalog.size(), 1u);
-    EXPECT_EQ(catalog[0].document, root.path() + "\\win\\draft/draft_content.json");
+    EXPECT_EQ(test::Slashed(catalog[0].document),
+              test::Slashed(root.path() + "\\win\\draft/draft_content.json"));
     EXPECT_TRUE(IsFile(catalog[0].document));
 }
 
@@ -181,7 +192,7 @@ TEST(ReadCatalog, ListsAGeneratedRootAndItsNewestDraftFirst) {
     const DraftCatalog catalog = ReadCatalog(dir / "com.lveditor.draft");
     ASSERT_EQ(catalog.size(), 4u);
     EXPECT_EQ(catalog.front().name, drafts.back().name);
-    EXPECT_EQ(catalog.front().document, drafts.back().document);
+    EXPECT_EQ(test::Slashed(catalog.front().document), test::Slashed(drafts.back().document));
     EXPECT_EQ(catalog.front().modified, drafts.back().modified);
 }
 

@@ -273,7 +273,9 @@ TEST_F(MigrationFailure, AFailedRollbackStepIsReportedAndFinishedAtTheNextStart)
             c.draft < 0 ? std::string() : f.target + "/" + f.drafts[c.draft].name;
         if (c.folderStaysMoved) {
             FolderFaults faults;
-            faults.failRename = [stuck](const std::string& path) { return path == stuck; };
+            faults.failRename = [stuck](const std::string& path) {
+                return test::Slashed(path) == test::Slashed(stuck);
+            };
             SetFolderFaultsForTesting(faults);
         }
         RecordingSink sink;
@@ -281,9 +283,10 @@ TEST_F(MigrationFailure, AFailedRollbackStepIsReportedAndFinishedAtTheNextStart)
         SetFolderFaultsForTesting({});
         EXPECT_EQ(summary.succeeded, 0);
         if (c.failingWrite > 0) {
-            EXPECT_EQ(failedWrite, c.draft < 0
-                                       ? oldCatalog
-                                       : f.drafts[c.draft].folder + "/draft_meta_info.json");
+            EXPECT_EQ(test::Slashed(failedWrite),
+                      test::Slashed(c.draft < 0
+                                        ? oldCatalog
+                                        : f.drafts[c.draft].folder + "/draft_meta_info.json"));
         }
         std::vector<std::string> expected;
         for (int i = 0; i < 3; ++i) {
