@@ -63,7 +63,10 @@ def run_probe(probe, folder, save):
     moments = {}
     for line in out.splitlines():
         key, _, value = line.partition(" ")
-        moments[key] = (int(value) - started) / 1e9
+        if key.startswith("rss_"):
+            moments[key] = int(value) / 1024  # MB
+        else:
+            moments[key] = (int(value) - started) / 1e9
     if "save_failed" in moments:
         sys.exit("the probe could not move the draft's stamp on")
     return moments, usage.ru_maxrss
@@ -93,11 +96,15 @@ def main():
     size_mb = os.path.getsize(large_doc) / 1e6
 
     figures = {k: [] for k in ("small", "large", "cli_small", "cli_large", "save", "poll",
-                               "memory")}
+                               "memory", "rss_window", "rss_listed", "peak_large")}
     for _ in range(rounds):
         for root, key in ((small, "small"), (large, "large")):
-            moments, _ = run_probe(probe, program_folder(work, root, "2"), False)
+            moments, peak = run_probe(probe, program_folder(work, root, "2"), False)
             figures[key].append(moments["list_shown"])
+            if key == "large":
+                figures["rss_window"].append(moments["rss_window"])
+                figures["rss_listed"].append(moments["rss_listed"])
+                figures["peak_large"].append(peak / 1024)
         figures["cli_small"].append(run_cli(cli, small_doc))
         figures["cli_large"].append(run_cli(cli, large_doc))
         moments, peak = run_probe(probe, program_folder(work, large, "1"), True)
@@ -115,6 +122,14 @@ def main():
     print("  JianYing save to new list       %7.0f ms + poll wait %.0f ms   goal <= %.0f ms + poll"
           % (m["save"] * 1e3, m["poll"] * 1e3, 1.3 * m["cli_large"] * 1e3))
     print("  window peak memory, large listed %6.0f MB (draft %.0f MB)" % (m["memory"], size_mb))
+    print("  where it goes (large draft, one read):")
+    print("    Qt and the window, before rows   %5.0f MB resident" % m["rss_window"])
+    print("    the listed draft (rows, list)    +%5.0f MB -> %.0f MB resident once shown"
+          % (m["rss_listed"] - m["rss_window"], m["rss_listed"]))
+    print("    the read's passing buffers       +%5.0f MB -> %.0f MB peak"
+          % (m["peak_large"] - m["rss_listed"], m["peak_large"]))
+    print("    a second read (a JianYing save)  +%5.0f MB -> %.0f MB peak"
+          % (m["memory"] - m["peak_large"], m["memory"]))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 // The real main window, started as the program starts it, with probes on its list: prints the
 // moments (CLOCK_MONOTONIC nanoseconds, as Python's time.monotonic_ns) at which the list first
-// shows rows, and, after a JianYing save of the shown draft made by the probe itself, when the
-// poll took the new version up and when the list showed it. bench/window_start.py starts it as
-// a whole process beside vorlane-cli and turns the moments into figures.
+// shows rows (with the resident memory then and once the window is built, "rss_" lines in KB), and,
+// after a JianYing save of the shown draft made by the probe itself, when the poll took the new
+// version up and when the list showed it. bench/window_start.py starts it as a whole process beside
+// vorlane-cli and turns the moments into figures.
 //
 // Usage: WindowStartProbe PROGRAM_FOLDER [--save]
 //   PROGRAM_FOLDER holds the config naming the draft root; --save also measures a save.
@@ -13,7 +14,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtChinese.h"
@@ -30,6 +34,17 @@ long long Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The resident memory of this process in KB now (Linux: /proc/self/statm), 0 where unknown.
+long long ResidentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    long long resident = 0;
+    if (!(statm >> pages >> resident)) {
+        return 0;
+    }
+    return resident * ::sysconf(_SC_PAGESIZE) / 1024;
 }
 
 // What JianYing does when it saves a draft, as far as the poll sees it: the catalog entry's
@@ -76,6 +91,7 @@ protected:
             filled_ = false;
             if (phase_ == Phase::First) {
                 std::printf("list_shown %lld\n", Now());
+                std::printf("rss_listed %lld\n", ResidentKb());
                 if (!save_) {
                     Finish();
                 } else {
@@ -129,5 +145,7 @@ int main(int argc, char** argv) {
     vorlane::MainWindow window(session);
     Probe probe(window, measureSave);
     window.StartUp();
+    // The window built and shown, before any rows: Qt and the window alone.
+    std::printf("rss_window %lld\n", ResidentKb());
     return app.exec();
 }
