@@ -70,7 +70,7 @@ public:
     // announces a container after taking its bracket (the iterative one before), and needs
     // stack per level: the cursor stops it at more than kQuickParseDepth levels (TooDeep()),
     // after which the document must be parsed again iteratively.
-    PathCursor(Consumer& consumer, const Stream& stream, bool iterative)
+    PathCursor(Consumer& consumer, Stream& stream, bool iterative)
         : consumer_(consumer), stream_(stream), iterative_(iterative),
           depthLimit_(iterative ? 0 : kQuickParseDepth) {}
 
@@ -153,7 +153,7 @@ private:
     }
 
     Consumer& consumer_;
-    const Stream& stream_;
+    Stream& stream_; // asked only where it stands
     bool iterative_;
     std::size_t depthLimit_;
     std::vector<Frame> stack_;
