@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drafts/JsonStream.h"
+#include "drafts/PathCursor.h"
 #include "drafts/ReferenceScan.h"
 #include "drafts/RewriteSource.h"
 #include "drafts/Rewriter.h"
@@ -32,9 +33,12 @@ struct BreatheHook {
 
 // The scan and the rewrite following one parse: every event goes to the scan first, so that
 // when an old text material ends the scan has met everything up to its end.
-class ScanAndRewrite : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ScanAndRewrite> {
+template <typename Stream>
+class ScanAndRewrite
+    : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ScanAndRewrite<Stream>> {
 public:
-    ScanAndRewrite(ReferenceScan& scan, Rewriter& rewriter) : scan_(scan), rewriter_(rewriter) {}
+    ScanAndRewrite(PathCursor<ReferenceScan, Stream>& scan, Rewriter& rewriter)
+        : scan_(scan), rewriter_(rewriter) {}
 
     bool Null() { return scan_.Null() && rewriter_.Null(); }
     bool Bool(bool b) { return scan_.Bool(b) && rewriter_.Bool(b); }
@@ -57,7 +61,7 @@ public:
     }
 
 private:
-    ReferenceScan& scan_;
+    PathCursor<ReferenceScan, Stream>& scan_;
     Rewriter& rewriter_;
 };
 
@@ -85,7 +89,8 @@ Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
                  const std::vector<char>* known, DraftRewriter::Parts& parts, std::string& out,
                  DraftRewriter::Sink* sink, std::function<void()>& breathe, bool anyDepth,
                  bool everyString) {
-    ReferenceScan scan(slots, source, !anyDepth, everyString);
+    ReferenceScan scan(slots, source, everyString);
+    PathCursor<ReferenceScan, Stream> scanCursor(scan, stream, anyDepth);
     Rewriter rewriter(source, slots, known, known != nullptr ? nullptr : &scan, parts, out, sink,
                       anyDepth ? std::nullopt : std::optional<int>(kRecursiveDepth));
     BreatheHook hook(breathe, rewriter);
@@ -93,7 +98,7 @@ Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
     if (known != nullptr) {
         pass.parsed = ParseAll(stream, rewriter, anyDepth);
     } else {
-        ScanAndRewrite both(scan, rewriter);
+        ScanAndRewrite<Stream> both(scanCursor, rewriter);
         pass.parsed = ParseAll(stream, both, anyDepth);
         if (pass.parsed) {
             pass.scanComplete = scan.Complete();
@@ -101,7 +106,7 @@ Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
             pass.guessesHeld = rewriter.GuessesHold(pass.dropped);
         }
     }
-    pass.tooDeep = rewriter.TooDeep();
+    pass.tooDeep = rewriter.TooDeep() || scanCursor.TooDeep();
     pass.rootObject = rewriter.RootObject();
     return pass;
 }
