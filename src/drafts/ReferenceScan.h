@@ -57,17 +57,6 @@ private:
 // most of are long. A longer id makes the scan start again noting every string.
 constexpr std::size_t kLongestNoted = 64;
 
-// The members the rewrite looks at, as bits of the objects that hold them.
-enum Member : unsigned {
-    kNoMember = 0,
-    kTracks = 1,
-    kMaterials = 2,
-    kAnimations = 4,
-    kTexts = 8,
-    kType = 16,
-    kSegments = 32,
-};
-
 // What an open container is to the rewrite.
 enum class Kind {
     Root,       // the root object
@@ -99,30 +88,6 @@ inline Name NameOf(Kind container, std::string_view key) {
     default:
         return Name::None;
     }
-}
-
-// The member a key names inside a container of this kind; kNoMember for others and for a
-// name met before in the same object, as the accessor only ever finds the first.
-inline Member FirstMember(Kind kind, std::string_view key, unsigned& seen) {
-    Member member = kNoMember;
-    switch (kind) {
-    case Kind::Root:
-        member = key == "tracks" ? kTracks : key == "materials" ? kMaterials : kNoMember;
-        break;
-    case Kind::Materials:
-        member = key == "material_animations" ? kAnimations : key == "texts" ? kTexts : kNoMember;
-        break;
-    case Kind::Track:
-        member = key == "type" ? kType : key == "segments" ? kSegments : kNoMember;
-        break;
-    default:
-        break;
-    }
-    if (member == kNoMember || (seen & member) != 0) {
-        return kNoMember;
-    }
-    seen |= member;
-    return member;
 }
 
 // Which old text materials nothing will refer to any more, found by following the parse. A
