@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drafts/JsonStream.h"
+#include "drafts/PathCursor.h"
 #include "drafts/ReferenceScan.h"
 #include "drafts/RewriteSource.h"
 #include "drafts/Rewriter.h"
@@ -18,8 +19,6 @@ namespace vorlane {
 namespace {
 
 using namespace rewrite;
-
-constexpr int kRecursiveDepth = static_cast<int>(kQuickParseDepth);
 
 // Hands the parts their hook for breathing while a rewrite runs, and takes it back after.
 struct BreatheHook {
@@ -30,35 +29,37 @@ struct BreatheHook {
     std::function<void()>& slot_;
 };
 
-// The scan and the rewrite following one parse: every event goes to the scan first, so that
+// Two handlers following one parse: every event goes to the first (the scan) first, so that
 // when an old text material ends the scan has met everything up to its end.
-class ScanAndRewrite : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ScanAndRewrite> {
+template <typename First, typename Second>
+class BothFollow
+    : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, BothFollow<First, Second>> {
 public:
-    ScanAndRewrite(ReferenceScan& scan, Rewriter& rewriter) : scan_(scan), rewriter_(rewriter) {}
+    BothFollow(First& first, Second& second) : first_(first), second_(second) {}
 
-    bool Null() { return scan_.Null() && rewriter_.Null(); }
-    bool Bool(bool b) { return scan_.Bool(b) && rewriter_.Bool(b); }
+    bool Null() { return first_.Null() && second_.Null(); }
+    bool Bool(bool b) { return first_.Bool(b) && second_.Bool(b); }
     bool RawNumber(const char* text, SizeType length, bool copy) {
-        return scan_.RawNumber(text, length, copy) && rewriter_.RawNumber(text, length, copy);
+        return first_.RawNumber(text, length, copy) && second_.RawNumber(text, length, copy);
     }
     bool String(const char* text, SizeType length, bool copy) {
-        return scan_.String(text, length, copy) && rewriter_.String(text, length, copy);
+        return first_.String(text, length, copy) && second_.String(text, length, copy);
     }
     bool Key(const char* name, SizeType length, bool copy) {
-        return scan_.Key(name, length, copy) && rewriter_.Key(name, length, copy);
+        return first_.Key(name, length, copy) && second_.Key(name, length, copy);
     }
-    bool StartObject() { return scan_.StartObject() && rewriter_.StartObject(); }
-    bool StartArray() { return scan_.StartArray() && rewriter_.StartArray(); }
+    bool StartObject() { return first_.StartObject() && second_.StartObject(); }
+    bool StartArray() { return first_.StartArray() && second_.StartArray(); }
     bool EndObject(SizeType members) {
-        return scan_.EndObject(members) && rewriter_.EndObject(members);
+        return first_.EndObject(members) && second_.EndObject(members);
     }
     bool EndArray(SizeType elements) {
-        return scan_.EndArray(elements) && rewriter_.EndArray(elements);
+        return first_.EndArray(elements) && second_.EndArray(elements);
     }
 
 private:
-    ReferenceScan& scan_;
-    Rewriter& rewriter_;
+    First& first_;
+    Second& second_;
 };
 
 template <typename Stream, typename Handler>
@@ -85,15 +86,16 @@ Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
                  const std::vector<char>* known, DraftRewriter::Parts& parts, std::string& out,
                  DraftRewriter::Sink* sink, std::function<void()>& breathe, bool anyDepth,
                  bool everyString) {
-    ReferenceScan scan(slots, source, !anyDepth, everyString);
-    Rewriter rewriter(source, slots, known, known != nullptr ? nullptr : &scan, parts, out, sink,
-                      anyDepth ? std::nullopt : std::optional<int>(kRecursiveDepth));
+    ReferenceScan scan(slots, source, everyString);
+    PathCursor<ReferenceScan, Stream> scanCursor(scan, stream, anyDepth);
+    Rewriter rewriter(source, slots, known, known != nullptr ? nullptr : &scan, parts, out, sink);
+    PathCursor<Rewriter, Stream> rewriteCursor(rewriter, stream, anyDepth);
     BreatheHook hook(breathe, rewriter);
     Pass pass;
     if (known != nullptr) {
-        pass.parsed = ParseAll(stream, rewriter, anyDepth);
+        pass.parsed = ParseAll(stream, rewriteCursor, anyDepth);
     } else {
-        ScanAndRewrite both(scan, rewriter);
+        BothFollow both(scanCursor, rewriteCursor);
         pass.parsed = ParseAll(stream, both, anyDepth);
         if (pass.parsed) {
             pass.scanComplete = scan.Complete();
@@ -101,7 +103,7 @@ Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
             pass.guessesHeld = rewriter.GuessesHold(pass.dropped);
         }
     }
-    pass.tooDeep = rewriter.TooDeep();
+    pass.tooDeep = rewriteCursor.TooDeep() || scanCursor.TooDeep();
     pass.rootObject = rewriter.RootObject();
     return pass;
 }
@@ -158,7 +160,7 @@ DraftRewriter::Result DraftRewriter::Rewrite(const char* text, std::size_t size,
     // A zero-terminated stream lets RapidJSON copy strings 16 bytes at a time. A zero byte
     // inside the text ends the stream early, so the whole text must have been read.
     rapidjson::StringStream stream(text);
-    TextSource source(text, stream);
+    TextSource source(text);
     return RewriteStream(
         stream, [&] { stream = rapidjson::StringStream(text); }, [] { return true; },
         [&] { return stream.Tell() == size; }, source, slots, parts, parts.breathe_, out, sink);
@@ -171,7 +173,7 @@ DraftRewriter::Result DraftRewriter::RewriteFile(const std::string& path, std::s
     if (!stream.Open(path, 0, pieceSize, true)) {
         return Result::NotStreamable;
     }
-    FileSource source(path, stream);
+    FileSource source(path);
     return RewriteStream(
         stream, [&] { stream.Seek(0); },
         [&] { return stream.Clean() && !stream.Failed() && !source.Spoilt(); },

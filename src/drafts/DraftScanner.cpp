@@ -10,14 +10,31 @@
 #include "core/JsNumber.h"
 #include "core/JsonReader.h"
 #include "drafts/JsonStream.h"
+#include "drafts/PathCursor.h"
 
 namespace vorlane {
 namespace {
 
 using rapidjson::SizeType;
 
-// Where the next value of the document goes.
-enum class Slot {
+// What a container is to the scan.
+enum class Role {
+    Skip, // anything else
+    Root,
+    Tracks,
+    Track,
+    Segments,
+    Segment,
+    Timerange,
+    Materials,
+    Texts,
+    Text,
+    Capture,         // an array whose text form is being built
+    ObjectInCapture, // an object inside such an array
+};
+
+// The members the scan takes.
+enum class Member {
     None,
     Tracks,
     Materials,
@@ -32,230 +49,196 @@ enum class Slot {
     Content,
 };
 
-// The containers the scan is inside.
-enum class Frame {
-    Root,
-    Tracks,
-    Track,
-    Segments,
-    Segment,
-    Timerange,
-    Materials,
-    Texts,
-    Text,
-    Capture, // an array whose text form is being built
-    Skip,    // anything else
-};
-
-struct Level {
-    explicit Level(Frame f) : frame(f) {}
-
-    Frame frame;
-    unsigned seen = 0;            // members already met in this object (bit per slot)
-    std::string* text = nullptr;  // Capture: where the text form goes when the array closes
-    std::string pieces;           // Capture: the elements' text forms so far
-    bool first = true;            // Capture: no element yet
-    bool objectInCapture = false; // Skip: an object inside a captured array
-};
-
 class ScanHandler {
 public:
-    // A depth limit of 0 takes any nesting.
-    ScanHandler(ScannedDraft& out, std::size_t depthLimit, const ContentCleaning* clean = nullptr)
-        : out_(out), depthLimit_(depthLimit), clean_(clean) {}
+    using Role = vorlane::Role;
+    using Member = vorlane::Member;
+    using Place = JsonPlace<Role, Member>;
+    using Closed = JsonClosed<Role, Member>;
 
-    bool TooDeep() const { return tooDeep_; }
+    ScanHandler(ScannedDraft& out, const ContentCleaning* clean = nullptr)
+        : out_(out), clean_(clean) {}
 
-    bool Null() { return Scalar(ScalarKind::Null, {}); }
-    bool Bool(bool b) { return Scalar(b ? ScalarKind::True : ScalarKind::False, {}); }
-    bool Int(int) { return true; }
-    bool Uint(unsigned) { return true; }
-    bool Int64(std::int64_t) { return true; }
-    bool Uint64(std::uint64_t) { return true; }
-    bool Double(double) { return true; }
-    bool RawNumber(const char* text, SizeType length, bool) {
-        return Scalar(ScalarKind::Number, {text, length});
+    static Member MemberOf(Role container, std::string_view key) {
+        switch (container) {
+        case Role::Root:
+            return key == "tracks"      ? Member::Tracks
+                   : key == "materials" ? Member::Materials
+                                        : Member::None;
+        case Role::Track:
+            return key == "type"       ? Member::TrackType
+                   : key == "segments" ? Member::Segments
+                                       : Member::None;
+        case Role::Segment:
+            return key == "material_id"        ? Member::MaterialId
+                   : key == "target_timerange" ? Member::Timerange
+                                               : Member::None;
+        case Role::Timerange:
+            return key == "start"      ? Member::Start
+                   : key == "duration" ? Member::Duration
+                                       : Member::None;
+        case Role::Materials:
+            return key == "texts" ? Member::Texts : Member::None;
+        case Role::Text:
+            return key == "id" ? Member::TextId : key == "content" ? Member::Content : Member::None;
+        default:
+            return Member::None;
+        }
     }
-    bool String(const char* text, SizeType length, bool) {
-        return Scalar(ScalarKind::String, {text, length});
-    }
+    static bool OnKey(std::string_view) { return true; }
 
-    bool Key(const char* name, SizeType length, bool) {
-        const std::string_view key(name, length);
-        Level& level = stack_.back();
-        slot_ = Slot::None;
-        switch (level.frame) {
-        case Frame::Root:
-            slot_ = key == "tracks"      ? Slot::Tracks
-                    : key == "materials" ? Slot::Materials
-                                         : Slot::None;
-            break;
-        case Frame::Track:
-            slot_ = key == "type"       ? Slot::TrackType
-                    : key == "segments" ? Slot::Segments
-                                        : Slot::None;
-            break;
-        case Frame::Segment:
-            slot_ = key == "material_id"        ? Slot::MaterialId
-                    : key == "target_timerange" ? Slot::Timerange
-                                                : Slot::None;
-            break;
-        case Frame::Timerange:
-            slot_ = key == "start" ? Slot::Start : key == "duration" ? Slot::Duration : Slot::None;
-            break;
-        case Frame::Materials:
-            slot_ = key == "texts" ? Slot::Texts : Slot::None;
-            break;
-        case Frame::Text:
-            slot_ = key == "id" ? Slot::TextId : key == "content" ? Slot::Content : Slot::None;
-            break;
+    bool OnOpen(const Place& at, JsonType type, Role& role) {
+        if (at.root) {
+            role = type == JsonType::Object ? Role::Root : Role::Skip; // an array has no tracks
+            return true;
+        }
+        if (at.parent == Role::Capture) {
+            if (type == JsonType::Object) {
+                role = Role::ObjectInCapture;
+            } else {
+                role = Role::Capture; // nested arrays flatten into the outer text
+                captures_.emplace_back(nullptr);
+            }
+            return true;
+        }
+        if (type == JsonType::Object) {
+            switch (at.member) {
+            case Member::Materials:
+                role = Role::Materials;
+                return true;
+            case Member::Timerange:
+                role = Role::Timerange;
+                return true;
+            case Member::TrackType:
+            case Member::MaterialId:
+            case Member::TextId:
+            case Member::Content:
+                *TextOf(at.member) = "[object Object]";
+                break;
+            default:
+                break;
+            }
+            switch (at.parent) {
+            case Role::Tracks:
+                out_.tracks.emplace_back();
+                role = Role::Track;
+                return true;
+            case Role::Segments:
+                out_.tracks.back().segments.emplace_back();
+                role = Role::Segment;
+                return true;
+            case Role::Texts:
+                out_.texts.emplace_back();
+                role = Role::Text;
+                return true;
+            default:
+                role = Role::Skip;
+                return true;
+            }
+        }
+        switch (at.member) {
+        case Member::Tracks:
+            out_.hasTracks = true;
+            role = Role::Tracks;
+            return true;
+        case Member::Segments:
+            role = Role::Segments;
+            return true;
+        case Member::Texts:
+            role = Role::Texts;
+            return true;
+        case Member::TrackType:
+        case Member::MaterialId:
+        case Member::TextId:
+        case Member::Content:
+            role = Role::Capture;
+            captures_.emplace_back(TextOf(at.member));
+            return true;
         default:
             break;
         }
-        // The accessor finds the first member of a name; later ones are ignored.
-        if (slot_ != Slot::None) {
-            const unsigned bit = 1u << static_cast<unsigned>(slot_);
-            if (level.seen & bit) {
-                slot_ = Slot::None;
-            } else {
-                level.seen |= bit;
-            }
-        }
+        AddElementOf(at.parent);
+        role = Role::Skip;
         return true;
     }
 
-    bool StartObject() {
-        if (AtDepthLimit()) {
-            return false;
-        }
-        if (stack_.empty()) {
-            stack_.emplace_back(Frame::Root);
-            return true;
-        }
-        const Slot slot = TakeSlot();
-        Level& parent = stack_.back();
-        if (parent.frame == Frame::Capture) {
-            stack_.emplace_back(Frame::Skip);
-            stack_.back().objectInCapture = true;
-            return true;
-        }
-        switch (slot) {
-        case Slot::Materials:
-            stack_.emplace_back(Frame::Materials);
-            return true;
-        case Slot::Timerange:
-            stack_.emplace_back(Frame::Timerange);
-            return true;
-        case Slot::TrackType:
-        case Slot::MaterialId:
-        case Slot::TextId:
-        case Slot::Content:
-            *TextOf(slot) = "[object Object]";
-            break;
-        default:
-            break;
-        }
-        switch (parent.frame) {
-        case Frame::Tracks:
-            out_.tracks.emplace_back();
-            stack_.emplace_back(Frame::Track);
-            return true;
-        case Frame::Segments:
-            out_.tracks.back().segments.emplace_back();
-            stack_.emplace_back(Frame::Segment);
-            return true;
-        case Frame::Texts:
-            out_.texts.emplace_back();
-            stack_.emplace_back(Frame::Text);
-            return true;
-        default:
-            stack_.emplace_back(Frame::Skip);
-            return true;
-        }
-    }
-
-    bool EndObject(SizeType) {
-        const Level level = std::move(stack_.back());
-        stack_.pop_back();
-        if (level.objectInCapture) {
-            AppendPiece(stack_.back(), "[object Object]");
-        } else if (level.frame == Frame::Text && clean_ != nullptr && *clean_) {
+    bool OnClose(const Closed& closed) {
+        if (closed.role == Role::ObjectInCapture) {
+            AppendPiece(captures_.back(), "[object Object]");
+        } else if (closed.role == Role::Text && clean_ != nullptr && *clean_) {
             ScannedText& text = out_.texts.back();
             text.content = (*clean_)(text.content);
             text.cleaned = true;
+        } else if (closed.role == Role::Capture) {
+            Capture capture = std::move(captures_.back());
+            captures_.pop_back();
+            if (capture.text != nullptr) {
+                *capture.text = std::move(capture.pieces);
+            } else {
+                AppendPiece(captures_.back(), capture.pieces);
+            }
         }
         return true;
     }
 
-    bool StartArray() {
-        if (AtDepthLimit()) {
-            return false;
+    bool OnScalar(const Place& at, const JsonScalar& scalar) {
+        using Kind = JsonScalar::Kind;
+        if (at.root) {
+            // A scalar document: still checked, holds no tracks.
+            return scalar.kind != Kind::Number || InDoubleRange(scalar.text);
         }
-        if (stack_.empty()) {
-            stack_.emplace_back(Frame::Skip); // an array document has no tracks
+        if (at.parent == Role::Capture) {
+            std::string piece;
+            if (!TextForm(scalar, piece)) {
+                return false;
+            }
+            AppendPiece(captures_.back(), piece);
             return true;
         }
-        const Slot slot = TakeSlot();
-        Level& parent = stack_.back();
-        if (parent.frame == Frame::Capture) {
-            stack_.emplace_back(Frame::Capture); // nested arrays flatten into the outer text
+        const Member member = at.member;
+        if (scalar.kind == Kind::Number) {
+            if (member == Member::Start || member == Member::Duration) {
+                return NumberLiteralValue(scalar.text, Time(member));
+            }
+            if (!InDoubleRange(scalar.text)) {
+                return false;
+            }
+        } else if (scalar.kind == Kind::String &&
+                   (member == Member::Start || member == Member::Duration)) {
+            // A number spelt as a string counts as that number.
+            double value = 0;
+            Time(member) = ParseJsDecimal(scalar.text, value) ? value : 0;
             return true;
         }
-        switch (slot) {
-        case Slot::Tracks:
-            out_.hasTracks = true;
-            stack_.emplace_back(Frame::Tracks);
-            return true;
-        case Slot::Segments:
-            stack_.emplace_back(Frame::Segments);
-            return true;
-        case Slot::Texts:
-            stack_.emplace_back(Frame::Texts);
-            return true;
-        case Slot::TrackType:
-        case Slot::MaterialId:
-        case Slot::TextId:
-        case Slot::Content:
-            stack_.emplace_back(Frame::Capture);
-            stack_.back().text = TextOf(slot);
-            return true;
+        switch (member) {
+        case Member::TrackType:
+        case Member::MaterialId:
+        case Member::TextId:
+        case Member::Content:
+            return TextForm(scalar, *TextOf(member));
         default:
             break;
         }
-        AddElementOf(parent.frame);
-        stack_.emplace_back(Frame::Skip);
-        return true;
-    }
-
-    bool EndArray(SizeType) {
-        Level level = std::move(stack_.back());
-        stack_.pop_back();
-        if (level.frame == Frame::Capture) {
-            if (level.text != nullptr) {
-                *level.text = std::move(level.pieces);
-            } else {
-                AppendPiece(stack_.back(), level.pieces);
-            }
-        }
+        AddElementOf(at.parent);
         return true;
     }
 
 private:
-    enum class ScalarKind { Null, True, False, Number, String };
+    // An array whose text form is being built.
+    struct Capture {
+        explicit Capture(std::string* target) : text(target) {}
+        std::string* text;  // where the text form goes when it closes; null: into the outer one
+        std::string pieces; // the elements' text forms so far
+        bool first = true;  // no element yet
+    };
 
-    Slot TakeSlot() {
-        const Slot slot = slot_;
-        slot_ = Slot::None;
-        return slot;
-    }
-
-    std::string* TextOf(Slot slot) {
-        switch (slot) {
-        case Slot::TrackType:
+    std::string* TextOf(Member member) {
+        switch (member) {
+        case Member::TrackType:
             return &out_.tracks.back().type;
-        case Slot::MaterialId:
+        case Member::MaterialId:
             return &out_.tracks.back().segments.back().materialId;
-        case Slot::TextId:
+        case Member::TextId:
             return &out_.texts.back().id;
         default:
             return &out_.texts.back().content;
@@ -263,17 +246,17 @@ private:
     }
 
     // A non-object element of the tracks, segments or texts array still takes its position.
-    void AddElementOf(Frame frame) {
-        if (frame == Frame::Tracks) {
+    void AddElementOf(Role container) {
+        if (container == Role::Tracks) {
             out_.tracks.emplace_back();
-        } else if (frame == Frame::Segments) {
+        } else if (container == Role::Segments) {
             out_.tracks.back().segments.emplace_back();
-        } else if (frame == Frame::Texts) {
+        } else if (container == Role::Texts) {
             out_.texts.emplace_back();
         }
     }
 
-    static void AppendPiece(Level& capture, std::string_view piece) {
+    static void AppendPiece(Capture& capture, std::string_view piece) {
         if (!capture.first) {
             capture.pieces.push_back(',');
         }
@@ -281,23 +264,23 @@ private:
         capture.pieces.append(piece);
     }
 
-    static bool TextForm(ScalarKind kind, std::string_view raw, std::string& text) {
-        switch (kind) {
-        case ScalarKind::Null:
+    static bool TextForm(const JsonScalar& scalar, std::string& text) {
+        switch (scalar.kind) {
+        case JsonScalar::Kind::Null:
             text.clear();
             return true;
-        case ScalarKind::True:
+        case JsonScalar::Kind::True:
             text = "true";
             return true;
-        case ScalarKind::False:
+        case JsonScalar::Kind::False:
             text = "false";
             return true;
-        case ScalarKind::String:
-            text.assign(raw);
+        case JsonScalar::Kind::String:
+            text.assign(scalar.text);
             return true;
-        case ScalarKind::Number: {
+        case JsonScalar::Kind::Number: {
             double value = 0;
-            if (!NumberLiteralValue(raw, value)) {
+            if (!NumberLiteralValue(scalar.text, value)) {
                 return false;
             }
             text.clear();
@@ -308,63 +291,14 @@ private:
         return true;
     }
 
-    bool Scalar(ScalarKind kind, std::string_view raw) {
-        if (stack_.empty()) {
-            // A scalar document: still checked, holds no tracks.
-            return kind != ScalarKind::Number || InDoubleRange(raw);
-        }
-        const Slot slot = TakeSlot();
-        Level& level = stack_.back();
-        if (level.frame == Frame::Capture) {
-            std::string piece;
-            if (!TextForm(kind, raw, piece)) {
-                return false;
-            }
-            AppendPiece(level, piece);
-            return true;
-        }
-        if (kind == ScalarKind::Number) {
-            if (slot == Slot::Start || slot == Slot::Duration) {
-                return NumberLiteralValue(raw, Time(slot));
-            }
-            if (!InDoubleRange(raw)) {
-                return false;
-            }
-        } else if (kind == ScalarKind::String && (slot == Slot::Start || slot == Slot::Duration)) {
-            // A number spelt as a string counts as that number.
-            double value = 0;
-            Time(slot) = ParseJsDecimal(raw, value) ? value : 0;
-            return true;
-        }
-        switch (slot) {
-        case Slot::TrackType:
-        case Slot::MaterialId:
-        case Slot::TextId:
-        case Slot::Content:
-            return TextForm(kind, raw, *TextOf(slot));
-        default:
-            break;
-        }
-        AddElementOf(level.frame);
-        return true;
-    }
-
-    double& Time(Slot slot) {
+    double& Time(Member member) {
         ScannedSegment& segment = out_.tracks.back().segments.back();
-        return slot == Slot::Start ? segment.start : segment.duration;
-    }
-
-    bool AtDepthLimit() {
-        tooDeep_ = depthLimit_ != 0 && stack_.size() >= depthLimit_;
-        return tooDeep_;
+        return member == Member::Start ? segment.start : segment.duration;
     }
 
     ScannedDraft& out_;
-    std::vector<Level> stack_;
-    Slot slot_ = Slot::None;
-    std::size_t depthLimit_;
+    std::vector<Capture> captures_;
     const ContentCleaning* clean_;
-    bool tooDeep_ = false;
 };
 
 // Finds the first top-level "text" member of an object, checking the whole text is JSON.
@@ -443,14 +377,13 @@ private:
 template <unsigned ExtraFlags, typename Stream>
 ScannedDraft RunScan(Stream& stream, bool anyDepth, const ContentCleaning* clean) {
     ScannedDraft draft;
-    ScanHandler handler(draft, anyDepth ? 0 : kQuickParseDepth, clean);
-    rapidjson::Reader reader;
-    const bool failed =
-        anyDepth ? reader.Parse<kDraftParseFlags | ExtraFlags>(stream, handler).IsError()
-                 : reader.Parse<kQuickDraftParseFlags | ExtraFlags>(stream, handler).IsError();
-    if (failed) {
+    ScanHandler handler(draft, clean);
+    const FollowedParse parse =
+        anyDepth ? FollowParse<kDraftParseFlags | ExtraFlags>(stream, handler)
+                 : FollowParse<kQuickDraftParseFlags | ExtraFlags>(stream, handler);
+    if (!parse.parsed) {
         ScannedDraft none;
-        none.tooDeep = handler.TooDeep();
+        none.tooDeep = parse.tooDeep;
         return none;
     }
     draft.parsed = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/JsonDoc.h"
+#include "drafts/PathCursor.h"
 #include "drafts/RewriteEvents.h"
 #include "drafts/RewriteSource.h"
 #include "support/HashSet.h"
@@ -56,17 +57,6 @@ private:
 // most of are long. A longer id makes the scan start again noting every string.
 constexpr std::size_t kLongestNoted = 64;
 
-// The members the rewrite looks at, as bits of the objects that hold them.
-enum Member : unsigned {
-    kNoMember = 0,
-    kTracks = 1,
-    kMaterials = 2,
-    kAnimations = 4,
-    kTexts = 8,
-    kType = 16,
-    kSegments = 32,
-};
-
 // What an open container is to the rewrite.
 enum class Kind {
     Root,       // the root object
@@ -77,30 +67,27 @@ enum class Kind {
     Track,      // an object in it
     Segments,   // a track's "segments" array: not written until the track's type is known
     Other,
+    TextMaterial, // an object in materials.texts (only the scan of references tells these apart)
 };
 
-// The member a key names inside a container of this kind; kNoMember for others and for a
-// name met before in the same object, as the accessor only ever finds the first.
-inline Member FirstMember(Kind kind, std::string_view key, unsigned& seen) {
-    Member member = kNoMember;
-    switch (kind) {
+// The members the rewrite and its scan look at, by the containers that hold them.
+enum class Name { None, Tracks, Materials, Animations, Texts, Type, Segments, Id };
+
+inline Name NameOf(Kind container, std::string_view key) {
+    switch (container) {
     case Kind::Root:
-        member = key == "tracks" ? kTracks : key == "materials" ? kMaterials : kNoMember;
-        break;
+        return key == "tracks" ? Name::Tracks : key == "materials" ? Name::Materials : Name::None;
     case Kind::Materials:
-        member = key == "material_animations" ? kAnimations : key == "texts" ? kTexts : kNoMember;
-        break;
+        return key == "material_animations" ? Name::Animations
+               : key == "texts"             ? Name::Texts
+                                            : Name::None;
     case Kind::Track:
-        member = key == "type" ? kType : key == "segments" ? kSegments : kNoMember;
-        break;
+        return key == "type" ? Name::Type : key == "segments" ? Name::Segments : Name::None;
+    case Kind::TextMaterial:
+        return key == "id" ? Name::Id : Name::None;
     default:
-        break;
+        return Name::None;
     }
-    if (member == kNoMember || (seen & member) != 0) {
-        return kNoMember;
-    }
-    seen |= member;
-    return member;
 }
 
 // Which old text materials nothing will refer to any more, found by following the parse. A
@@ -109,13 +96,16 @@ inline Member FirstMember(Kind kind, std::string_view key, unsigned& seen) {
 // "id" of text materials themselves and anything inside the "segments" of the tracks that get
 // new ones. Occurrences are compared by a 64-bit hash of their bytes: a collision can only
 // keep a material, never drop one still in use.
-class ReferenceScan : public EventRouter<ReferenceScan> {
+class ReferenceScan {
 public:
-    // `recursive`: the parser followed is the recursive one, which announces an array after
-    // taking its "[".
+    using Role = Kind;
+    using Member = Name;
+    using Place = JsonPlace<Role, Member>;
+    using Closed = JsonClosed<Role, Member>;
+
     // `everyString`: note strings of any length.
-    ReferenceScan(std::size_t slots, RewriteSource& source, bool recursive, bool everyString)
-        : textTracks_(slots), source_(source), recursive_(recursive),
+    ReferenceScan(std::size_t slots, RewriteSource& source, bool everyString)
+        : textTracks_(slots), source_(source),
           longest_(everyString ? std::string_view::npos : kLongestNoted) {}
 
     // False when a text material's id is longer than the strings noted: what was found then
@@ -139,23 +129,19 @@ public:
                !referenced_.Contains(*textIds_[index]);
     }
 
+    static Member MemberOf(Role container, std::string_view name) {
+        return NameOf(container, name);
+    }
+
     bool OnKey(std::string_view name) {
         Note(name);
         if (typeCapture_) {
             typeCapture_->Key(name);
-            return true;
-        }
-        Frame& frame = stack_.back();
-        member_ = FirstMember(frame.kind, name, frame.seen);
-        idMember_ = frame.kind == Kind::Other && stack_.size() >= 2 &&
-                    stack_[stack_.size() - 2].kind == Kind::Texts && !frame.idSeen && name == "id";
-        if (idMember_) {
-            frame.idSeen = true;
         }
         return true;
     }
 
-    bool OnScalar(const Scalar& scalar) {
+    bool OnScalar(const Place& at, const Scalar& scalar) {
         const bool string = scalar.kind == Scalar::Kind::String;
         if (typeCapture_) {
             if (string) {
@@ -164,24 +150,20 @@ public:
             typeCapture_->Write(scalar);
             return true;
         }
-        const Member member = std::exchange(member_, kNoMember);
-        const bool idMember = std::exchange(idMember_, false);
         bool ofSegments = false; // a "segments" that is no container
-        if (!stack_.empty()) {
-            Frame& parent = stack_.back();
-            ++parent.elements;
-            if (parent.kind == Kind::Track && member == kType) {
+        if (!at.root) {
+            if (at.parent == Kind::Track && at.member == Name::Type) {
                 track_.typeText = string && scalar.text == "text";
             }
-            ofSegments = parent.kind == Kind::Track && member == kSegments;
-            if (parent.kind == Kind::Texts) {
+            ofSegments = at.parent == Kind::Track && at.member == Name::Segments;
+            if (at.parent == Kind::Texts) {
                 textIds_.emplace_back(); // an element that is no object has no id
             }
         }
         if (!string) {
             return true;
         }
-        if (idMember) {
+        if (at.member == Name::Id) {
             textIds_.back() = Hash(scalar.text); // the material's own id
             longId_ = longId_ || scalar.text.size() > longest_;
         } else if (ofSegments) {
@@ -194,87 +176,74 @@ public:
         return true;
     }
 
-    bool OnOpen(Type type) {
+    bool OnOpen(const Place& at, Type type, Role& role) {
+        role = Kind::Other;
         if (typeCapture_) {
             typeCapture_->Start(Opening(type));
             ++typeDepth_;
             return true;
         }
-        const Member member = std::exchange(member_, kNoMember);
-        idMember_ = false;
-        Kind kind = Kind::Other;
-        if (stack_.empty()) {
-            kind = type == Type::Object ? Kind::Root : Kind::Other;
-        } else {
-            Frame& parent = stack_.back();
-            ++parent.elements;
-            switch (parent.kind) {
-            case Kind::Root:
-                kind = member == kTracks && type == Type::Array       ? Kind::Tracks
-                       : member == kMaterials && type == Type::Object ? Kind::Materials
-                                                                      : Kind::Other;
-                break;
-            case Kind::Materials:
-                kind = member == kTexts && type == Type::Array ? Kind::Texts : Kind::Other;
-                break;
-            case Kind::Texts:
-                textIds_.emplace_back(); // an element; only an object can have an id
-                break;
-            case Kind::Tracks:
-                if (type == Type::Object) {
-                    kind = Kind::Track;
-                    track_ = TrackScan();
-                }
-                break;
-            case Kind::Track:
-                if (member == kType && type == Type::Array) {
-                    typeCapture_.emplace(track_.typeJson);
-                    typeCapture_->Start('[');
-                    typeDepth_ = 1;
-                    return true;
-                }
-                if (member == kSegments) {
-                    segmentsDepth_ = stack_.size(); // what follows belongs to the segments
-                    if (type == Type::Array) {
-                        track_.segmentsFrom = source_.OpenedAt(recursive_);
-                    }
-                }
-                break;
-            default:
-                break;
-            }
+        if (at.root) {
+            role = type == Type::Object ? Kind::Root : Kind::Other;
+            return true;
         }
-        stack_.push_back({kind});
+        switch (at.parent) {
+        case Kind::Root:
+            role = at.member == Name::Tracks && type == Type::Array       ? Kind::Tracks
+                   : at.member == Name::Materials && type == Type::Object ? Kind::Materials
+                                                                          : Kind::Other;
+            break;
+        case Kind::Materials:
+            role = at.member == Name::Texts && type == Type::Array ? Kind::Texts : Kind::Other;
+            break;
+        case Kind::Texts:
+            textIds_.emplace_back(); // an element; only an object can have an id
+            role = type == Type::Object ? Kind::TextMaterial : Kind::Other;
+            break;
+        case Kind::Tracks:
+            if (type == Type::Object) {
+                role = Kind::Track;
+                track_ = TrackScan();
+            }
+            break;
+        case Kind::Track:
+            if (at.member == Name::Type && type == Type::Array) {
+                typeCapture_.emplace(track_.typeJson);
+                typeCapture_->Start('[');
+                typeDepth_ = 1;
+                return true;
+            }
+            if (at.member == Name::Segments) {
+                segmentsDepth_ = at.depth; // what follows belongs to the segments
+                if (type == Type::Array) {
+                    track_.segmentsFrom = at.offset;
+                }
+            }
+            break;
+        default:
+            break;
+        }
         return true;
     }
 
-    bool OnClose(Type type) {
+    bool OnClose(const Closed& closed) {
         if (typeCapture_) {
-            typeCapture_->End(Closing(type));
+            typeCapture_->End(Closing(closed.type));
             if (--typeDepth_ == 0) {
                 typeCapture_.reset();
             }
             return true;
         }
-        const Frame frame = stack_.back();
-        stack_.pop_back();
-        if (segmentsDepth_ != 0 && stack_.size() == segmentsDepth_) {
+        if (segmentsDepth_ != 0 && closed.depth == segmentsDepth_) {
             segmentsDepth_ = 0;
         }
-        if (frame.kind == Kind::Track) {
+        if (closed.role == Kind::Track) {
             EndTrack();
         }
         return true;
     }
 
 private:
-    struct Frame {
-        Kind kind;
-        unsigned seen = 0;
-        std::size_t elements = 0;
-        bool idSeen = false; // a text material's first "id" was met
-    };
-
     struct TrackScan {
         bool typeText = false;
         std::string typeJson;                     // its "type" when that is an array
@@ -316,13 +285,9 @@ private:
 
     TextTrackSlots textTracks_;
     RewriteSource& source_;
-    bool recursive_;
-    std::size_t longest_; // of the strings noted
-    bool longId_ = false; // a text material's id is longer
-    std::vector<Frame> stack_;
-    Member member_ = kNoMember;
-    bool idMember_ = false;
-    std::size_t segmentsDepth_ = 0; // stack size inside a track's "segments", 0 outside
+    std::size_t longest_;           // of the strings noted
+    bool longId_ = false;           // a text material's id is longer
+    std::size_t segmentsDepth_ = 0; // the depth of a track's "segments" member, 0 outside
     TrackScan track_;
     std::optional<EventWriter> typeCapture_;
     int typeDepth_ = 0;

@@ -8,6 +8,7 @@
 
 #include "core/JsonReader.h"
 #include "core/JsonWriter.h"
+#include "drafts/PathCursor.h"
 
 // The ground of the streaming rewrite: parser events as scalars, keys, openings and closings,
 // and those events written back as the document accessor writes them.
@@ -58,12 +59,7 @@ inline std::string_view JsFormOf(std::string_view literal) {
     return zeros <= 5 && digits.size() - firstSignificant <= 15 ? literal : std::string_view();
 }
 
-// One scalar as the parser hands it over.
-struct Scalar {
-    enum class Kind { Null, True, False, Number, String };
-    Kind kind;
-    std::string_view text; // the number literal or the string
-};
+using Scalar = JsonScalar;
 
 // Parser events written back as compact JSON with the accessor's escapes and number forms.
 class EventWriter {
@@ -145,7 +141,7 @@ private:
     bool afterKey_ = false;
 };
 
-enum class Type { Object, Array };
+using Type = JsonType;
 
 inline char Opening(Type type) {
     return type == Type::Object ? '{' : '[';

@@ -39,30 +39,19 @@ private:
     std::size_t longest_;
 };
 
-// Where the rewrite reads the document: where the parser stands, and a value read again from
-// an offset (the segments of a track that keeps its own), to be written or to have its names
-// noted.
+// Where the rewrite reads a value again from an offset of the document (the segments of a
+// track that keeps its own), to be written or to have its names noted.
 class RewriteSource {
 public:
     virtual ~RewriteSource() = default;
-    virtual std::size_t Tell() const = 0;
     virtual void Reread(std::size_t offset, ValueWriter& writer) = 0;
     virtual void Reread(std::size_t offset, NameNotes& notes) = 0;
-
-    // Where the container just announced starts in the text: RapidJSON's recursive parser
-    // announces one after taking its bracket, the iterative one before.
-    std::size_t OpenedAt(bool recursive) const {
-        const std::size_t at = Tell();
-        return recursive ? at - 1 : at;
-    }
 };
 
 // The document held whole in memory.
 class TextSource : public RewriteSource {
 public:
-    TextSource(const char* text, const rapidjson::StringStream& stream)
-        : text_(text), stream_(stream) {}
-    std::size_t Tell() const override { return stream_.Tell(); }
+    explicit TextSource(const char* text) : text_(text) {}
     void Reread(std::size_t offset, ValueWriter& writer) override { ParseAt(offset, writer); }
     void Reread(std::size_t offset, NameNotes& notes) override { ParseAt(offset, notes); }
 
@@ -74,7 +63,6 @@ private:
     }
 
     const char* text_;
-    const rapidjson::StringStream& stream_;
 };
 
 // The document streamed from its file; a value read again comes from the file too, through a
@@ -82,9 +70,7 @@ private:
 // whole rewrite unusable (Spoilt()).
 class FileSource : public RewriteSource {
 public:
-    FileSource(const std::string& path, const DraftFileStream& stream)
-        : path_(path), stream_(stream) {}
-    std::size_t Tell() const override { return stream_.Tell(); }
+    explicit FileSource(const std::string& path) : path_(path) {}
     void Reread(std::size_t offset, ValueWriter& writer) override { ParseAt(offset, writer); }
     void Reread(std::size_t offset, NameNotes& notes) override { ParseAt(offset, notes); }
     bool Spoilt() const { return spoilt_; }
@@ -104,7 +90,6 @@ private:
     }
 
     const std::string& path_;
-    const DraftFileStream& stream_;
     bool spoilt_ = false;
 };
 

@@ -23,20 +23,21 @@ enum class Purpose {
 };
 
 // The rewrite itself: the document written as it is parsed, the parts in their places.
-class Rewriter : public EventRouter<Rewriter> {
+class Rewriter {
 public:
-    // With a depth limit the parser is the recursive one, and a text nesting deeper stops the
-    // parse and makes TooDeep() true; without, the iterative one. Which old text materials are
-    // dropped is either known before the rewrite (`known`, per material) or judged as each
-    // one ends, from the references the scan following the same parse has met so far; a
-    // reference met later can prove such a judgement wrong (GuessesHold).
+    using Role = Kind;
+    using Member = Name;
+    using Place = JsonPlace<Role, Member>;
+    using Closed = JsonClosed<Role, Member>;
+
+    // Which old text materials are dropped is either known before the rewrite (`known`, per
+    // material) or judged as each one ends, from the references the scan following the same parse
+    // has met so far; a reference met later can prove such a judgement wrong (GuessesHold).
     Rewriter(RewriteSource& source, std::size_t slots, const std::vector<char>* known,
              const ReferenceScan* scan, DraftRewriter::Parts& parts, std::string& out,
-             DraftRewriter::Sink* sink, std::optional<int> depthLimit)
+             DraftRewriter::Sink* sink)
         : source_(source), slots_(slots), textTracks_(slots), known_(known), scan_(scan),
-          parts_(parts), out_(out), writer_(out), sink_(sink), depthLimit_(depthLimit) {}
-
-    bool TooDeep() const { return tooDeep_; }
+          parts_(parts), out_(out), writer_(out), sink_(sink) {}
 
     // Offers the output to the sink where all of it is final: not while a track's members
     // after its segments may still move, nor while inside a value being captured or left out.
@@ -46,18 +47,20 @@ public:
         }
     }
 
+    static Member MemberOf(Role container, std::string_view name) {
+        return NameOf(container, name);
+    }
+
     bool OnKey(std::string_view name) {
         if (capture_) {
             capture_->writer.Key(name);
         } else if (skipped_ == 0) {
-            Frame& frame = stack_.back();
             writer_.Key(name);
-            member_ = FirstMember(frame.kind, name, frame.seen);
         }
         return true;
     }
 
-    bool OnScalar(const Scalar& scalar) {
+    bool OnScalar(const Place& at, const Scalar& scalar) {
         if (capture_) {
             const bool ok = capture_->writer.Write(scalar);
             CaptureStep();
@@ -67,27 +70,109 @@ public:
             // Left out, but still a value the accessor must be able to read.
             return scalar.kind != Scalar::Kind::Number || InDoubleRange(scalar.text);
         }
-        switch (Begin(std::nullopt, scalar)) {
+        switch (Begin(at, std::nullopt, scalar)) {
         case Route::Write:
             return writer_.Write(scalar);
         case Route::Capture:
-            return OnScalar(scalar);
+            return OnScalar(at, scalar);
         default:
             return scalar.kind != Scalar::Kind::Number || InDoubleRange(scalar.text);
         }
     }
 
-    bool OnOpen(Type type) {
-        if (depthLimit_ && ++depth_ > *depthLimit_) {
-            tooDeep_ = true;
-            return false;
+    bool OnOpen(const Place& at, Type type, Role& role) {
+        role = Kind::Other;
+        if (capture_) {
+            capture_->writer.Start(Opening(type));
+            ++capture_->depth;
+            return true;
         }
-        return Open(type);
+        if (skipped_ > 0) {
+            ++skipped_;
+            return true;
+        }
+        switch (Begin(at, type, {})) {
+        case Route::Write:
+            writer_.Start(Opening(type));
+            role = opened_;
+            break;
+        case Route::Hold:
+            role = opened_;
+            break;
+        case Route::Capture:
+            return OnOpen(at, type, role);
+        case Route::Skip:
+            skipped_ = 1;
+            break;
+        }
+        return true;
     }
 
-    bool OnClose(Type type) {
-        --depth_;
-        return Close(type);
+    bool OnClose(const Closed& closed) {
+        if (capture_) {
+            capture_->writer.End(Closing(closed.type));
+            --capture_->depth;
+            CaptureStep();
+            return true;
+        }
+        if (skipped_ > 0) {
+            if (--skipped_ == 0 && judged_) {
+                JudgeOldText();
+            }
+            return true;
+        }
+        switch (closed.role) {
+        case Kind::Root:
+            if (!closed.Has(Name::Tracks)) {
+                if (slots_ > 0) {
+                    writer_.Key("tracks");
+                    writer_.Separate();
+                    WriteAddedTracksArray();
+                }
+            }
+            break;
+        case Kind::Materials:
+            // Members the parts go into but the object lacks come last, as the accessor adds them.
+            if (!closed.Has(Name::Animations)) {
+                writer_.Key("material_animations");
+                writer_.Separate();
+                parts_.Animations({}, out_);
+            }
+            if (!closed.Has(Name::Texts)) {
+                writer_.Key("texts");
+                writer_.Separate();
+                WriteNewTextsArray();
+            }
+            break;
+        case Kind::Animations:
+            parts_.Animations(closed.elements > 0 ? firstAnimation_ : std::string_view(), out_);
+            break;
+        case Kind::Texts:
+            if (closed.elements == 0) {
+                WriteTextsHead(false);
+            }
+            break;
+        case Kind::Tracks:
+            for (std::size_t slot = textTracks_.TextTracks(); slot < slots_; ++slot) {
+                writer_.Separate();
+                parts_.AddedTrack(slot, closed.elements + slot - textTracks_.TextTracks(), out_);
+            }
+            break;
+        case Kind::Track:
+            EndTrack();
+            break;
+        case Kind::Segments:
+            track_.segmentCount = closed.elements;
+            break;
+        default:
+            break;
+        }
+        // The containers whose elements are taken care of are not written themselves.
+        if (closed.role != Kind::Animations && closed.role != Kind::Segments) {
+            writer_.End(Closing(closed.type));
+        }
+        Breathe();
+        return true;
     }
 
     // Only an object root is rewritten: anything else has no tracks to write into.
@@ -107,109 +192,6 @@ public:
     }
 
 private:
-    bool Open(Type type) {
-        if (capture_) {
-            capture_->writer.Start(Opening(type));
-            ++capture_->depth;
-            return true;
-        }
-        if (skipped_ > 0) {
-            ++skipped_;
-            return true;
-        }
-        switch (Begin(type, {})) {
-        case Route::Write:
-            writer_.Start(Opening(type));
-            stack_.push_back({opened_, true});
-            break;
-        case Route::Hold:
-            stack_.push_back({opened_, false});
-            break;
-        case Route::Capture:
-            return Open(type);
-        case Route::Skip:
-            skipped_ = 1;
-            break;
-        }
-        return true;
-    }
-
-    bool Close(Type type) {
-        if (capture_) {
-            capture_->writer.End(Closing(type));
-            --capture_->depth;
-            CaptureStep();
-            return true;
-        }
-        if (skipped_ > 0) {
-            if (--skipped_ == 0 && judged_) {
-                JudgeOldText();
-            }
-            return true;
-        }
-        const Frame frame = stack_.back();
-        stack_.pop_back();
-        switch (frame.kind) {
-        case Kind::Root:
-            if ((frame.seen & kTracks) == 0) {
-                if (slots_ > 0) {
-                    writer_.Key("tracks");
-                    writer_.Separate();
-                    WriteAddedTracksArray();
-                }
-            }
-            break;
-        case Kind::Materials:
-            // Members the parts go into but the object lacks come last, as the accessor adds them.
-            if ((frame.seen & kAnimations) == 0) {
-                writer_.Key("material_animations");
-                writer_.Separate();
-                parts_.Animations({}, out_);
-            }
-            if ((frame.seen & kTexts) == 0) {
-                writer_.Key("texts");
-                writer_.Separate();
-                WriteNewTextsArray();
-            }
-            break;
-        case Kind::Animations:
-            parts_.Animations(frame.elements > 0 ? firstAnimation_ : std::string_view(), out_);
-            break;
-        case Kind::Texts:
-            if (frame.elements == 0) {
-                WriteTextsHead(false);
-            }
-            break;
-        case Kind::Tracks:
-            for (std::size_t slot = textTracks_.TextTracks(); slot < slots_; ++slot) {
-                writer_.Separate();
-                parts_.AddedTrack(slot, frame.elements + slot - textTracks_.TextTracks(), out_);
-            }
-            break;
-        case Kind::Track:
-            EndTrack();
-            break;
-        case Kind::Segments:
-            track_.segmentCount = frame.elements;
-            break;
-        default:
-            break;
-        }
-        if (frame.written) {
-            writer_.End(Closing(type));
-        }
-        Breathe();
-        return true;
-    }
-
-    // A container the rewrite is inside (values left out are not: they only count nesting).
-    struct Frame {
-        Kind kind;
-        bool written;             // the container's brackets are in the output
-        unsigned seen = 0;        // members met (objects)
-        std::size_t elements = 0; // elements met (arrays)
-    };
-
     enum class Route {
         Write,   // written as it is parsed (a container opens the kind in opened_)
         Hold,    // a container whose elements the kind in opened_ takes care of, unwritten
@@ -240,19 +222,18 @@ private:
 
     // Decides what becomes of the value starting now (type: a container; none: a scalar),
     // writing what replaces it where it is replaced.
-    Route Begin(std::optional<Type> type, const Scalar& scalar) {
-        const Member member = std::exchange(member_, kNoMember);
+    Route Begin(const Place& at, std::optional<Type> type, const Scalar& scalar) {
+        const Name member = at.member;
+        const std::size_t index = at.index;
         opened_ = Kind::Other;
-        if (stack_.empty()) {
+        if (at.root) {
             rootObject_ = type == Type::Object;
             opened_ = rootObject_ ? Kind::Root : Kind::Other;
             return Route::Write;
         }
-        Frame& parent = stack_.back();
-        const std::size_t index = parent.elements++;
-        switch (parent.kind) {
+        switch (at.parent) {
         case Kind::Root:
-            if (member == kTracks) {
+            if (member == Name::Tracks) {
                 if (type == Type::Array) {
                     opened_ = Kind::Tracks;
                     return Route::Write;
@@ -262,12 +243,12 @@ private:
                     WriteAddedTracksArray();
                     return Route::Skip;
                 }
-            } else if (member == kMaterials && type == Type::Object) {
+            } else if (member == Name::Materials && type == Type::Object) {
                 opened_ = Kind::Materials;
             }
             return Route::Write;
         case Kind::Materials:
-            if (member == kAnimations) {
+            if (member == Name::Animations) {
                 writer_.Separate(); // the new array takes this place
                 if (type == Type::Array) {
                     opened_ = Kind::Animations;
@@ -276,7 +257,7 @@ private:
                 parts_.Animations({}, out_);
                 return Route::Skip;
             }
-            if (member == kTexts) {
+            if (member == Name::Texts) {
                 if (type == Type::Array) {
                     opened_ = Kind::Texts;
                     return Route::Write;
@@ -298,7 +279,7 @@ private:
             if (type == Type::Object) { // only an object can have an id
                 // Left out as it passes; at its end it is judged, and written from the text
                 // again if it stays.
-                judged_ = Judged{index, source_.OpenedAt(depthLimit_.has_value())};
+                judged_ = Judged{index, at.offset};
                 return Route::Skip;
             }
             return Route::Write;
@@ -309,14 +290,14 @@ private:
             }
             return Route::Write;
         case Kind::Track:
-            if (member == kType) {
+            if (member == Name::Type) {
                 if (type == Type::Array) {
                     writer_.Separate();
                     return StartCapture(track_.typeJson, Purpose::TypeArray);
                 }
                 track_.typeText =
                     !type && scalar.kind == Scalar::Kind::String && scalar.text == "text";
-            } else if (member == kSegments) {
+            } else if (member == Name::Segments) {
                 // Whether they are replaced depends on the type, which usually comes after.
                 writer_.Separate();
                 track_.hasSegments = true;
@@ -324,7 +305,7 @@ private:
                 holdOutput_ = true; // until the segments are decided
                 if (type == Type::Array) {
                     track_.segmentsArray = true;
-                    track_.segmentsFrom = source_.OpenedAt(depthLimit_.has_value());
+                    track_.segmentsFrom = at.offset;
                     opened_ = Kind::Segments;
                     return Route::Hold;
                 }
@@ -460,8 +441,6 @@ private:
     DraftRewriter::Parts& parts_;
     std::string& out_;
     EventWriter writer_;
-    std::vector<Frame> stack_;
-    Member member_ = kNoMember;
     Kind opened_ = Kind::Other;
     std::optional<Capture> capture_;
     int skipped_ = 0; // open containers of a value left out
@@ -470,9 +449,6 @@ private:
     TrackState track_;
     DraftRewriter::Sink* sink_;
     bool holdOutput_ = false; // a track's output after its "segments" may still move
-    std::optional<int> depthLimit_;
-    int depth_ = 0;
-    bool tooDeep_ = false;
 };
 
 } // namespace vorlane::rewrite

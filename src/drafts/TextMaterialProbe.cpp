@@ -7,122 +7,79 @@
 #include <optional>
 
 #include "drafts/JsonStream.h"
+#include "drafts/PathCursor.h"
 #include "support/Encoding.h"
 #include "support/FileBuffer.h"
 
 namespace vorlane {
 namespace {
 
-using rapidjson::SizeType;
-
-// Where the parse stands relative to materials.texts. Only the path to the first "materials"
-// member of the root and its first "texts" member is followed; everything else is skipped by
-// depth.
-class ProbeHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ProbeHandler> {
+// Where the parse stands relative to materials.texts: only the first "materials" member of the
+// root and its first "texts" member are followed.
+class ProbeHandler {
 public:
+    enum class Role { Other, Root, Materials, Texts };
+    enum class Member { None, Materials, Texts };
+    using Place = JsonPlace<Role, Member>;
+    using Closed = JsonClosed<Role, Member>;
+
     bool answered = false;
     bool found = false;
 
-    bool Default() { return Value(); }
-    bool RawNumber(const char*, SizeType, bool) { return Value(); }
-    bool String(const char*, SizeType, bool) { return Value(); }
+    static Member MemberOf(Role container, std::string_view name) {
+        if (container == Role::Root && name == "materials") {
+            return Member::Materials;
+        }
+        if (container == Role::Materials && name == "texts") {
+            return Member::Texts;
+        }
+        return Member::None;
+    }
+    static bool OnKey(std::string_view) { return true; }
 
-    bool StartObject() {
-        if (!BeginValue()) {
-            return false;
+    bool OnScalar(const Place& at, const JsonScalar&) {
+        if (at.root) {
+            return Answer(false); // a root that is not an object
         }
-        ++depth_;
-        if (depth_ == 1) {
-            rootSeen_ = true;
-            inRoot_ = true;
-        } else if (depth_ == 2 && nextIsMaterials_) {
-            inMaterials_ = true;
+        if (at.parent == Role::Texts) {
+            return Answer(true); // the first element of the text array
         }
-        nextIsMaterials_ = false;
-        nextIsTexts_ = false;
-        return true;
-    }
-    bool Key(const char* name, SizeType length, bool) {
-        const std::string_view key(name, length);
-        if (depth_ == 1 && inRoot_ && !materialsSeen_ && key == "materials") {
-            materialsSeen_ = true;
-            nextIsMaterials_ = true;
-        } else if (depth_ == 2 && inMaterials_ && !textsSeen_ && key == "texts") {
-            textsSeen_ = true;
-            nextIsTexts_ = true;
-        }
-        return true;
-    }
-    bool EndObject(SizeType) {
-        if (depth_ == 2 && inMaterials_) {
-            return Answer(false); // the materials ended without a text array
-        }
-        --depth_;
-        if (depth_ == 0) {
+        // A "materials" or "texts" that is no object or array ends the search: the first member
+        // of that name counts.
+        if (at.member != Member::None) {
             return Answer(false);
         }
         return true;
     }
-    bool StartArray() {
-        if (!BeginValue()) {
-            return false;
+    bool OnOpen(const Place& at, JsonType type, Role& role) {
+        if (at.root) {
+            if (type == JsonType::Array) {
+                return Answer(false); // a root array holds no materials
+            }
+            role = Role::Root;
+        } else if (at.parent == Role::Texts) {
+            return Answer(true);
+        } else if (at.member == Member::Materials && type == JsonType::Object) {
+            role = Role::Materials;
+        } else if (at.member == Member::Texts && type == JsonType::Array) {
+            role = Role::Texts;
         }
-        ++depth_;
-        if (depth_ == 1) {
-            return Answer(false); // a root array holds no materials
-        }
-        if (depth_ == 3 && nextIsTexts_) {
-            inTexts_ = true;
-        }
-        nextIsMaterials_ = false;
-        nextIsTexts_ = false;
         return true;
     }
-    bool EndArray(SizeType) {
-        if (depth_ == 3 && inTexts_) {
-            return Answer(false); // an empty text array
+    bool OnClose(const Closed& closed) {
+        // The root or the materials ended without a text material, or the text array is empty.
+        if (closed.role != Role::Other) {
+            return Answer(false);
         }
-        --depth_;
         return true;
     }
 
 private:
-    // A value begins: the first element of the text array answers the question.
-    bool BeginValue() {
-        if (depth_ == 3 && inTexts_) {
-            return Answer(true);
-        }
-        return true;
-    }
-    bool Value() {
-        if (!BeginValue()) {
-            return false;
-        }
-        if (depth_ == 0) {
-            return Answer(false); // a root that is not an object
-        }
-        // A "materials" or "texts" that is not an object or array ends the search: the first
-        // member of that name counts.
-        if (nextIsMaterials_ || nextIsTexts_) {
-            return Answer(false);
-        }
-        return true;
-    }
     bool Answer(bool value) {
         answered = true;
         found = value;
         return false; // stops the parse
     }
-
-    int depth_ = 0;
-    bool rootSeen_ = false;
-    bool inRoot_ = false;
-    bool materialsSeen_ = false;
-    bool nextIsMaterials_ = false;
-    bool inMaterials_ = false;
-    bool textsSeen_ = false;
-    bool nextIsTexts_ = false;
-    bool inTexts_ = false;
 };
 
 constexpr unsigned kProbeFlags = rapidjson::kParseIterativeFlag |
@@ -135,8 +92,7 @@ constexpr std::size_t kProbePiece = 64 * 1024;
 // Runs the probe over a stream; nothing when it ended before an answer.
 template <typename Stream> std::optional<bool> Probe(Stream& stream) {
     ProbeHandler handler;
-    rapidjson::Reader reader;
-    reader.Parse<kProbeFlags>(stream, handler);
+    FollowParse<kProbeFlags>(stream, handler);
     if (!handler.answered) {
         return std::nullopt;
     }
