@@ -122,6 +122,10 @@ void OverwritePage::ShowTargets(const OverwriteTargetList& targets) {
 }
 
 void OverwritePage::Overwrite() {
+    if (Overwriting()) {
+        CancelOverwrites();
+        return;
+    }
     commands_.CommitOpenEdit();
     AppSession& session = session_;
     const int index = names_->currentIndex();
@@ -161,20 +165,48 @@ void OverwritePage::StartOverwrite(const std::string& name, const std::string& p
     source.store.Set(source.currentTrack, session.list.RenderSnapshot());
     // The worker writes from its own copy: the user may edit, read or switch tracks meanwhile.
     // Once written, the edits up to this copy count as saved; later ones stay unsaved.
-    auto written = std::make_shared<bool>(false);
-    Job job;
-    job.run = [&session, name, path, written, store = source.store,
-               prefix = source.sourcePrefix](JobControl&) {
-        *written = OverwriteDraft(name, path, store, session.programFolder(), session.reports(),
-                                  session.restoreRecord, prefix) == OverwriteOutcome::Written;
+    struct Run {
+        int id = 0;
+        bool began = false;
+        bool written = false;
     };
-    job.finished = [&session, written, revision = session.EditRevision()](JobEnd,
-                                                                          const std::string&) {
-        if (*written) {
+    auto run = std::make_shared<Run>();
+    Job job;
+    job.run = [&session, name, path, run, store = source.store,
+               prefix = source.sourcePrefix](JobControl& control) {
+        run->began = true;
+        OverwriteOptions options;
+        options.cancelled = [&control] { return control.CancelRequested(); };
+        run->written =
+            OverwriteDraft(name, path, store, session.programFolder(), session.reports(),
+                           session.restoreRecord, prefix, options) == OverwriteOutcome::Written;
+    };
+    job.finished = [this, &session, run, head = source.sourcePrefix + name,
+                    revision = session.EditRevision()](JobEnd end, const std::string&) {
+        std::erase(overwriteJobs_, run->id);
+        ShowOverwriting();
+        if (run->written) {
             session.MarkSaved(revision);
+        } else if (end == JobEnd::Cancelled && !run->began) {
+            // Cancelled while it waited: the overwrite never said so itself.
+            session.Report(head + std::string(kOverwriteCancelled));
         }
     };
-    writes_->Start(std::move(job));
+    run->id = writes_->Start(std::move(job));
+    if (run->id != 0) {
+        overwriteJobs_.push_back(run->id);
+        ShowOverwriting();
+    }
+}
+
+void OverwritePage::CancelOverwrites() {
+    for (const int id : overwriteJobs_) {
+        writes_->Cancel(id);
+    }
+}
+
+void OverwritePage::ShowOverwriting() {
+    overwrite_->setText(Overwriting() ? QStringLiteral("取消") : QStringLiteral("覆写"));
 }
 
 void OverwritePage::StartTimedOverwrite() {
