@@ -88,8 +88,9 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent)
             &SubtitleView::ReturnQuickButtonsHome);
     // The batch rules apply to every read's fresh tracks before the first is shown.
     reads_->applyRulesAfterRead = [this](TrackStore& store) {
-        // A read done before the first paint still gets the rules: their window is made now.
-        CreateSecondaryWindows();
+        // A read done before the first paint still gets the rules: their window is made now
+        // (the other secondary windows and the hotkeys still wait for the paint).
+        CreateBatchWindow();
         return batchWindow_ ? batchWindow_->ApplyAfterRead(store) : 0;
     };
     connect(correctionPage_, &CorrectionPage::moreRequested, this, &MainWindow::ShowBatchWindow);
@@ -426,8 +427,9 @@ void MainWindow::ShowDraftTableFor(ReadMode mode) {
 
 void MainWindow::CreateSecondaryWindows() {
     // Hidden, in this order: the ASS settings, the batch rules (which load the rules and their
-    // after-read box), then the hotkey window. Once: after the first paint, or by the first
-    // read that ends before it. A window already shutting down registers no hotkeys.
+    // after-read box), then the hotkey window. Once, after the first paint; a read that ends
+    // before it makes the batch rules' window first. A window already shutting down registers
+    // no hotkeys.
     if (secondaryWindowsMade_) {
         return;
     }
@@ -435,18 +437,23 @@ void MainWindow::CreateSecondaryWindows() {
     if (!assWindow_) {
         assWindow_ = new AssSettingsWindow(session_, this);
     }
-    if (!batchWindow_) {
-        BatchEditCommands commands;
-        commands.whenSourceReady = [this](std::function<void()> edit) {
-            CommitOpenEdit();
-            reads_->WhenIdle(std::move(edit));
-        };
-        batchWindow_ = new BatchEditWindow(session_, std::move(commands), this);
-    }
+    CreateBatchWindow();
     if (!shutDown_) {
         CreateHotkeyWindow();
     }
     closeGuard_->SetWindows(savePage_, hotkeyWindow_, assWindow_);
+}
+
+void MainWindow::CreateBatchWindow() {
+    if (batchWindow_) {
+        return;
+    }
+    BatchEditCommands commands;
+    commands.whenSourceReady = [this](std::function<void()> edit) {
+        CommitOpenEdit();
+        reads_->WhenIdle(std::move(edit));
+    };
+    batchWindow_ = new BatchEditWindow(session_, std::move(commands), this);
 }
 
 void MainWindow::CreateHotkeyWindow() {

@@ -161,6 +161,7 @@ private:
     void CreateDraftTableWindow();
     void ShowDraftTableFor(ReadMode mode);
     void CreateSecondaryWindows();
+    void CreateBatchWindow();
     void CreateHotkeyWindow();
     // Once, after the window was first painted (or at the latest after a short while).
     void AfterFirstPaint();
