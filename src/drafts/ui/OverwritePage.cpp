@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -20,6 +21,12 @@
 #include "ui/WindowCommands.h"
 
 namespace vorlane {
+namespace {
+
+// How long the button 覆写/取消 takes no click after it changed what it does.
+constexpr int kButtonSettleMs = 400;
+
+} // namespace
 
 OverwritePage::OverwritePage(AppSession& session, WindowCommands& commands, QWidget* parent)
     : QWidget(parent), session_(session), commands_(commands),
@@ -76,6 +83,10 @@ OverwritePage::OverwritePage(AppSession& session, WindowCommands& commands, QWid
     connect(paths_, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { names_->setCurrentIndex(index); });
     connect(overwrite_, &QPushButton::clicked, this, &OverwritePage::Overwrite);
+    buttonSettling_ = new QTimer(this);
+    buttonSettling_->setSingleShot(true);
+    buttonSettling_->setInterval(kButtonSettleMs);
+    connect(buttonSettling_, &QTimer::timeout, this, &OverwritePage::ShowOverwriting);
     connect(restore_, &QPushButton::clicked, this, &OverwritePage::Restore);
 }
 
@@ -203,10 +214,24 @@ void OverwritePage::CancelOverwrites() {
     for (const int id : overwriteJobs_) {
         writes_->Cancel(id);
     }
+    cancelling_ = Overwriting();
+    ShowOverwriting();
 }
 
 void OverwritePage::ShowOverwriting() {
-    overwrite_->setText(Overwriting() ? QStringLiteral("取消") : QStringLiteral("覆写"));
+    // A rewrite under way sees the cancel only at its end (up to a second or two for the
+    // largest drafts): meanwhile the button says it was heard and takes no second click.
+    cancelling_ = cancelling_ && Overwriting();
+    const QString text = !Overwriting() ? QStringLiteral("覆写")
+                         : cancelling_  ? QStringLiteral("取消中")
+                                        : QStringLiteral("取消");
+    // A click meant for what the button said a moment ago (取消 just as the overwrite ended, the
+    // second click of a double click on 覆写) must not do the opposite.
+    if (text != overwrite_->text()) {
+        overwrite_->setText(text);
+        buttonSettling_->start();
+    }
+    overwrite_->setEnabled(!cancelling_ && !buttonSettling_->isActive());
 }
 
 void OverwritePage::StartTimedOverwrite() {

@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QPushButton;
+class QTimer;
 
 namespace vorlane {
 
@@ -88,6 +89,8 @@ private:
     std::unique_ptr<JobRunner> writes_;
     std::unique_ptr<JobRunner> refreshes_;
     std::vector<int> overwriteJobs_; // started and not yet ended, in order
+    bool cancelling_ = false;        // cancelled, and some of them not yet ended
+    QTimer* buttonSettling_ = nullptr;
 };
 
 } // namespace vorlane

@@ -38,6 +38,9 @@ protected:
 
     OverwritePage& page() { return *window_->overwritePage(); }
     void Click(const char* button) {
+        // 覆写 takes no click for a moment after it changed between 覆写 and 取消.
+        ASSERT_TRUE(
+            test::WaitFor([&] { return Control<QPushButton>(window_, button)->isEnabled(); }));
         QTest::mouseClick(Control<QPushButton>(window_, button), Qt::LeftButton);
         ASSERT_TRUE(test::WaitFor([&] { return !page().Busy(); }));
     }
@@ -200,7 +203,12 @@ TEST_F(OverwriteButtons, CancelStopsTheOverwritesBeforeTheirCommit) {
     page().StartTimedOverwrite();
     EXPECT_TRUE(page().Overwriting());
     EXPECT_EQ(button->text(), QStringLiteral("取消"));
+    // The second click of a double click does not cancel what the first began.
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(test::WaitFor([&] { return button->isEnabled(); }));
     QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(button->text(), QStringLiteral("取消中"));
+    EXPECT_FALSE(button->isEnabled());
     page().SetHeld(false);
     test::WaitForOverwrite(*window_);
     EXPECT_FALSE(page().Overwriting());
