@@ -30,19 +30,41 @@ using overwrite::Timeline;
 using overwrite::TimelineParts;
 using overwrite::Tracks;
 
-// The reports "  覆写中[" done "/" total "]": three per line, for its animation entry, its
-// text material and its segment, weighing 1, 2 and 5 eighths of a line (valid or not). They
-// are made once the draft is known to be rewritable, so a draft that is not shows none.
-void ReportProgress(const std::string& head, std::size_t lines, ReportSink& reports) {
-    const std::string prefix = head + "  覆写中[";
-    const std::string total = "/" + std::to_string(lines) + "]";
-    std::size_t counter = 0;
-    for (const std::size_t weight : {1, 2, 5}) {
-        for (std::size_t line = 0; line < lines; ++line) {
-            counter += weight;
-            reports.ReportProgress(prefix + std::to_string(counter / 8) + total);
-        }
+// The reports "  覆写中[" done "/" total "]" as the parts are made: one each time another line
+// is done, never going back when a part is made again, and the last one once the rewrite is
+// whole. Told by the thread that makes the parts, then by the overwrite's own once that thread
+// is done; the lines are known by the first part.
+class OverwriteProgress {
+public:
+    OverwriteProgress(const std::string& head, const Timeline& timeline, ReportSink& reports)
+        : prefix_(head + "  覆写中["), timeline_(timeline), reports_(reports) {}
+
+    // Follows the parts' count of eighths of a line.
+    void Follow(TimelineParts& parts) {
+        parts.SetProgress([this](std::size_t eighths) { Show(eighths / 8); });
     }
+    void Done() { Show(timeline_.totalLines); }
+
+private:
+    void Show(std::size_t lines) {
+        lines = std::min(lines, timeline_.totalLines);
+        if (shown_ && lines <= *shown_) {
+            return;
+        }
+        shown_ = lines;
+        reports_.ReportProgress(prefix_ + std::to_string(lines) + "/" +
+                                std::to_string(timeline_.totalLines) + "]");
+    }
+
+    const std::string prefix_;
+    const Timeline& timeline_;
+    ReportSink& reports_;
+    std::optional<std::size_t> shown_;
+};
+
+// True when the caller asked the overwrite to stop (on the caller's thread only).
+bool CancelAsked(const OverwriteOptions& options) {
+    return options.cancelled && options.cancelled();
 }
 
 // The rewritten draft handed to its temporary file in pieces of about this size as it is made:
@@ -186,12 +208,19 @@ namespace {
 // joins the history, then the rewritten draft replaces the old one (the temporary file the
 // rewrite streamed into, or the whole text written atomically).
 OverwriteOutcome Finish(const std::string& head, const std::string& name, const std::string& path,
-                        std::size_t totalLines, DraftRewriter::Result result, StagedBackup& backup,
-                        AtomicFileWriter& file, bool streaming, const std::string& rewritten,
-                        ReportSink& reports, RestoreRecord& record) {
+                        const OverwriteOptions& options, OverwriteProgress& progress,
+                        DraftRewriter::Result result, StagedBackup& backup, AtomicFileWriter& file,
+                        bool streaming, const std::string& rewritten, ReportSink& reports,
+                        RestoreRecord& record) {
     if (result != DraftRewriter::Result::Rewritten) {
         reports.Report(head + std::string(kOverwriteUnparsable));
         return OverwriteOutcome::Unparsable;
+    }
+    progress.Done();
+    // The last place to stop: past it the history gains this state and the draft is replaced.
+    if (CancelAsked(options)) {
+        reports.Report(head + std::string(kOverwriteCancelled));
+        return OverwriteOutcome::Cancelled;
     }
     if (!backup.Commit()) {
         reports.Report(head + OverwriteFailedReport(backup.Failure()));
@@ -199,7 +228,6 @@ OverwriteOutcome Finish(const std::string& head, const std::string& name, const 
     }
     // Only now does the history hold this draft's state, so only now may a restore aim at it.
     record.Set(name, path);
-    ReportProgress(head, totalLines, reports);
 
     // A draft deleted meanwhile stays deleted; the write never creates one.
     if (!IsFile(path)) {
@@ -221,7 +249,8 @@ OverwriteOutcome Finish(const std::string& head, const std::string& name, const 
 // held whole in memory. Nothing (the whole-text overwrite then runs) when the draft does not
 // open an object, cannot be staged, or holds bytes that are not clean UTF-8.
 std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const std::string& path,
-                                                  Timeline& timeline, std::string_view backupFolder,
+                                                  Timeline& timeline, OverwriteProgress& progress,
+                                                  std::string_view backupFolder,
                                                   ReportSink& reports, RestoreRecord& record,
                                                   const std::string& name) {
     {
@@ -239,7 +268,12 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
     if (!backup.Staged() || !staged) {
         return std::nullopt;
     }
+    if (CancelAsked(timeline.options)) {
+        reports.Report(head + std::string(kOverwriteCancelled));
+        return OverwriteOutcome::Cancelled;
+    }
     TimelineParts parts(timeline);
+    progress.Follow(parts);
     const std::size_t pieceSize = PieceSizeOf(timeline.options);
     AtomicFileWriter file;
     bool streaming = file.Open(path);
@@ -267,16 +301,16 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
     if (result == DraftRewriter::Result::NotStreamable) {
         return std::nullopt; // odd bytes or a failed read: the whole-text overwrite judges
     }
-    return Finish(head, name, path, timeline.totalLines, result, backup, file, streaming, rewritten,
-                  reports, record);
+    return Finish(head, name, path, timeline.options, progress, result, backup, file, streaming,
+                  rewritten, reports, record);
 }
 
 // The overwrite of a document held whole: for drafts that are not clean UTF-8 (decoded first)
 // or nest too deeply for the streamed rewrite.
 OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path,
-                                Timeline& timeline, std::string_view backupFolder,
-                                ReportSink& reports, RestoreRecord& record,
-                                const std::string& name) {
+                                Timeline& timeline, OverwriteProgress& progress,
+                                std::string_view backupFolder, ReportSink& reports,
+                                RestoreRecord& record, const std::string& name) {
     auto buffer = FileBuffer::Read(path);
     if (!buffer) {
         reports.Report(head + OverwriteFailedReport(LastSystemErrorText()));
@@ -298,11 +332,16 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
         reports.Report(head + std::string(kOverwriteUnparsable));
         return OverwriteOutcome::Unparsable;
     }
+    if (CancelAsked(timeline.options)) {
+        reports.Report(head + std::string(kOverwriteCancelled));
+        return OverwriteOutcome::Cancelled;
+    }
     StagedBackup backup(backupFolder, path, buffer->view());
 
     FillLines(timeline);
     const Tracks& tracks = timeline.tracks;
     TimelineParts parts(timeline);
+    progress.Follow(parts);
     // The rewritten draft goes in pieces to a temporary file beside the draft, which replaces
     // the draft only once the backup holds it. Where that file cannot be made, the draft is
     // rewritten whole in memory and written as any file is.
@@ -328,8 +367,8 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
     }
     buffer.reset();
     std::string().swap(decoded);
-    return Finish(head, name, path, timeline.totalLines, result, backup, file, streaming, rewritten,
-                  reports, record);
+    return Finish(head, name, path, timeline.options, progress, result, backup, file, streaming,
+                  rewritten, reports, record);
 }
 
 } // namespace
@@ -349,12 +388,18 @@ OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path
         reports.Report(head + OverwriteFailedReport(kDraftBusy));
         return OverwriteOutcome::Busy;
     }
+    if (CancelAsked(options)) {
+        reports.Report(head + std::string(kOverwriteCancelled));
+        return OverwriteOutcome::Cancelled;
+    }
     Timeline timeline(store, options);
-    if (const auto streamed =
-            OverwriteStreamed(head, path, timeline, backupFolder, reports, record, name)) {
+    // One count for both ways: when the streamed one gives way to the other, it goes on.
+    OverwriteProgress progress(head, timeline, reports);
+    if (const auto streamed = OverwriteStreamed(head, path, timeline, progress, backupFolder,
+                                                reports, record, name)) {
         return *streamed;
     }
-    return OverwriteWhole(head, path, timeline, backupFolder, reports, record, name);
+    return OverwriteWhole(head, path, timeline, progress, backupFolder, reports, record, name);
 }
 
 } // namespace vorlane

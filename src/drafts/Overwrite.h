@@ -19,12 +19,14 @@ enum class OverwriteOutcome {
     WriteFailed,  // the draft could not be read or replaced: it is as it was
     InvalidTimes, // a row's times do not parse or end before they start: nothing touched
     Busy,         // another process kept the draft or the backups (DraftLock): nothing touched
+    Cancelled,    // the caller asked it to stop before the backup was kept: nothing touched
 };
 
 inline constexpr std::string_view kOverwriteWritten = "  覆写成功(仅写入)！";
 inline constexpr std::string_view kOverwriteFailed = "  覆写失败！";
 inline constexpr std::string_view kOverwriteUnparsable = "  覆写失败(草稿无法解析)！";
 inline constexpr std::string_view kOverwriteLocked = "  覆写失败(请先退出创作模式)！";
+inline constexpr std::string_view kOverwriteCancelled = "  覆写已取消(草稿未改动)！";
 
 // "  覆写失败(" the cause ")！", such as "  覆写失败(没有权限)！"; "  覆写失败！" without a cause.
 std::string OverwriteFailedReport(std::string_view cause);
@@ -42,6 +44,10 @@ struct OverwriteOptions {
     // Draws every new id, in the same order on every run; empty: NewMaterialId. Called from
     // one thread at a time, not necessarily the caller's.
     std::function<std::string()> newId;
+    // Asked on the caller's thread where the overwrite may still stop with nothing changed:
+    // before the draft is staged, before the rewrite, and once the rewrite is done, before its
+    // backup joins the history. True stops it there (Cancelled). Empty: it never stops.
+    std::function<bool()> cancelled;
 };
 
 // Writes every track snapshot of the store into the draft's timeline document at `path`:
@@ -60,8 +66,11 @@ struct OverwriteOptions {
 // (DraftLock): a second call waits for the first to end; one that another process keeps
 // waiting too long is refused ("  覆写失败(草稿正在被另一个 Vorlane 使用)！", Busy).
 //
-// Reports go to `reports`, each starting with `sourcePrefix` and `name`: three progress steps
-// per line ("  覆写中[" done "/" total "]"), then the outcome. On Written the caller clears
+// Reports go to `reports`, each starting with `sourcePrefix` and `name`: progress steps
+// ("  覆写中[" done "/" total "]") as the new entries are made, from the thread that makes
+// them, each one more line done (done counts eighths of a line: an animation entry 1, a text
+// material 2, a segment 5), the last one "[total/total]" once the rewrite is whole; then, after
+// the draft was replaced or the overwrite gave up, the outcome. On Written the caller clears
 // its target fields.
 OverwriteOutcome OverwriteDraft(const std::string& name, const std::string& path,
                                 const TrackStore& store, std::string_view backupFolder,

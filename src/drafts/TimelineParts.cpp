@@ -116,11 +116,20 @@ void FillLines(Timeline& timeline) {
     timeline.filled = true;
 }
 
-template <typename Copy> void TimelineParts::ForEachValidLine(Copy copy) const {
+// The weights of a line's entries in the progress.
+constexpr std::size_t kAnimationWeight = 1;
+constexpr std::size_t kTextWeight = 2;
+constexpr std::size_t kSegmentWeight = 5;
+
+template <typename Copy>
+void TimelineParts::ForEachLine(std::size_t& part, std::size_t weight, Copy copy) {
+    Recount(part);
     for (const auto& lines : tracks_) {
         for (const Line& line : lines) {
             if (line.valid) {
                 copy(line);
+            } else {
+                Count(part, weight);
             }
         }
     }
@@ -129,10 +138,14 @@ template <typename Copy> void TimelineParts::ForEachValidLine(Copy copy) const {
 TimelineParts::TimelineParts(const Timeline& timeline)
     : timeline_(timeline), tracks_(timeline.tracks),
       track_(kBuiltInTrack, {"flag", "id", "segments"}), addedTrackIds_(timeline.slots),
-      anyValid_(timeline.anyValid) {}
+      anyValid_(timeline.anyValid), segmentsMade_(timeline.slots) {}
 
 void TimelineParts::SetFlush(std::function<void(std::string&)> flush) {
     flush_ = std::move(flush);
+}
+
+void TimelineParts::SetProgress(std::function<void(std::size_t eighths)> progress) {
+    progress_ = std::move(progress);
 }
 
 std::size_t TimelineParts::SizeHint() const {
@@ -149,11 +162,11 @@ void TimelineParts::Animations(std::string_view first, std::string& out) {
     const JsonTemplate animation(FirstOr(first, kBuiltInAnimation), {"id"});
     out.push_back('[');
     bool any = false;
-    ForEachValidLine([&](const Line& line) {
+    ForEachLine(animationsMade_, kAnimationWeight, [&](const Line& line) {
         Separate(out, any);
         animation.AppendWith(
             out, [&](std::size_t, std::string& o) { AppendQuoted(o, line.animationId); });
-        Step(out);
+        Step(out, animationsMade_, kAnimationWeight);
     });
     out.push_back(']');
 }
@@ -168,7 +181,7 @@ bool TimelineParts::NewTexts(std::string_view first, std::string& out) {
     bool any = false;
     std::string literal;
     std::string object;
-    ForEachValidLine([&](const Line& line) {
+    ForEachLine(textsMade_, kTextWeight, [&](const Line& line) {
         Separate(out, any);
         material.AppendWith(out, [&](std::size_t slot, std::string& o) {
             if (slot == 1) {
@@ -183,7 +196,7 @@ bool TimelineParts::NewTexts(std::string_view first, std::string& out) {
                 AppendJsonStringLiteral(o, object);
             }
         });
-        Step(out);
+        Step(out, textsMade_, kTextWeight);
     });
     return any;
 }
@@ -194,8 +207,11 @@ void TimelineParts::Segments(std::size_t slot, std::string_view first, std::stri
                                 "['target_timerange'].duration", "['target_timerange'].start"});
     out.push_back('[');
     bool any = false;
+    std::size_t& made = segmentsMade_[slot];
+    Recount(made);
     for (const Line& line : tracks_[slot]) {
         if (!line.valid) {
+            Count(made, kSegmentWeight);
             continue;
         }
         Separate(out, any);
@@ -218,7 +234,7 @@ void TimelineParts::Segments(std::size_t slot, std::string_view first, std::stri
                 break;
             }
         });
-        Step(out);
+        Step(out, made, kSegmentWeight);
     }
     out.push_back(']');
 }
@@ -243,11 +259,25 @@ const std::string& TimelineParts::AddedTrackId(std::size_t slot) {
     return addedTrackIds_[slot];
 }
 
-void TimelineParts::Step(std::string& out) {
+void TimelineParts::Step(std::string& out, std::size_t& part, std::size_t weight) {
     Breathe();
     if (flush_) {
         flush_(out);
     }
+    Count(part, weight);
+}
+
+void TimelineParts::Count(std::size_t& part, std::size_t weight) {
+    part += weight;
+    made_ += weight;
+    if (progress_) {
+        progress_(made_);
+    }
+}
+
+void TimelineParts::Recount(std::size_t& part) {
+    made_ -= part;
+    part = 0;
 }
 
 } // namespace vorlane::overwrite

@@ -70,6 +70,12 @@ public:
     // About the size of everything the parts write, so the output is sized once.
     std::size_t SizeHint() const;
 
+    // Told, on the thread that makes the parts, how much of them is made: in eighths of a line,
+    // an animation entry weighing 1, a text material 2 and a segment 5, and a line that makes
+    // no entry the same where its entry would be. A part made again (the rewrite started
+    // again) counts anew.
+    void SetProgress(std::function<void(std::size_t eighths)> progress);
+
     void Animations(std::string_view first, std::string& out) override;
 
     bool NewTexts(std::string_view first, std::string& out) override;
@@ -83,7 +89,12 @@ private:
     // the track the same id.
     const std::string& AddedTrackId(std::size_t slot);
 
-    void Step(std::string& out);
+    // After an entry of the given weight in a part: hands on what was written, counts it.
+    void Step(std::string& out, std::size_t& part, std::size_t weight);
+    // Counts a line of a part, made or not, and tells the progress.
+    void Count(std::size_t& part, std::size_t weight);
+    // A part begins: what it counted before (an earlier pass) no longer counts.
+    void Recount(std::size_t& part);
 
     static void Separate(std::string& out, bool& any) {
         if (any) {
@@ -92,7 +103,8 @@ private:
         any = true;
     }
 
-    template <typename Copy> void ForEachValidLine(Copy copy) const;
+    // Copies each valid line of every track, in order; the others only count.
+    template <typename Copy> void ForEachLine(std::size_t& part, std::size_t weight, Copy copy);
 
     const Timeline& timeline_;
     const Tracks& tracks_;
@@ -100,6 +112,12 @@ private:
     std::vector<std::string> addedTrackIds_; // one per slot, so never moved while parts are made
     bool anyValid_;
     std::function<void(std::string&)> flush_;
+    std::function<void(std::size_t)> progress_;
+    // What each part has counted, and all of them together, in eighths of a line.
+    std::size_t animationsMade_ = 0;
+    std::size_t textsMade_ = 0;
+    std::vector<std::size_t> segmentsMade_; // per slot
+    std::size_t made_ = 0;
 };
 
 } // namespace vorlane::overwrite

@@ -13,8 +13,9 @@ public:
     // An outcome: shown and logged.
     virtual void Report(const std::string& message) = 0;
 
-    // A progress step of a long operation (one per segment during a read, three per line during
-    // an overwrite). The app logs these like any report; the CLI leaves them out.
+    // A progress step of a long operation (one per segment during a read, one per line done
+    // during an overwrite). The app shows the newest of them a few times a second and logs
+    // none; the CLI leaves them out.
     virtual void ReportProgress(const std::string& message) { Report(message); }
 };
 

@@ -52,7 +52,7 @@ std::string Quoted(std::string_view id) {
     return out;
 }
 
-// The reports "  覆写中[" done "/" total "]", one per step of the counter.
+// The reports "  覆写中[" done "/" total "]": one each time the counter passes another line.
 class OverwriteProgress {
 public:
     OverwriteProgress(std::string head, std::size_t totalLines, ReportSink& reports)
@@ -60,8 +60,12 @@ public:
           reports_(reports) {}
 
     void Advance(std::size_t by) {
+        const bool first = counter_ == 0;
+        const std::size_t before = counter_ / 8;
         counter_ += by;
-        reports_.ReportProgress(head_ + std::to_string(counter_ / 8) + "/" + total_ + "]");
+        if (first || counter_ / 8 != before) {
+            reports_.ReportProgress(head_ + std::to_string(counter_ / 8) + "/" + total_ + "]");
+        }
     }
 
 private:

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -216,14 +217,11 @@ TEST(OverwriteDraft, WritesTimesLineBreaksAndSkipsEmptyLines) {
     EXPECT_EQ(after.GetText("materials.texts[1].content"), "a||b");
     EXPECT_EQ(after.GetText("materials.texts[2].content"), "C:\\new \"q\"");
 
-    // Three progress steps per line, valid or not, counted in eighths of a line.
+    // One step each time another line is done, counting eighths of a line for every line,
+    // valid or not: animations 1..4, texts 6, 8, 10, 12, segments 17, 22, 27, 32.
     const std::vector<std::string> expected = {
-        "草稿：d  覆写中[0/4]", "草稿：d  覆写中[0/4]", "草稿：d  覆写中[0/4]",
-        "草稿：d  覆写中[0/4]", // animations: 1..4
-        "草稿：d  覆写中[0/4]", "草稿：d  覆写中[1/4]", "草稿：d  覆写中[1/4]",
-        "草稿：d  覆写中[1/4]", // texts: 6, 8, 10, 12
-        "草稿：d  覆写中[2/4]", "草稿：d  覆写中[2/4]", "草稿：d  覆写中[3/4]",
-        "草稿：d  覆写中[4/4]", // segments: 17, 22, 27, 32
+        "草稿：d  覆写中[0/4]", "草稿：d  覆写中[1/4]", "草稿：d  覆写中[2/4]",
+        "草稿：d  覆写中[3/4]", "草稿：d  覆写中[4/4]",
     };
     EXPECT_EQ(sink.progress, expected);
 }
@@ -404,6 +402,140 @@ TEST(OverwriteDraft, ASaveByJianYingWhileItRunsIsKeptAndTheOverwriteFails) {
                   (std::vector<std::string>{"草稿：d  覆写失败(草稿在覆写时被改动，请重试)！"}));
         EXPECT_TRUE(ListBackups(draft.backups, draft.document).empty());
         EXPECT_TRUE(record.Empty());
+    }
+}
+
+// Everything an overwrite may touch: the draft's folder and the backup folder, byte for byte.
+std::map<std::string, std::string> TreesOf(const DraftFixture& draft) {
+    auto trees = test::ReadTree(draft.dir / "draft");
+    for (auto& [name, bytes] : test::ReadTree(draft.backups)) {
+        trees.emplace("backup/" + name, std::move(bytes));
+    }
+    return trees;
+}
+
+// Looks at the draft and its history whenever a progress step arrives, as a window showing it
+// would: the steps must come while the work goes on, before the history or the draft changed.
+class WatchingSink : public ReportSink {
+public:
+    explicit WatchingSink(const DraftFixture& draft)
+        : draft_(draft), bytes_(test::ReadAll(draft.document)),
+          states_(ListBackups(draft.backups, draft.document).size()) {}
+    void Report(const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        outcomes.push_back(message);
+    }
+    void ReportProgress(const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        progress.push_back(message);
+        stepAfterOutcome = stepAfterOutcome || !outcomes.empty();
+        stepAfterCommit = stepAfterCommit || test::ReadAll(draft_.document) != bytes_ ||
+                          ListBackups(draft_.backups, draft_.document).size() != states_;
+    }
+    std::vector<std::string> outcomes;
+    std::vector<std::string> progress;
+    bool stepAfterOutcome = false;
+    bool stepAfterCommit = false;
+
+private:
+    const DraftFixture& draft_;
+    const std::string bytes_;
+    const std::size_t states_;
+    std::mutex mutex_;
+};
+
+TEST(OverwriteDraft, ReportsProgressWhileItWorksAndSuccessOnlyOnceWritten) {
+    struct Case {
+        const char* name;
+        std::string json;
+        bool longName; // no temporary file fits beside it: the final write fails
+        std::vector<std::string> progress;
+        std::string outcome;
+    };
+    const std::vector<std::string> allSteps = {"草稿：d  覆写中[0/3]", "草稿：d  覆写中[1/3]",
+                                               "草稿：d  覆写中[2/3]", "草稿：d  覆写中[3/3]"};
+    const std::string unparsable = TextDraft(1, 2) + ",";
+    const Case cases[] = {
+        {"written", TextDraft(1, 2), false, allSteps, "草稿：d  覆写成功(仅写入)！"},
+        {"the final write fails", TextDraft(1, 2), true, allSteps, ""},
+        {"broken after its parts", unparsable, false, {}, "草稿：d  覆写失败(草稿无法解析)！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DraftFixture draft(c.json);
+        if (c.longName) {
+            std::filesystem::remove(draft.document);
+            draft.document = draft.dir / ("draft/" + std::string(250, 'x') + ".json");
+            test::WriteAll(draft.document, c.json);
+        }
+        // A piece handed on at every place, so the steps interleave with the writing.
+        OverwriteOptions options;
+        options.pieceSize = 1;
+        WatchingSink sink(draft);
+        RestoreRecord record;
+        const OverwriteOutcome outcome =
+            draft.Overwrite(StoreOf({Lines(3)}), sink, record, options);
+        EXPECT_FALSE(sink.stepAfterOutcome);
+        EXPECT_FALSE(sink.stepAfterCommit);
+        if (!c.progress.empty()) {
+            EXPECT_EQ(sink.progress, c.progress);
+        }
+        ASSERT_EQ(sink.outcomes.size(), 1u);
+        if (c.outcome.empty()) {
+            EXPECT_NE(outcome, OverwriteOutcome::Written);
+            EXPECT_TRUE(sink.outcomes[0].starts_with("草稿：d  覆写失败(")) << sink.outcomes[0];
+            EXPECT_EQ(test::ReadAll(draft.document), c.json);
+        } else {
+            EXPECT_EQ(sink.outcomes[0], c.outcome);
+        }
+    }
+}
+
+TEST(OverwriteDraft, ACancelBeforeTheCommitLeavesTheDraftAndItsHistoryAsTheyWere) {
+    const std::string earlier = TextDraft(1, 2);
+    struct Case {
+        const char* name;
+        std::string json;
+    };
+    // Bytes that are not UTF-8 send the overwrite the way of the whole text, which stops at
+    // places of its own.
+    std::string notUtf8 = TextDraft(1, 3);
+    notUtf8.replace(notUtf8.find("\"name\":\"") + 8, 0, "\xB2\xDD\xB8\xE5");
+    const Case cases[] = {{"streamed", TextDraft(1, 3)}, {"whole text", notUtf8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every place it asks at, in turn, until the overwrite asks no more.
+        for (int stopAt = 1;; ++stopAt) {
+            SCOPED_TRACE("stopped at ask " + std::to_string(stopAt));
+            DraftFixture draft(earlier);
+            RecordingSink quiet;
+            RestoreRecord record;
+            // A history with a state in it already, and the draft since changed.
+            ASSERT_EQ(draft.Overwrite(StoreOf({Lines(2)}), quiet, record),
+                      OverwriteOutcome::Written);
+            test::WriteAll(draft.document, c.json);
+            record.Set("other", "elsewhere/draft_content.json");
+            const auto before = TreesOf(draft);
+
+            int asks = 0;
+            OverwriteOptions options;
+            options.cancelled = [&asks, stopAt] { return ++asks == stopAt; };
+            RecordingSink sink;
+            const OverwriteOutcome outcome =
+                draft.Overwrite(StoreOf({Lines(4)}), sink, record, options);
+            if (asks < stopAt) {
+                // Asked fewer times: it ran to its end, as it does once the last place passed.
+                EXPECT_EQ(outcome, OverwriteOutcome::Written);
+                EXPECT_GE(stopAt, 3);
+                break;
+            }
+            EXPECT_EQ(outcome, OverwriteOutcome::Cancelled);
+            EXPECT_EQ(asks, stopAt); // never asked again once it stopped
+            EXPECT_EQ(sink.outcomes,
+                      (std::vector<std::string>{"草稿：d  覆写已取消(草稿未改动)！"}));
+            EXPECT_EQ(TreesOf(draft), before);
+            EXPECT_EQ(record.Get().path, "elsewhere/draft_content.json");
+        }
     }
 }
 

@@ -256,6 +256,33 @@ protected:
         return IsFile(program_ / "run.log") ? GbkToText(FileText(program_ / "run.log")) : "";
     }
 
+    // True once the program's main window is on the screen (its title starts "Vorlane ver").
+    bool MainWindowViewable() {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x_, root_, &rootReturn, &parent, &children, &count) == 0) {
+            return false;
+        }
+        bool found = false;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XTextProperty name{};
+            if (XGetWMName(x_, children[i], &name) != 0 && name.value != nullptr) {
+                const std::string_view title(reinterpret_cast<const char*>(name.value),
+                                             name.nitems);
+                XWindowAttributes a{};
+                found = title.starts_with("Vorlane ver") &&
+                        XGetWindowAttributes(x_, children[i], &a) != 0 && a.map_state == IsViewable;
+                XFree(name.value);
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+
     test::TempDir dir_;
     test::TempDir program_;
     Child xserver_;
@@ -297,10 +324,12 @@ TEST_F(HotkeysEndToEnd, ChordsTypeIntoTheProgramInFrontAndEditAndSaveTheList) {
 
     const std::vector<std::string> env{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
     ASSERT_TRUE(vorlane_.Start({exe}, env, dir_ / "vorlane.log"));
-    // The hotkeys are registered while the window starts, before the first read.
     ASSERT_TRUE(WaitUntil([&] { return RunLog().find("读取成功") != std::string::npos; }, 30s))
         << "the newest draft was not read; run.log: " << RunLog()
         << "\noutput: " << FileText(dir_ / "vorlane.log");
+    // The hotkeys are registered right after the window's first paint; the other client
+    // below takes far longer to come up.
+    ASSERT_TRUE(WaitUntil([&] { return MainWindowViewable(); }, 30s));
     EXPECT_EQ(RunLog().find("注册失败"), std::string::npos) << RunLog();
 
     ASSERT_TRUE(

@@ -109,10 +109,14 @@ WindowFixture::~WindowFixture() {
     QCoreApplication::processEvents();
 }
 
-MainWindow& WindowFixture::Start() {
+MainWindow& WindowFixture::Start(bool waitForStartUp) {
     session_ = std::make_unique<AppSession>(folder_.path());
     window_ = std::make_unique<MainWindow>(*session_);
     window_->StartUp();
+    // The secondary windows and the hotkeys come after the first paint; tests use them at once.
+    if (waitForStartUp) {
+        EXPECT_TRUE(WaitFor([this] { return window_->StartUpDone(); }));
+    }
     return *window_;
 }
 

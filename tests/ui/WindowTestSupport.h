@@ -67,7 +67,8 @@ public:
     std::string operator/(std::string_view name) const { return folder_ / name; }
     ScriptedPrompter& prompter() { return prompter_; }
 
-    MainWindow& Start();
+    // Waits until the start-up's work after the first paint is done, unless told not to.
+    MainWindow& Start(bool waitForStartUp = true);
     MainWindow& window() { return *window_; }
 
     // Generates a draft root (com.lveditor.draft) in the program folder; returns its path.

@@ -88,6 +88,9 @@ MainWindow::MainWindow(AppSession& session, QWidget* parent)
             &SubtitleView::ReturnQuickButtonsHome);
     // The batch rules apply to every read's fresh tracks before the first is shown.
     reads_->applyRulesAfterRead = [this](TrackStore& store) {
+        // A read done before the first paint still gets the rules: their window is made now
+        // (the other secondary windows and the hotkeys still wait for the paint).
+        CreateBatchWindow();
         return batchWindow_ ? batchWindow_->ApplyAfterRead(store) : 0;
     };
     connect(correctionPage_, &CorrectionPage::moreRequested, this, &MainWindow::ShowBatchWindow);
@@ -343,6 +346,27 @@ void MainWindow::LoadSettings() {
     if (!deferred) {
         readPage_->ApplyReadMode();
     }
+    // The secondary windows and the hotkey registration wait for the first paint, so the
+    // window is on screen (and the first read under way) before they cost anything; should no
+    // paint come (a window the system keeps unmapped), a timer does it.
+    waitingForFirstPaint_ = true;
+    QTimer::singleShot(1000, this, [this] { AfterFirstPaint(); });
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && waitingForFirstPaint_) {
+        // Queued, so the paint reaches the screen first.
+        QTimer::singleShot(0, this, [this] { AfterFirstPaint(); });
+    }
+    return handled;
+}
+
+void MainWindow::AfterFirstPaint() {
+    if (!waitingForFirstPaint_) {
+        return;
+    }
+    waitingForFirstPaint_ = false;
     CreateSecondaryWindows();
 }
 
@@ -403,20 +427,33 @@ void MainWindow::ShowDraftTableFor(ReadMode mode) {
 
 void MainWindow::CreateSecondaryWindows() {
     // Hidden, in this order: the ASS settings, the batch rules (which load the rules and their
-    // after-read box), then the hotkey window.
+    // after-read box), then the hotkey window. Once, after the first paint; a read that ends
+    // before it makes the batch rules' window first. A window already shutting down registers
+    // no hotkeys.
+    if (secondaryWindowsMade_) {
+        return;
+    }
+    secondaryWindowsMade_ = true;
     if (!assWindow_) {
         assWindow_ = new AssSettingsWindow(session_, this);
     }
-    if (!batchWindow_) {
-        BatchEditCommands commands;
-        commands.whenSourceReady = [this](std::function<void()> edit) {
-            CommitOpenEdit();
-            reads_->WhenIdle(std::move(edit));
-        };
-        batchWindow_ = new BatchEditWindow(session_, std::move(commands), this);
+    CreateBatchWindow();
+    if (!shutDown_) {
+        CreateHotkeyWindow();
     }
-    CreateHotkeyWindow();
     closeGuard_->SetWindows(savePage_, hotkeyWindow_, assWindow_);
+}
+
+void MainWindow::CreateBatchWindow() {
+    if (batchWindow_) {
+        return;
+    }
+    BatchEditCommands commands;
+    commands.whenSourceReady = [this](std::function<void()> edit) {
+        CommitOpenEdit();
+        reads_->WhenIdle(std::move(edit));
+    };
+    batchWindow_ = new BatchEditWindow(session_, std::move(commands), this);
 }
 
 void MainWindow::CreateHotkeyWindow() {
@@ -457,12 +494,14 @@ void MainWindow::CreateHotkeyWindow() {
 }
 
 void MainWindow::ShowHotkeyWindow() {
+    CreateSecondaryWindows();
     if (hotkeyWindow_ != nullptr) {
         hotkeyWindow_->ShowAndActivate();
     }
 }
 
 void MainWindow::ShowBatchWindow() {
+    CreateSecondaryWindows();
     if (batchWindow_) {
         CommitOpenEdit();
         batchWindow_->ShowWindow();
@@ -470,6 +509,7 @@ void MainWindow::ShowBatchWindow() {
 }
 
 void MainWindow::ShowAssSettingsWindow() {
+    CreateSecondaryWindows();
     if (assWindow_) {
         assWindow_->ShowWindow();
     }
@@ -512,6 +552,8 @@ void MainWindow::ShutDown() {
         }
     }
     CommitOpenEdit();
+    // The close-time overwrite must not be cancelled by a click while the window waits for it.
+    overwritePage_->setEnabled(false);
     if (batchWindow_) {
         batchWindow_->SaveRules();
     }

@@ -52,8 +52,12 @@ public:
     explicit MainWindow(AppSession& session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Start-up: restores every setting in its fixed order and shows the window.
+    // Start-up: restores every setting in its fixed order and shows the window; what can wait
+    // (the secondary windows and the hotkeys they register) follows its first paint.
     void StartUp();
+    // True once the start-up's work after the first paint is done: the secondary windows exist
+    // and the hotkeys are registered.
+    bool StartUpDone() const { return secondaryWindowsMade_; }
 
     // Shutdown: stores the rules, runs the close-time save or overwrite, drops the overwrite
     // backup. Begins once, from the close event; the steps that wait for a running read or
@@ -145,6 +149,7 @@ public:
     void SetApplyFontSize(std::function<void()> apply) { applyFontSize_ = std::move(apply); }
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -156,7 +161,10 @@ private:
     void CreateDraftTableWindow();
     void ShowDraftTableFor(ReadMode mode);
     void CreateSecondaryWindows();
+    void CreateBatchWindow();
     void CreateHotkeyWindow();
+    // Once, after the window was first painted (or at the latest after a short while).
+    void AfterFirstPaint();
     void StopHotkeys();
     void OnReadStarted();
     void OnReadEnded(const ReadEnd& end);
@@ -212,6 +220,8 @@ private:
     bool shutDown_ = false;
     bool shutDownDone_ = false;
     bool inCloseEvent_ = false;
+    bool waitingForFirstPaint_ = false;
+    bool secondaryWindowsMade_ = false;
 };
 
 } // namespace vorlane

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -20,6 +21,12 @@
 #include "ui/WindowCommands.h"
 
 namespace vorlane {
+namespace {
+
+// How long the button 覆写/取消 takes no click after it changed what it does.
+constexpr int kButtonSettleMs = 400;
+
+} // namespace
 
 OverwritePage::OverwritePage(AppSession& session, WindowCommands& commands, QWidget* parent)
     : QWidget(parent), session_(session), commands_(commands),
@@ -76,6 +83,10 @@ OverwritePage::OverwritePage(AppSession& session, WindowCommands& commands, QWid
     connect(paths_, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { names_->setCurrentIndex(index); });
     connect(overwrite_, &QPushButton::clicked, this, &OverwritePage::Overwrite);
+    buttonSettling_ = new QTimer(this);
+    buttonSettling_->setSingleShot(true);
+    buttonSettling_->setInterval(kButtonSettleMs);
+    connect(buttonSettling_, &QTimer::timeout, this, &OverwritePage::ShowOverwriting);
     connect(restore_, &QPushButton::clicked, this, &OverwritePage::Restore);
 }
 
@@ -122,6 +133,10 @@ void OverwritePage::ShowTargets(const OverwriteTargetList& targets) {
 }
 
 void OverwritePage::Overwrite() {
+    if (Overwriting()) {
+        CancelOverwrites();
+        return;
+    }
     commands_.CommitOpenEdit();
     AppSession& session = session_;
     const int index = names_->currentIndex();
@@ -161,20 +176,62 @@ void OverwritePage::StartOverwrite(const std::string& name, const std::string& p
     source.store.Set(source.currentTrack, session.list.RenderSnapshot());
     // The worker writes from its own copy: the user may edit, read or switch tracks meanwhile.
     // Once written, the edits up to this copy count as saved; later ones stay unsaved.
-    auto written = std::make_shared<bool>(false);
-    Job job;
-    job.run = [&session, name, path, written, store = source.store,
-               prefix = source.sourcePrefix](JobControl&) {
-        *written = OverwriteDraft(name, path, store, session.programFolder(), session.reports(),
-                                  session.restoreRecord, prefix) == OverwriteOutcome::Written;
+    struct Run {
+        int id = 0;
+        bool began = false;
+        bool written = false;
     };
-    job.finished = [&session, written, revision = session.EditRevision()](JobEnd,
-                                                                          const std::string&) {
-        if (*written) {
+    auto run = std::make_shared<Run>();
+    Job job;
+    job.run = [&session, name, path, run, store = source.store,
+               prefix = source.sourcePrefix](JobControl& control) {
+        run->began = true;
+        OverwriteOptions options;
+        options.cancelled = [&control] { return control.CancelRequested(); };
+        run->written =
+            OverwriteDraft(name, path, store, session.programFolder(), session.reports(),
+                           session.restoreRecord, prefix, options) == OverwriteOutcome::Written;
+    };
+    job.finished = [this, &session, run, head = source.sourcePrefix + name,
+                    revision = session.EditRevision()](JobEnd end, const std::string&) {
+        std::erase(overwriteJobs_, run->id);
+        ShowOverwriting();
+        if (run->written) {
             session.MarkSaved(revision);
+        } else if (end == JobEnd::Cancelled && !run->began) {
+            // Cancelled while it waited: the overwrite never said so itself.
+            session.Report(head + std::string(kOverwriteCancelled));
         }
     };
-    writes_->Start(std::move(job));
+    run->id = writes_->Start(std::move(job));
+    if (run->id != 0) {
+        overwriteJobs_.push_back(run->id);
+        ShowOverwriting();
+    }
+}
+
+void OverwritePage::CancelOverwrites() {
+    for (const int id : overwriteJobs_) {
+        writes_->Cancel(id);
+    }
+    cancelling_ = Overwriting();
+    ShowOverwriting();
+}
+
+void OverwritePage::ShowOverwriting() {
+    // A rewrite under way sees the cancel only at its end (up to a second or two for the
+    // largest drafts): meanwhile the button says it was heard and takes no second click.
+    cancelling_ = cancelling_ && Overwriting();
+    const QString text = !Overwriting() ? QStringLiteral("覆写")
+                         : cancelling_  ? QStringLiteral("取消中")
+                                        : QStringLiteral("取消");
+    // A click meant for what the button said a moment ago (取消 just as the overwrite ended, the
+    // second click of a double click on 覆写) must not do the opposite.
+    if (text != overwrite_->text()) {
+        overwrite_->setText(text);
+        buttonSettling_->start();
+    }
+    overwrite_->setEnabled(!cancelling_ && !buttonSettling_->isActive());
 }
 
 void OverwritePage::StartTimedOverwrite() {

@@ -5,12 +5,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drafts/DraftCatalog.h"
 #include "ui/JobRunner.h"
 
 class QComboBox;
 class QPushButton;
+class QTimer;
 
 namespace vorlane {
 
@@ -18,7 +20,9 @@ class AppSession;
 class WindowCommands;
 
 // The fourth tab, "覆写": the overwrite target drop-downs with their refresh triggers, the
-// buttons 覆写 and 恢复 and their notices; and the timed and close-time overwrites.
+// buttons 覆写 and 恢复 and their notices; and the timed and close-time overwrites. While an
+// overwrite runs or waits, its progress is in the status bar and the button 覆写 reads "取消":
+// a click stops every overwrite still before its commit, leaving their drafts as they were.
 class OverwritePage final : public QWidget {
     Q_OBJECT
 
@@ -33,8 +37,13 @@ public:
     // the other, each refilling the boxes completely.
     void RefreshDraftList(bool reselect);
 
+    // The button 覆写: starts an overwrite, or cancels those running while it reads "取消".
     void Overwrite();
     void Restore();
+    // Stops the overwrites that run or wait, each before its commit.
+    void CancelOverwrites();
+    // True while an overwrite runs or waits (a restore alone does not count).
+    bool Overwriting() const { return !overwriteJobs_.empty(); }
 
     // The overwrite of the draft the list was read from (auto-save modes 3 and 5), without
     // the lock test,
@@ -67,6 +76,7 @@ private:
     static bool SameDocument(const std::string& a, const std::string& b);
     void ShowTargets(const OverwriteTargetList& targets);
     void ClearTargets();
+    void ShowOverwriting();
 
     AppSession& session_;
     WindowCommands& commands_;
@@ -78,6 +88,9 @@ private:
     // in the order they were asked for.
     std::unique_ptr<JobRunner> writes_;
     std::unique_ptr<JobRunner> refreshes_;
+    std::vector<int> overwriteJobs_; // started and not yet ended, in order
+    bool cancelling_ = false;        // cancelled, and some of them not yet ended
+    QTimer* buttonSettling_ = nullptr;
 };
 
 } // namespace vorlane

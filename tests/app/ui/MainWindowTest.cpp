@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +61,38 @@ TEST(MainWindowStartUp, WithoutConfigUsesTheDefaultsAndLocksTheRoot) {
                    status.contains(QStringLiteral("取消勾选“锁”"));
         })) << test::StatusText(window).toStdString();
     }
+}
+
+// Nothing that can wait delays the first paint: the secondary windows and the hotkeys they
+// register come after it, and the first read does not wait for them.
+TEST(MainWindowStartUp, MakesTheSecondaryWindowsAndHotkeysAfterTheFirstPaint) {
+    test::WindowFixture fixture;
+    const std::string root = fixture.MakeDraftRoot(1, 1, 3);
+    fixture.ConfigureRoot(root);
+    struct PaintWatch : QObject {
+        MainWindow* window = nullptr;
+        bool paintedBeforeDone = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && window && !window->StartUpDone()) {
+                paintedBeforeDone = true;
+            }
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    MainWindow& window = fixture.Start(false);
+    watch.window = &window;
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.StartUpDone());
+    EXPECT_EQ(window.hotkeyWindow(), nullptr);
+    EXPECT_EQ(window.batchWindow(), nullptr);
+    ASSERT_TRUE(test::WaitFor([&] { return window.StartUpDone(); }));
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.paintedBeforeDone);
+    EXPECT_NE(window.hotkeyWindow(), nullptr);
+    EXPECT_NE(window.batchWindow(), nullptr);
+    EXPECT_NE(window.assSettingsWindow(), nullptr);
+    EXPECT_TRUE(test::WaitFor([&] { return window.session().list.RowCount() == 3; }));
 }
 
 TEST(MainWindowRead, ReadsTheNewestDraftAtOnceNotAfterAWholeInterval) {

@@ -38,6 +38,9 @@ protected:
 
     OverwritePage& page() { return *window_->overwritePage(); }
     void Click(const char* button) {
+        // 覆写 takes no click for a moment after it changed between 覆写 and 取消.
+        ASSERT_TRUE(
+            test::WaitFor([&] { return Control<QPushButton>(window_, button)->isEnabled(); }));
         QTest::mouseClick(Control<QPushButton>(window_, button), Qt::LeftButton);
         ASSERT_TRUE(test::WaitFor([&] { return !page().Busy(); }));
     }
@@ -186,6 +189,37 @@ TEST_F(OverwriteButtons, TimedOverwritesWriteOnlyTheDraftTheListCameFrom) {
     test::WaitForOverwrite(*window_);
     EXPECT_EQ(test::ReadAll(catalog_[0].document), newestNow);
     EXPECT_EQ(test::ReadAll(catalog_[1].document), older_);
+}
+
+// While overwrites run or wait, 覆写 reads 取消 and stops them all before their commit: the
+// draft and its history stay as they were, and afterwards the button writes again.
+TEST_F(OverwriteButtons, CancelStopsTheOverwritesBeforeTheirCommit) {
+    auto* button = Control<QPushButton>(window_, "覆写");
+    const std::string& document = catalog_[0].document;
+    window_->session().list.SetText(0, "取消后再写");
+    // Held as during a migration, so both are still waiting when 取消 is pressed.
+    page().SetHeld(true);
+    QTest::mouseClick(button, Qt::LeftButton);
+    page().StartTimedOverwrite();
+    EXPECT_TRUE(page().Overwriting());
+    EXPECT_EQ(button->text(), QStringLiteral("取消"));
+    // The second click of a double click does not cancel what the first began.
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(test::WaitFor([&] { return button->isEnabled(); }));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(button->text(), QStringLiteral("取消中"));
+    EXPECT_FALSE(button->isEnabled());
+    page().SetHeld(false);
+    test::WaitForOverwrite(*window_);
+    EXPECT_FALSE(page().Overwriting());
+    EXPECT_EQ(button->text(), QStringLiteral("覆写"));
+    EXPECT_EQ(test::ReadAll(document), newest_);
+    EXPECT_EQ(Backup(document), "");
+    EXPECT_TRUE(StatusIs("草稿：" + catalog_[0].name + "  覆写已取消(草稿未改动)！"));
+
+    Click("覆写");
+    EXPECT_NE(test::ReadAll(document).find("取消后再写"), std::string::npos);
+    EXPECT_EQ(Backup(document), newest_);
 }
 
 TEST_F(OverwriteButtons, ALockedDraftOrThePlaceholderIsRefused) {
