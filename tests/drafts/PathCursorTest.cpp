@@ -4,7 +4,6 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -111,12 +110,6 @@ const CursorCase kCursorCases[] = {
       "end $ n2 seen0000 d0"}},
 };
 
-std::string WriteTemp(const test::TempDir& dir, const std::string& text) {
-    const std::string path = dir / "doc.json";
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
 // Every case through both parsers, from memory and from a file read three bytes at a time (so
 // every bracket sits near a piece boundary): the cursor tells the same in every way.
 TEST(PathCursor, TellsPathsFirstMembersDepthsAndOffsets) {
@@ -138,7 +131,8 @@ TEST(PathCursor, TellsPathsFirstMembersDepthsAndOffsets) {
             EXPECT_TRUE(FollowParse<kRecursive>(stream, recorder).parsed);
             EXPECT_EQ(recorder.lines, c.expected) << "recursive, in memory";
         }
-        const std::string path = WriteTemp(dir, text);
+        const std::string path = dir / "doc.json";
+        test::WriteAll(path, text);
         for (const bool iterative : {true, false}) {
             Recorder recorder;
             DraftFileStream stream;
