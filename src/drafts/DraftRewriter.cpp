@@ -113,8 +113,7 @@ Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
 // kept track naming it) makes a second pass with the final judgement. A document nesting
 // deeper than the recursive parser takes is parsed again iteratively; one whose text
 // materials have ids longer than the strings noted is scanned again noting every string.
-// Each time the output starts again; a sink gives up what it took through Restart(), and
-// where it cannot, the caller rewrites without one (NeedsWholeText).
+// Each time the output starts again, and a sink gives up what it took through Restart().
 template <typename Stream, typename Rewind, typename Readable, typename AtEnd>
 DraftRewriter::Result RewriteStream(Stream& stream, Rewind rewind, Readable readable, AtEnd atEnd,
                                     RewriteSource& source, std::size_t slots,
@@ -146,8 +145,8 @@ DraftRewriter::Result RewriteStream(Stream& stream, Rewind rewind, Readable read
         }
         // The sink is always told, as it may hold more than the rewrite handed it (parts made
         // on its side).
-        if (sink != nullptr && !sink->Restart()) {
-            return Result::NeedsWholeText; // what the sink took cannot be taken back
+        if (sink != nullptr) {
+            sink->Restart();
         }
     }
 }

@@ -52,18 +52,13 @@ public:
         // Offered where `out` holds only finished text: may hand it on and clear it, saying
         // true then.
         virtual bool Take(std::string& out) = 0;
-        // The rewrite starts again from the beginning: forget everything taken so far; false
-        // when that cannot be done.
-        virtual bool Restart() { return false; }
+        // The rewrite starts again from the beginning: forget everything taken so far.
+        virtual void Restart() = 0;
     };
 
     enum class Result {
         Rewritten,
         NotJson,
-        // The rewrite had to start again (the text nests too deeply for the fast parse, or a
-        // material judged unused as it went turned out to be named later) and the sink could
-        // not restart: rewrite again without a sink.
-        NeedsWholeText,
         // RewriteFile only: the file could not be read, or holds bytes that are not clean
         // UTF-8: rewrite it from its bytes held whole (decoded), as Rewrite does.
         NotStreamable,
@@ -81,7 +76,7 @@ public:
     // the text is not JSON with an object root as the accessor parses it (any nesting; a zero
     // byte, a byte order mark, numbers beyond the double range refused); `out` then holds an
     // unusable part, and parts may have been asked for. With a sink, the text goes to the sink
-    // in pieces (the last of them left in `out`), and NeedsWholeText is possible.
+    // in pieces (the last of them left in `out`), restarted whenever the rewrite starts again.
     static Result Rewrite(const char* text, std::size_t size, std::size_t slots, Parts& parts,
                           std::string& out, Sink* sink = nullptr);
 

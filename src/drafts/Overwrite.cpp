@@ -127,18 +127,18 @@ void HandOn(AtomicFileWriter& file, std::string& out) {
     file.Append(out); // a failure shows when the file is committed
     out.clear();
 }
-bool StartAgain(BackgroundWriter& writer, const std::string& path) {
-    return writer.Restart(path);
+void StartAgain(BackgroundWriter& writer) {
+    writer.Restart();
 }
-bool StartAgain(AtomicFileWriter& file, const std::string& path) {
-    return file.Open(path);
+void StartAgain(AtomicFileWriter& file) {
+    file.Rewind();
 }
 
-// Hands the rewrite's finished text on once it makes a piece.
+// Hands the rewrite's finished text on once it makes a piece; a rewrite that starts again
+// empties the temporary file and writes it anew.
 template <typename Target> class PieceSink : public DraftRewriter::Sink {
 public:
-    PieceSink(Target& target, const std::string& path, std::size_t pieceSize)
-        : target_(target), path_(path), pieceSize_(pieceSize) {}
+    PieceSink(Target& target, std::size_t pieceSize) : target_(target), pieceSize_(pieceSize) {}
 
     bool Take(std::string& out) override {
         if (out.size() < pieceSize_) {
@@ -148,11 +148,10 @@ public:
         return true;
     }
 
-    bool Restart() override { return StartAgain(target_, path_); }
+    void Restart() override { StartAgain(target_); }
 
 private:
     Target& target_;
-    const std::string& path_;
     std::size_t pieceSize_;
 };
 
@@ -161,8 +160,7 @@ private:
 // whole into `rewritten`. What remains in `rewritten` follows what the file took.
 DraftRewriter::Result RewriteInto(const std::string& stage, Timeline& timeline,
                                   TimelineParts& parts, AtomicFileWriter& file, bool streaming,
-                                  std::size_t pieceSize, const std::string& path,
-                                  std::string& rewritten) {
+                                  std::size_t pieceSize, std::string& rewritten) {
     const std::size_t slots = timeline.slots;
     if (!streaming) {
         FillLines(timeline);
@@ -171,7 +169,7 @@ DraftRewriter::Result RewriteInto(const std::string& stage, Timeline& timeline,
     // Every id is drawn on the writer's thread, in the order the rewrite would draw them.
     BackgroundWriter writer(file, pieceSize, [&timeline] { FillLines(timeline); });
     BackgroundParts background(parts, writer);
-    PieceSink sink(writer, path, pieceSize);
+    PieceSink sink(writer, pieceSize);
     const DraftRewriter::Result result =
         DraftRewriter::RewriteFile(stage, slots, background, rewritten, &sink);
     writer.Finish();
@@ -276,19 +274,11 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
     progress.Follow(parts);
     const std::size_t pieceSize = PieceSizeOf(timeline.options);
     AtomicFileWriter file;
-    bool streaming = file.Open(path);
+    const bool streaming = file.Open(path);
     std::string rewritten;
     rewritten.reserve(2 * pieceSize);
-    DraftRewriter::Result result = RewriteInto(backup.StagePath(), timeline, parts, file, streaming,
-                                               pieceSize, path, rewritten);
-    if (result == DraftRewriter::Result::NeedsWholeText) {
-        // Rare: the rewrite had to start again and its temporary file could not be made anew,
-        // so it starts once more and is kept whole until written.
-        rewritten.clear();
-        streaming = file.Open(path);
-        result = RewriteInto(backup.StagePath(), timeline, parts, file, false, pieceSize, path,
-                             rewritten);
-    }
+    const DraftRewriter::Result result =
+        RewriteInto(backup.StagePath(), timeline, parts, file, streaming, pieceSize, rewritten);
     // The stage must still be the state that was parsed, and the draft the file that was
     // staged: JianYing saving meanwhile would otherwise lose its save to this overwrite (and a
     // save in place may have torn what was parsed). Modification times are as fine as the file
@@ -347,24 +337,15 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
     // rewritten whole in memory and written as any file is.
     const std::size_t pieceSize = PieceSizeOf(timeline.options);
     AtomicFileWriter file;
-    bool streaming = file.Open(path);
-    PieceSink sink(file, path, pieceSize);
+    const bool streaming = file.Open(path);
+    PieceSink sink(file, pieceSize);
     std::string rewritten;
     // A whole rewrite is sized once: escapes and number forms may make the rest a little
     // longer than it was, and pages of the reserve that stay unused cost no memory.
     const std::size_t wholeSize = text.size() + text.size() / 8 + parts.SizeHint() + 4096;
     rewritten.reserve(streaming ? 2 * pieceSize : wholeSize);
-    DraftRewriter::Result result = DraftRewriter::Rewrite(
+    const DraftRewriter::Result result = DraftRewriter::Rewrite(
         text.data(), text.size(), tracks.size(), parts, rewritten, streaming ? &sink : nullptr);
-    if (result == DraftRewriter::Result::NeedsWholeText) {
-        // Rare: a draft nesting too deeply for the fast parse, found after the file had taken
-        // some of it, so the rewrite starts again and is kept whole until written.
-        rewritten.clear();
-        rewritten.reserve(wholeSize);
-        streaming = file.Open(path);
-        result = DraftRewriter::Rewrite(text.data(), text.size(), tracks.size(), parts, rewritten,
-                                        nullptr);
-    }
     buffer.reset();
     std::string().swap(decoded);
     return Finish(head, name, path, timeline.options, progress, result, backup, file, streaming,

@@ -57,10 +57,10 @@ void BackgroundWriter::Quiet() {
     changed_.wait(lock, [&] { return !busy_; });
 }
 
-bool BackgroundWriter::Restart(const std::string& path) {
+void BackgroundWriter::Restart() {
     Quiet();
     std::lock_guard lock(mutex_);
-    return file_.Open(path); // a failure met before stays: Finish tells it
+    file_.Rewind(); // a part that failed before stays failed: Finish tells it
 }
 
 void BackgroundWriter::Finish() {

@@ -43,8 +43,8 @@ public:
     // Drops everything queued and waits until nothing is being made or written.
     void Quiet();
 
-    // Drops everything queued and starts a new temporary file; false when it cannot be made.
-    bool Restart(const std::string& path);
+    // Drops everything queued and empties the file, which is written again from its start.
+    void Restart();
 
     // Waits until everything queued is written. What went wrong making a part (memory running
     // out) comes out here, as it would have where the part was asked for.

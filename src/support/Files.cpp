@@ -290,6 +290,21 @@ bool AtomicFileWriter::Append(std::string_view bytes) {
     return true;
 }
 
+void AtomicFileWriter::Rewind() {
+    if (fd_ < 0) {
+        return; // Commit tells that there is no file
+    }
+    if (WriteFaultDue() || !sys::EmptyOpenFile(fd_)) {
+        failed_ = true;
+        error_ = LastSystemError().code;
+        return;
+    }
+    // What failed to be written is gone with the rest.
+    failed_ = false;
+    error_ = 0;
+    written_ = 0;
+}
+
 bool AtomicFileWriter::Commit() {
     if (fd_ < 0) {
         return false;

@@ -88,6 +88,10 @@ public:
     bool Open(std::string_view path);
     // Appends to the temporary file; false (and false ever after) when that fails.
     bool Append(std::string_view bytes);
+    // Empties the temporary file so it is written again from its start, forgetting a failed
+    // Append before. A failure to empty it counts as a failed Append: Commit then fails,
+    // telling its cause.
+    void Rewind();
     // Flushes the temporary file to disk and renames it over the target; false, target
     // untouched, when anything failed.
     bool Commit();

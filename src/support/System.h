@@ -58,6 +58,9 @@ long long ReadSome(int fd, char* into, std::size_t size);
 long long WriteSome(int fd, const char* bytes, std::size_t size);
 // Moves the read position; false on an error.
 bool SeekTo(int fd, std::uint64_t offset);
+// Cuts a file open for writing to nothing and moves its position to the start; false on an
+// error.
+bool EmptyOpenFile(int fd);
 // Closes; false when the system reports an error (a delayed write failing).
 bool CloseFile(int fd);
 // Makes what was written durable (fsync, FlushFileBuffers).

@@ -189,6 +189,18 @@ bool SeekTo(int fd, std::uint64_t offset) {
     return true;
 }
 
+bool EmptyOpenFile(int fd) {
+    int result;
+    do {
+        result = ::ftruncate(fd, 0);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        NoteSystemError();
+        return false;
+    }
+    return SeekTo(fd, 0);
+}
+
 bool CloseFile(int fd) {
     if (::close(fd) != 0) {
         NoteSystemError();

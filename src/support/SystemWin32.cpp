@@ -236,6 +236,17 @@ bool SeekTo(int fd, std::uint64_t offset) {
     return true;
 }
 
+bool EmptyOpenFile(int fd) {
+    if (!SeekTo(fd, 0)) {
+        return false;
+    }
+    if (!::SetEndOfFile(HandleOf(fd))) {
+        NoteSystemError();
+        return false;
+    }
+    return true;
+}
+
 bool CloseFile(int fd) {
     if (::_close(fd) != 0) {
         NoteSystemError();

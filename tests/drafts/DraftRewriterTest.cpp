@@ -61,28 +61,20 @@ TEST(DraftRewriter, AFileStreamedInPiecesRewritesAsTheWholeText) {
     }
 }
 
-// Takes every piece offered; counts its restarts, or refuses them.
+// Takes every piece offered; counts its restarts.
 class CollectingSink : public DraftRewriter::Sink {
 public:
-    explicit CollectingSink(bool restartable) : restartable_(restartable) {}
     bool Take(std::string& out) override {
         taken += out;
         out.clear();
         return true;
     }
-    bool Restart() override {
-        if (!restartable_) {
-            return false;
-        }
+    void Restart() override {
         taken.clear();
         ++restarts;
-        return true;
     }
     std::string taken;
     int restarts = 0;
-
-private:
-    bool restartable_;
 };
 
 // Old text materials are judged as they end from the references met before; one named only
@@ -129,19 +121,13 @@ TEST(DraftRewriter, AMaterialNamedOnlyLaterIsKept) {
                   DraftRewriter::Result::Rewritten);
         EXPECT_NE(whole.find(expectedTexts), std::string::npos) << whole;
 
-        CollectingSink restartable(true);
+        CollectingSink restartable;
         std::string rest;
         ASSERT_EQ(
             DraftRewriter::Rewrite(c.draft.c_str(), c.draft.size(), 1, parts, rest, &restartable),
             DraftRewriter::Result::Rewritten);
         EXPECT_EQ(restartable.taken + rest, whole);
         EXPECT_EQ(restartable.restarts, c.restarts);
-
-        CollectingSink fixed(false);
-        rest.clear();
-        EXPECT_EQ(DraftRewriter::Rewrite(c.draft.c_str(), c.draft.size(), 1, parts, rest, &fixed),
-                  c.restarts > 0 ? DraftRewriter::Result::NeedsWholeText
-                                 : DraftRewriter::Result::Rewritten);
     }
 }
 

@@ -209,6 +209,36 @@ TEST(Files, AFileWrittenInPiecesReplacesTheTargetOnlyOnCommit) {
     EXPECT_FALSE(none.Open(dir.path()));
 }
 
+// A rewrite that starts again empties its temporary file: a longer text written before leaves
+// no tail, a failed write before is forgotten, and a rewind that fails fails the commit.
+TEST(Files, ARewoundFileIsWrittenAgainFromItsStart) {
+    test::TempDir dir;
+    const std::string path = dir / "f";
+    struct Case {
+        const char* name;
+        int failingWrite; // counted from the Append before the rewind; 0: none
+        bool committed;
+    };
+    const Case cases[] = {
+        {"nothing fails", 0, true},
+        {"the write before fails", 1, true},
+        {"the rewind fails", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteAll(path, "old");
+        AtomicFileWriter file;
+        ASSERT_TRUE(file.Open(path));
+        FailNthWriteForTesting(c.failingWrite);
+        EXPECT_EQ(file.Append("a longer text"), c.failingWrite != 1);
+        file.Rewind();
+        file.Append("new");
+        EXPECT_EQ(file.Commit(), c.committed);
+        FailNthWriteForTesting(0);
+        EXPECT_EQ(test::ReadAll(path), c.committed ? "new" : "old");
+    }
+}
+
 TEST(Files, DeleteFileAtRemovesAFile) {
     test::TempDir dir;
     test::WriteAll(dir / "f", "x");
