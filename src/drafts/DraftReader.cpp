@@ -337,30 +337,26 @@ DraftReadResult ReadDraftFile(const std::string& path, const std::string& messag
         }
     }
     // Anything else (not a JSON object, not clean UTF-8, damaged) is read whole and judged
-    // there, the careful way. The quick scan first; a draft nesting deeper than it takes is read
-    // again for the full one (the quick scan has overwritten part of the text by then).
-    for (const bool anyDepth : {false, true}) {
-        auto buffer = FileBuffer::Read(path);
-        if (!buffer) {
-            return Failed(ReadOutcome::Unreadable, kReadMissing, messageHead, reports);
-        }
-        const std::string_view bytes = buffer->view();
-        const bool clean = IsCleanUtf8(bytes);
-        if (!clean) {
-            // Rare: decoded into a fresh text (cut at the zero byte, bad bytes replaced).
-            std::string text = Utf8ToText(bytes);
-            buffer.reset();
-            return ExtractTracks(std::move(text), messageHead, reports);
-        }
-        // The usual draft is scanned in the buffer it was read into.
-        const TextShape shape = ShapeOf(bytes);
-        const ScannedDraft draft = ScanDraft(buffer->data(), buffer->size(), clean, anyDepth);
-        if (!draft.tooDeep) {
-            buffer.reset();
-            return TracksOfScan(draft, shape, messageHead, reports);
-        }
+    // there, the careful way.
+    auto buffer = FileBuffer::Read(path);
+    if (!buffer) {
+        return Failed(ReadOutcome::Unreadable, kReadMissing, messageHead, reports);
     }
-    return ExtractTracks({}, messageHead, reports);
+    const std::string_view bytes = buffer->view();
+    const bool clean = IsCleanUtf8(bytes);
+    if (!clean) {
+        // Rare: decoded into a fresh text (cut at the zero byte, bad bytes replaced).
+        std::string text = Utf8ToText(bytes);
+        buffer.reset();
+        return ExtractTracks(std::move(text), messageHead, reports);
+    }
+    // The text is scanned in the buffer it was read into, by the quick parser unless it nests
+    // deeper than that takes.
+    const TextShape shape = ShapeOf(bytes);
+    const ScannedDraft draft =
+        ScanDraft(buffer->data(), buffer->size(), clean, NestsDeeperThan(bytes, kQuickParseDepth));
+    buffer.reset();
+    return TracksOfScan(draft, shape, messageHead, reports);
 }
 
 TrackRange ApplyReadResult(DraftReadResult&& result, SourceState& state, SubtitleList& list) {

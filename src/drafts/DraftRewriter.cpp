@@ -110,19 +110,19 @@ Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
 
 // The rewrite of a document read through `stream`. Usually one pass: the old text materials
 // are judged as they end, and only a reference met after one of them (a later material or a
-// kept track naming it) makes a second pass with the final judgement. A document nesting
-// deeper than the recursive parser takes is parsed again iteratively; one whose text
+// kept track naming it) makes a second pass with the final judgement. `anyDepth` starts the
+// iterative parser at once; else a document found nesting deeper than the recursive parser
+// takes is parsed again iteratively. One whose text
 // materials have ids longer than the strings noted is scanned again noting every string.
 // Each time the output starts again, and a sink gives up what it took through Restart().
 template <typename Stream, typename Rewind, typename Readable, typename AtEnd>
 DraftRewriter::Result RewriteStream(Stream& stream, Rewind rewind, Readable readable, AtEnd atEnd,
                                     RewriteSource& source, std::size_t slots,
                                     DraftRewriter::Parts& parts, std::function<void()>& breathe,
-                                    std::string& out, DraftRewriter::Sink* sink) {
+                                    std::string& out, DraftRewriter::Sink* sink, bool anyDepth) {
     using Result = DraftRewriter::Result;
     const std::size_t start = out.size();
     std::optional<std::vector<char>> known;
-    bool anyDepth = false;
     bool everyString = false;
     for (;;) {
         rewind();
@@ -158,11 +158,13 @@ DraftRewriter::Result DraftRewriter::Rewrite(const char* text, std::size_t size,
     // Not in place: the segments of tracks that keep theirs are read again from the text.
     // A zero-terminated stream lets RapidJSON copy strings 16 bytes at a time. A zero byte
     // inside the text ends the stream early, so the whole text must have been read.
+    // Held whole, the text is measured once for the parser it needs.
     rapidjson::StringStream stream(text);
     TextSource source(text);
     return RewriteStream(
         stream, [&] { stream = rapidjson::StringStream(text); }, [] { return true; },
-        [&] { return stream.Tell() == size; }, source, slots, parts, parts.breathe_, out, sink);
+        [&] { return stream.Tell() == size; }, source, slots, parts, parts.breathe_, out, sink,
+        NestsDeeperThan({text, size}, kQuickParseDepth));
 }
 
 DraftRewriter::Result DraftRewriter::RewriteFile(const std::string& path, std::size_t slots,
@@ -176,7 +178,7 @@ DraftRewriter::Result DraftRewriter::RewriteFile(const std::string& path, std::s
     return RewriteStream(
         stream, [&] { stream.Seek(0); },
         [&] { return stream.Clean() && !stream.Failed() && !source.Spoilt(); },
-        [&] { return stream.AtEnd(); }, source, slots, parts, parts.breathe_, out, sink);
+        [&] { return stream.AtEnd(); }, source, slots, parts, parts.breathe_, out, sink, false);
 }
 
 } // namespace vorlane

@@ -30,6 +30,40 @@ std::size_t UnfinishedTail(const char* bytes, std::size_t size) {
 
 } // namespace
 
+bool NestsDeeperThan(std::string_view text, std::size_t depth) {
+    std::size_t open = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i; // the escaped character never ends the string
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            if (++open > depth) {
+                return true;
+            }
+            break;
+        case '}':
+        case ']':
+            open -= open > 0 ? 1 : 0;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 bool NumberLiteralValue(std::string_view literal, double& value) {
     const bool negative = !literal.empty() && literal.front() == '-';
     if (negative) {

@@ -29,6 +29,11 @@ inline constexpr unsigned kQuickDraftParseFlags =
     kDraftParseFlags & ~rapidjson::kParseIterativeFlag;
 inline constexpr std::size_t kQuickParseDepth = 200;
 
+// True when the text opens more than `depth` containers at once, counting brackets outside
+// strings: a text held whole chooses its parser once, by this. Exact for JSON; for a text that
+// is not, it is never false where the recursive parser would have gone deeper before stopping.
+bool NestsDeeperThan(std::string_view text, std::size_t depth);
+
 // The value of a JSON number literal, as the document accessor holds it; false beyond the
 // double range (such a document does not parse).
 bool NumberLiteralValue(std::string_view literal, double& value);

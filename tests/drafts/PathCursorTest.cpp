@@ -195,5 +195,50 @@ TEST(PathCursor, StopsTheRecursiveParserPastItsDepth) {
     }
 }
 
+// A text held whole is measured for the parser it needs: brackets in strings (also after an
+// escaped quote or backslash) do not count, and the measure says deeper exactly where the
+// recursive parser stops.
+TEST(NestsDeeperThan, CountsOnlyTheBracketsThatNest) {
+    const auto nested = [](std::size_t levels, const std::string& inner) {
+        return std::string(levels, '[') + inner + std::string(levels, ']');
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool deeper;
+    };
+    const std::string brackets = "\"" + std::string(300, '[') + "\"";
+    const Case cases[] = {
+        {"as deep as the parser takes", nested(200, "0"), false},
+        {"one level more", nested(201, "0"), true},
+        {"objects count too", nested(200, "{\"a\":0}"), true},
+        {"brackets in a string", nested(200, brackets), false},
+        {"after an escaped quote", nested(200, R"("\"[[")"), false},
+        {"after an escaped backslash", nested(199, R"("\\",[0])"), false},
+        {"after an escaped backslash, one more", nested(200, R"("\\",[0])"), true},
+        {"closed before going deeper", "[" + nested(150, "0") + "," + nested(150, "0") + "]",
+         false},
+    };
+    struct Nothing {
+        using Role = int;
+        enum class Member { None };
+        using Place = JsonPlace<Role, Member>;
+        static Member MemberOf(Role, std::string_view) { return Member::None; }
+        static bool OnKey(std::string_view) { return true; }
+        static bool OnScalar(const Place&, const JsonScalar&) { return true; }
+        static bool OnOpen(const Place&, JsonType, Role&) { return true; }
+        static bool OnClose(const JsonClosed<Role, Member>&) { return true; }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NestsDeeperThan(c.text, kQuickParseDepth), c.deeper);
+        Nothing nothing;
+        rapidjson::StringStream stream(c.text.c_str());
+        const FollowedParse quick = FollowParse<kQuickDraftParseFlags>(stream, nothing);
+        EXPECT_EQ(quick.tooDeep, c.deeper);
+        EXPECT_EQ(quick.parsed, !c.deeper);
+    }
+}
+
 } // namespace
 } // namespace vorlane
