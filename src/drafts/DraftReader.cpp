@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "core/JsonReader.h"
 #include "core/RegexText.h"
 #include "core/SnapshotLine.h"
 #include "core/SubtitleText.h"
@@ -293,14 +294,32 @@ DraftReadResult TracksOfScan(const ScannedDraft& draft, TextShape shape,
 
 } // namespace
 
-DraftReadResult ExtractTracks(std::string documentText, const std::string& messageHead,
-                              ReportSink& reports) {
-    const TextShape shape = ShapeOf(documentText);
+namespace {
+
+// The tracks of a document held whole, scanned in place (`clean`: known to be clean UTF-8) by
+// the quick parser unless it nests deeper than that takes. `release` lets the text go before
+// the tracks are built.
+template <typename Release>
+DraftReadResult TracksOfText(char* text, std::size_t size, bool clean, Release release,
+                             const std::string& messageHead, ReportSink& reports) {
+    const std::string_view view(text, size);
+    const TextShape shape = ShapeOf(view);
     // One streaming pass gathers the tracks and text materials; the document tree is never
     // built, so a 100 MB draft costs little more than reading it.
-    const ScannedDraft draft = ScanDraft(documentText);
-    std::string().swap(documentText);
+    const ScannedDraft draft =
+        ScanDraft(text, size, clean, NestsDeeperThan(view, kQuickParseDepth));
+    release();
     return TracksOfScan(draft, shape, messageHead, reports);
+}
+
+} // namespace
+
+DraftReadResult ExtractTracks(std::string documentText, const std::string& messageHead,
+                              ReportSink& reports) {
+    documentText.reserve(documentText.size() + JsonReader::kScanPadding);
+    return TracksOfText(
+        documentText.data(), documentText.size(), false,
+        [&documentText] { std::string().swap(documentText); }, messageHead, reports);
 }
 
 DraftReadResult ReadDraftFile(const std::string& path, const std::string& messageHead,
@@ -337,26 +356,20 @@ DraftReadResult ReadDraftFile(const std::string& path, const std::string& messag
         }
     }
     // Anything else (not a JSON object, not clean UTF-8, damaged) is read whole and judged
-    // there, the careful way.
+    // there, the careful way: clean UTF-8 in the buffer it was read into, anything else
+    // decoded into a fresh text first (cut at the zero byte, bad bytes replaced).
     auto buffer = FileBuffer::Read(path);
     if (!buffer) {
         return Failed(ReadOutcome::Unreadable, kReadMissing, messageHead, reports);
     }
-    const std::string_view bytes = buffer->view();
-    const bool clean = IsCleanUtf8(bytes);
-    if (!clean) {
-        // Rare: decoded into a fresh text (cut at the zero byte, bad bytes replaced).
-        std::string text = Utf8ToText(bytes);
-        buffer.reset();
-        return ExtractTracks(std::move(text), messageHead, reports);
+    if (IsCleanUtf8(buffer->view())) {
+        return TracksOfText(
+            buffer->data(), buffer->size(), true, [&buffer] { buffer.reset(); }, messageHead,
+            reports);
     }
-    // The text is scanned in the buffer it was read into, by the quick parser unless it nests
-    // deeper than that takes.
-    const TextShape shape = ShapeOf(bytes);
-    const ScannedDraft draft =
-        ScanDraft(buffer->data(), buffer->size(), clean, NestsDeeperThan(bytes, kQuickParseDepth));
+    std::string decoded = Utf8ToText(buffer->view());
     buffer.reset();
-    return TracksOfScan(draft, shape, messageHead, reports);
+    return ExtractTracks(std::move(decoded), messageHead, reports);
 }
 
 TrackRange ApplyReadResult(DraftReadResult&& result, SourceState& state, SubtitleList& list) {
