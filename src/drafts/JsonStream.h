@@ -104,6 +104,22 @@ public:
         }
     }
 
+    // Steps over the white space ahead; RapidJSON's own loop takes it a call per character.
+    void SkipSpaces() {
+        if (static_cast<unsigned char>(*cur_) > ' ') {
+            return; // the usual case: drafts are written without white space
+        }
+        for (;;) {
+            while (*cur_ == ' ' || *cur_ == '\n' || *cur_ == '\r' || *cur_ == '\t') {
+                ++cur_;
+            }
+            if (cur_ != end_ || eof_) {
+                return;
+            }
+            Refill();
+        }
+    }
+
     // What is buffered ahead of the next character (empty at the end of the file).
     std::string_view Ahead() const { return {cur_, static_cast<std::size_t>(end_ - cur_)}; }
     // Every byte read so far passed the checks.
@@ -191,5 +207,9 @@ inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString
     vorlane::DraftFileStream& is,
     GenericReader<UTF8<>, UTF8<>, CrtAllocator>::StackStream<char>& os) {
     is.TakePlainRun(os);
+}
+
+template <> inline void SkipWhitespace(vorlane::DraftFileStream& is) {
+    is.SkipSpaces();
 }
 } // namespace rapidjson

@@ -9,6 +9,14 @@
 
 #include "drafts/JsonStream.h"
 
+// The cursor's steps stay out of the parser's loop: inlined into it, they crowd it, and a
+// draft's read took several per cent longer.
+#if defined(__GNUC__)
+#define VORLANE_CURSOR_STEP [[gnu::noinline]]
+#else
+#define VORLANE_CURSOR_STEP
+#endif
+
 namespace vorlane {
 
 // One scalar as the parser hands it over.
@@ -72,21 +80,28 @@ public:
     // after which the document must be parsed again iteratively.
     PathCursor(Consumer& consumer, Stream& stream, bool iterative)
         : consumer_(consumer), stream_(stream), iterative_(iterative),
-          depthLimit_(iterative ? 0 : kQuickParseDepth) {}
+          depthLimit_(iterative ? 0 : kQuickParseDepth) {
+        // The frame under the root stands for no container: it is never closed.
+        stack_.reserve(32);
+        stack_.push_back({JsonType::Object, Role{}, 0, 0});
+        top_ = &stack_.back();
+    }
 
     bool TooDeep() const { return tooDeep_; }
 
-    bool Null() { return Scalar({JsonScalar::Kind::Null, {}}); }
-    bool Bool(bool b) { return Scalar({b ? JsonScalar::Kind::True : JsonScalar::Kind::False, {}}); }
+    bool Null() { return Scalar(JsonScalar::Kind::Null, nullptr, 0); }
+    bool Bool(bool b) {
+        return Scalar(b ? JsonScalar::Kind::True : JsonScalar::Kind::False, nullptr, 0);
+    }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-        return Scalar({JsonScalar::Kind::Number, {text, length}});
+        return Scalar(JsonScalar::Kind::Number, text, length);
     }
     bool String(const char* text, rapidjson::SizeType length, bool) {
-        return Scalar({JsonScalar::Kind::String, {text, length}});
+        return Scalar(JsonScalar::Kind::String, text, length);
     }
-    bool Key(const char* text, rapidjson::SizeType length, bool) {
+    VORLANE_CURSOR_STEP bool Key(const char* text, rapidjson::SizeType length, bool) {
         const std::string_view name(text, length);
-        Frame& frame = stack_.back();
+        Frame& frame = *top_;
         Member member = consumer_.MemberOf(frame.role, name);
         if (member != Member{}) {
             const unsigned bit = 1u << static_cast<unsigned>(member);
@@ -112,25 +127,26 @@ private:
         std::size_t elements;
     };
 
-    // The place of the value starting now; it counts as an element of its container.
+    // The place of the value starting now; it counts as an element of its container. Every
+    // value of a draft passes here: it is kept to a few stores.
     Place Next() {
+        Frame& frame = *top_;
         Place place;
-        if (stack_.empty()) {
-            place.root = true;
-            return place;
-        }
-        Frame& frame = stack_.back();
+        place.root = depth_ == 0;
         place.parent = frame.role;
-        place.member = std::exchange(member_, Member{});
+        place.member = member_;
+        member_ = Member{};
         place.index = frame.elements++;
-        place.depth = stack_.size();
+        place.depth = depth_;
         return place;
     }
 
-    bool Scalar(const JsonScalar& scalar) { return consumer_.OnScalar(Next(), scalar); }
+    VORLANE_CURSOR_STEP bool Scalar(JsonScalar::Kind kind, const char* text, std::size_t length) {
+        return consumer_.OnScalar(Next(), JsonScalar{kind, {text, length}});
+    }
 
-    bool Open(JsonType type) {
-        if (depthLimit_ != 0 && stack_.size() >= depthLimit_) {
+    VORLANE_CURSOR_STEP bool Open(JsonType type) {
+        if (depthLimit_ != 0 && depth_ >= depthLimit_) {
             tooDeep_ = true;
             return false;
         }
@@ -142,14 +158,17 @@ private:
             return false;
         }
         stack_.push_back({type, role, 0, 0});
+        top_ = &stack_.back();
+        ++depth_;
         return true;
     }
 
-    bool Close() {
-        const Frame frame = stack_.back();
+    VORLANE_CURSOR_STEP bool Close() {
+        const Frame frame = *top_;
         stack_.pop_back();
-        return consumer_.OnClose(
-            {frame.type, frame.role, frame.seen, frame.elements, stack_.size()});
+        top_ = &stack_.back();
+        --depth_;
+        return consumer_.OnClose({frame.type, frame.role, frame.seen, frame.elements, depth_});
     }
 
     Consumer& consumer_;
@@ -157,6 +176,8 @@ private:
     bool iterative_;
     std::size_t depthLimit_;
     std::vector<Frame> stack_;
+    Frame* top_; // the innermost open container's frame (the frame under the root at first)
+    std::size_t depth_ = 0; // containers open
     Member member_{};
     bool tooDeep_ = false;
 };
