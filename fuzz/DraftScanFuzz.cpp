@@ -1,7 +1,8 @@
 // The streaming draft reader against the reading rule written through the document accessor:
 // any text gives the same tracks both ways (or no tracks both ways). The same text streamed from
 // a file in small pieces finds what the scan of the whole text finds whenever the stream takes
-// it, and takes every clean text the whole scan parses.
+// it, and takes every clean text the whole scan parses but one nesting deeper than the quick
+// parse takes (that is read whole).
 #include "FuzzSupport.h"
 #include "ScannerReference.h"
 #include "drafts/DraftReader.h"
@@ -32,14 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Pieces of 1 to 13 bytes, read in turn or ahead on the stream's own thread.
     vorlane::fuzz::Check(stream.Open(path, 0, 1 + size % 13, size % 2 == 0),
                          "open the written file");
-    const ScannedDraft streamed = ScanDraft(stream, true);
+    const ScannedDraft streamed = ScanDraft(stream);
     const bool taken = streamed.parsed && stream.Clean() && stream.AtEnd() && !stream.Failed();
     if (taken) {
         vorlane::fuzz::Check(vorlane::test::ScanFindings(streamed) ==
                                  vorlane::test::ScanFindings(expected),
                              "streamed scan differs from the whole text's");
     }
-    if (expected.parsed && IsCleanUtf8(text)) {
+    const bool deep = NestsDeeperThan(text, kQuickParseDepth);
+    vorlane::fuzz::Check(!streamed.tooDeep || deep,
+                         "the streamed scan gave up on nesting the text does not have");
+    if (expected.parsed && IsCleanUtf8(text) && !deep) {
         vorlane::fuzz::Check(taken, "a clean draft the whole scan parses was not taken streamed");
     }
     return 0;

@@ -324,9 +324,8 @@ DraftReadResult ExtractTracks(std::string documentText, const std::string& messa
 
 DraftReadResult ReadDraftFile(const std::string& path, const std::string& messageHead,
                               ReportSink& reports) {
-    // A draft is streamed from its file through a small buffer: holding 100 MB at once would
-    // cost more in fresh memory than the parse itself. The quick scan first; a draft nesting
-    // deeper than it takes is scanned again from the start for the full one.
+    // A draft is streamed from its file through a small buffer, by the quick parse: holding
+    // 100 MB at once would cost more in fresh memory than the parse itself.
     {
         DraftFileStream stream;
         if (!stream.Open(path, 0, DraftFileStream::kDefaultPieceSize, true)) {
@@ -335,29 +334,19 @@ DraftReadResult ReadDraftFile(const std::string& path, const std::string& messag
         const std::string_view ahead = stream.Ahead();
         const std::size_t first = ahead.find_first_not_of(" \t\r\n");
         if (first != std::string_view::npos && ahead[first] == '{') {
-            for (const bool anyDepth : {false, true}) {
-                if (anyDepth) {
-                    stream.Seek(0);
-                }
-                // Contents are cleaned as they are read: a draft's styles never pile up.
-                ContentCleaner cleaner;
-                const ScannedDraft draft =
-                    ScanDraft(stream, anyDepth, [&cleaner](std::string_view content) {
-                        return cleaner.Clean(content);
-                    });
-                if (!draft.parsed && draft.tooDeep && !anyDepth) {
-                    continue;
-                }
-                if (draft.parsed && stream.Clean() && !stream.Failed() && stream.AtEnd()) {
-                    return TracksOfScan(draft, TextShape::Json, messageHead, reports);
-                }
-                break;
+            // Contents are cleaned as they are read: a draft's styles never pile up.
+            ContentCleaner cleaner;
+            const ScannedDraft draft = ScanDraft(
+                stream, [&cleaner](std::string_view content) { return cleaner.Clean(content); });
+            if (draft.parsed && stream.Clean() && !stream.Failed() && stream.AtEnd()) {
+                return TracksOfScan(draft, TextShape::Json, messageHead, reports);
             }
         }
     }
-    // Anything else (not a JSON object, not clean UTF-8, damaged) is read whole and judged
-    // there, the careful way: clean UTF-8 in the buffer it was read into, anything else
-    // decoded into a fresh text first (cut at the zero byte, bad bytes replaced).
+    // Anything else (not a JSON object, not clean UTF-8, nesting deeper than the quick parse
+    // takes, damaged) is read whole and judged there, the careful way: clean UTF-8 in the
+    // buffer it was read into, anything else decoded into a fresh text first (cut at the zero
+    // byte, bad bytes replaced); the text's nesting is measured first, so it is parsed once.
     auto buffer = FileBuffer::Read(path);
     if (!buffer) {
         return Failed(ReadOutcome::Unreadable, kReadMissing, messageHead, reports);

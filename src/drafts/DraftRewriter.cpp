@@ -110,11 +110,12 @@ Pass RewritePass(Stream& stream, RewriteSource& source, std::size_t slots,
 
 // The rewrite of a document read through `stream`. Usually one pass: the old text materials
 // are judged as they end, and only a reference met after one of them (a later material or a
-// kept track naming it) makes a second pass with the final judgement. `anyDepth` starts the
-// iterative parser at once; else a document found nesting deeper than the recursive parser
-// takes is parsed again iteratively. One whose text
+// kept track naming it) makes a second pass with the final judgement. One whose text
 // materials have ids longer than the strings noted is scanned again noting every string.
 // Each time the output starts again, and a sink gives up what it took through Restart().
+// `anyDepth` chooses the iterative parser, for a text measured to nest deeper than the quick
+// one takes; a stream, whose nesting is met only as it goes, is parsed quickly and a document
+// nesting deeper is NotStreamable: it is rewritten whole, measured first.
 template <typename Stream, typename Rewind, typename Readable, typename AtEnd>
 DraftRewriter::Result RewriteStream(Stream& stream, Rewind rewind, Readable readable, AtEnd atEnd,
                                     RewriteSource& source, std::size_t slots,
@@ -129,14 +130,13 @@ DraftRewriter::Result RewriteStream(Stream& stream, Rewind rewind, Readable read
         out.resize(start);
         Pass pass = RewritePass(stream, source, slots, known ? &*known : nullptr, parts, out, sink,
                                 breathe, anyDepth, everyString);
-        if (!readable()) {
+        if (!readable() || pass.tooDeep) {
             return Result::NotStreamable;
         }
-        if (pass.tooDeep) {
-            anyDepth = true;
-        } else if (!pass.parsed || !atEnd() || !pass.rootObject) {
+        if (!pass.parsed || !atEnd() || !pass.rootObject) {
             return Result::NotJson;
-        } else if (!pass.scanComplete) {
+        }
+        if (!pass.scanComplete) {
             everyString = true;
         } else if (pass.guessesHeld) {
             return Result::Rewritten;

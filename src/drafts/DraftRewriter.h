@@ -59,8 +59,9 @@ public:
     enum class Result {
         Rewritten,
         NotJson,
-        // RewriteFile only: the file could not be read, or holds bytes that are not clean
-        // UTF-8: rewrite it from its bytes held whole (decoded), as Rewrite does.
+        // RewriteFile only: the file could not be read, holds bytes that are not clean UTF-8,
+        // or nests deeper than the streamed parse takes: rewrite it from its bytes held whole
+        // (decoded), as Rewrite does.
         NotStreamable,
     };
 
@@ -82,8 +83,9 @@ public:
 
     // Same for the document in a file, streamed from it through a small buffer (and read from
     // it again where a value is written as it was) rather than held whole. The caller sees that
-    // the file does not change meanwhile. NotStreamable when it cannot be read or is not clean
-    // UTF-8; parts may have been asked for and the sink may have taken text then.
+    // the file does not change meanwhile. NotStreamable when it cannot be read, is not clean
+    // UTF-8 or nests deeper than the streamed parse takes; parts may have been asked for and
+    // the sink may have taken text then.
     static Result RewriteFile(const std::string& path, std::size_t slots, Parts& parts,
                               std::string& out, Sink* sink = nullptr,
                               std::size_t pieceSize = std::size_t{1} << 20);

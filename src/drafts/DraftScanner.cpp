@@ -404,8 +404,8 @@ ScannedDraft ScanDraft(char* text, std::size_t size, bool clean, bool anyDepth) 
     return RunScan<rapidjson::kParseInsituFlag>(stream, anyDepth, nullptr);
 }
 
-ScannedDraft ScanDraft(DraftFileStream& stream, bool anyDepth, const ContentCleaning& clean) {
-    return RunScan<0>(stream, anyDepth, &clean);
+ScannedDraft ScanDraft(DraftFileStream& stream, const ContentCleaning& clean) {
+    return RunScan<0>(stream, false, &clean);
 }
 
 ScannedDraft ScanDraft(std::string& text) {

@@ -50,13 +50,15 @@ ScannedDraft ScanDraft(std::string& text);
 // set; the text is then overwritten in part, and a fresh copy must be scanned with anyDepth.
 ScannedDraft ScanDraft(char* text, std::size_t size, bool clean = false, bool anyDepth = true);
 
-// Same over a document streamed from its file. The caller checks the stream afterwards: a
-// result counts only when the stream stayed clean, read the whole file and did not fail.
-// With `clean`, each text material's content is replaced by what it makes of it as soon as the
-// material is read (cleaned set), so a draft's contents are never held whole.
+// Same over a document streamed from its file, by the quick parse: a document nesting deeper
+// than that takes gives tooDeep, and is to be read whole (its text measured for the parser it
+// needs) rather than streamed again. The caller checks the stream afterwards: a result counts
+// only when the stream stayed clean, read the whole file and did not fail. With `clean`, each
+// text material's content is replaced by what it makes of it as soon as the material is read
+// (cleaned set), so a draft's contents are never held whole.
 class DraftFileStream;
 using ContentCleaning = std::function<std::string(std::string_view)>;
-ScannedDraft ScanDraft(DraftFileStream& stream, bool anyDepth, const ContentCleaning& clean = {});
+ScannedDraft ScanDraft(DraftFileStream& stream, const ContentCleaning& clean = {});
 
 // When `json` is a JSON object whose first "text" member is a string, puts that string into
 // `text` and returns true (JianYing 5.x and CapCut store subtitle contents so).

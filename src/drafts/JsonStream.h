@@ -23,8 +23,9 @@ inline constexpr unsigned kDraftParseFlags =
     rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 // The same for RapidJSON's recursive parser, markedly faster than the iterative one but
-// needing stack per level: it is used up to kQuickParseDepth levels (drafts nest a dozen), and
-// a deeper text is parsed again iteratively.
+// needing stack per level: it takes up to kQuickParseDepth levels (drafts nest a dozen). A
+// draft streamed from its file is parsed by it; one nesting deeper is read whole instead,
+// where its nesting is measured before the parse (NestsDeeperThan).
 inline constexpr unsigned kQuickDraftParseFlags =
     kDraftParseFlags & ~rapidjson::kParseIterativeFlag;
 inline constexpr std::size_t kQuickParseDepth = 200;

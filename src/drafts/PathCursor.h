@@ -77,7 +77,7 @@ public:
     // `iterative`: the parse fed to the cursor is RapidJSON's iterative one. The recursive one
     // announces a container after taking its bracket (the iterative one before), and needs
     // stack per level: the cursor stops it at more than kQuickParseDepth levels (TooDeep()),
-    // after which the document must be parsed again iteratively.
+    // after which nothing it told holds.
     PathCursor(Consumer& consumer, Stream& stream, bool iterative)
         : consumer_(consumer), stream_(stream), iterative_(iterative),
           depthLimit_(iterative ? 0 : kQuickParseDepth) {

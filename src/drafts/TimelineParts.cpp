@@ -72,7 +72,7 @@ std::string_view FirstOr(std::string_view first, std::string_view builtIn) {
 } // namespace
 
 Timeline::Timeline(const TrackStore& lines, const OverwriteOptions& chosen)
-    : store(lines), options(chosen), slots(lines.All().size()) {
+    : store(lines), options(chosen), slots(lines.All().size()), addedTrackIds(slots) {
     for (const TrackSnapshot& snapshot : store.All()) {
         for (std::size_t from = 0; !anyValid && from < snapshot.size();) {
             const std::size_t end = std::min(FindText(snapshot, "\r\n", from), snapshot.size());
@@ -135,10 +135,10 @@ void TimelineParts::ForEachLine(std::size_t& part, std::size_t weight, Copy copy
     }
 }
 
-TimelineParts::TimelineParts(const Timeline& timeline)
+TimelineParts::TimelineParts(Timeline& timeline)
     : timeline_(timeline), tracks_(timeline.tracks),
-      track_(kBuiltInTrack, {"flag", "id", "segments"}), addedTrackIds_(timeline.slots),
-      anyValid_(timeline.anyValid), segmentsMade_(timeline.slots) {}
+      track_(kBuiltInTrack, {"flag", "id", "segments"}), anyValid_(timeline.anyValid),
+      segmentsMade_(timeline.slots) {}
 
 void TimelineParts::SetFlush(std::function<void(std::string&)> flush) {
     flush_ = std::move(flush);
@@ -253,10 +253,11 @@ void TimelineParts::AddedTrack(std::size_t slot, std::size_t flag, std::string& 
 }
 
 const std::string& TimelineParts::AddedTrackId(std::size_t slot) {
-    if (addedTrackIds_[slot].empty()) {
-        addedTrackIds_[slot] = timeline_.NewId();
+    std::string& id = timeline_.addedTrackIds[slot];
+    if (id.empty()) {
+        id = timeline_.NewId();
     }
-    return addedTrackIds_[slot];
+    return id;
 }
 
 void TimelineParts::Step(std::string& out, std::size_t& part, std::size_t weight) {

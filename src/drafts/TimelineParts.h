@@ -47,6 +47,9 @@ struct Timeline {
     Tracks tracks;         // from FillLines on
     std::size_t totalLines = 0;
     bool filled = false;
+    // The id of the track added for each slot the draft has no text track for, drawn when it is
+    // first written and kept: a rewrite that gives way to another writes the same one.
+    std::vector<std::string> addedTrackIds;
 };
 
 // Cuts the lines from the store's rows and draws their ids, once.
@@ -58,7 +61,7 @@ void FillLines(Timeline& timeline);
 class TimelineParts : public DraftRewriter::Parts {
 public:
     // The lines may be filled after this, before the first part is asked for.
-    explicit TimelineParts(const Timeline& timeline);
+    explicit TimelineParts(Timeline& timeline);
 
     // Whether NewTexts writes any entry.
     bool AnyValid() const { return anyValid_; }
@@ -106,10 +109,9 @@ private:
     // Copies each valid line of every track, in order; the others only count.
     template <typename Copy> void ForEachLine(std::size_t& part, std::size_t weight, Copy copy);
 
-    const Timeline& timeline_;
+    Timeline& timeline_;
     const Tracks& tracks_;
     JsonTemplate track_;
-    std::vector<std::string> addedTrackIds_; // one per slot, so never moved while parts are made
     bool anyValid_;
     std::function<void(std::string&)> flush_;
     std::function<void(std::size_t)> progress_;

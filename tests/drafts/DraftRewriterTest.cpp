@@ -1,4 +1,5 @@
 #include "drafts/DraftRewriter.h"
+#include "drafts/JsonStream.h"
 
 #include "TestSupport.h"
 #include "draftgen/DraftGenerator.h"
@@ -131,7 +132,8 @@ TEST(DraftRewriter, AMaterialNamedOnlyLaterIsKept) {
     }
 }
 
-TEST(DraftRewriter, AFileNotCleanUtf8OrNotThereIsNotStreamed) {
+// What the streamed rewrite does not take goes to the rewrite of the text held whole.
+TEST(DraftRewriter, AFileNotCleanUtf8NestingTooDeepOrNotThereIsNotStreamed) {
     test::TempDir dir;
     const std::string path = dir / "draft_content.json";
     FixedParts parts;
@@ -144,6 +146,16 @@ TEST(DraftRewriter, AFileNotCleanUtf8OrNotThereIsNotStreamed) {
     test::WriteAll(path, "{\"tracks\":[}");
     EXPECT_EQ(DraftRewriter::RewriteFile(path, 1, parts, out, nullptr, 5),
               DraftRewriter::Result::NotJson);
+    // A stream meets its nesting only as it goes; the text held whole is measured first and
+    // parsed once.
+    const std::string deep = "{\"deep\":" + std::string(kQuickParseDepth + 1, '[') +
+                             std::string(kQuickParseDepth + 1, ']') + ",\"tracks\":[]}";
+    test::WriteAll(path, deep);
+    EXPECT_EQ(DraftRewriter::RewriteFile(path, 1, parts, out, nullptr, 5),
+              DraftRewriter::Result::NotStreamable);
+    std::string whole;
+    EXPECT_EQ(DraftRewriter::Rewrite(deep.c_str(), deep.size(), 1, parts, whole),
+              DraftRewriter::Result::Rewritten);
 }
 
 } // namespace

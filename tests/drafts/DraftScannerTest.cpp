@@ -154,20 +154,18 @@ TEST(DraftFileStream, PiecesOfAnySizeScanAsTheWholeText) {
     // Read on the parser's thread, and ahead of it on a thread of the stream's own.
     for (const bool readAhead : {false, true}) {
         for (const std::size_t piece : test::PieceSizes({1, 2, 3, 5, 16, 17, 4096, 1 << 20})) {
-            for (const bool anyDepth : {false, true}) {
-                SCOPED_TRACE(std::string(readAhead ? "read ahead" : "read in turn") +
-                             ", pieces of " + std::to_string(piece));
-                DraftFileStream stream;
-                ASSERT_TRUE(stream.Open(path, 0, piece, readAhead));
-                EXPECT_EQ(test::ScanFindings(ScanDraft(stream, anyDepth)), expected);
-                EXPECT_TRUE(stream.Clean() && stream.AtEnd() && !stream.Failed());
-                stream.Seek(0); // again from the start, as after a quick scan met deep nesting
-                EXPECT_EQ(test::ScanFindings(ScanDraft(stream, true)), expected);
-                // A seek while the next piece is on its way (a scan stopped part way).
-                stream.Seek(text.size() / 2);
-                stream.Seek(0);
-                EXPECT_EQ(test::ScanFindings(ScanDraft(stream, true)), expected);
-            }
+            SCOPED_TRACE(std::string(readAhead ? "read ahead" : "read in turn") + ", pieces of " +
+                         std::to_string(piece));
+            DraftFileStream stream;
+            ASSERT_TRUE(stream.Open(path, 0, piece, readAhead));
+            EXPECT_EQ(test::ScanFindings(ScanDraft(stream)), expected);
+            EXPECT_TRUE(stream.Clean() && stream.AtEnd() && !stream.Failed());
+            stream.Seek(0); // again from the start, as a rewrite that starts again reads it
+            EXPECT_EQ(test::ScanFindings(ScanDraft(stream)), expected);
+            // A seek while the next piece is on its way (a scan stopped part way).
+            stream.Seek(text.size() / 2);
+            stream.Seek(0);
+            EXPECT_EQ(test::ScanFindings(ScanDraft(stream)), expected);
         }
     }
 }
@@ -196,7 +194,7 @@ TEST(DraftFileStream, AByteThatIsNotCleanUtf8EndsTheStreamUnclean) {
             for (const bool readAhead : {false, true}) {
                 DraftFileStream stream;
                 ASSERT_TRUE(stream.Open(path, 0, piece, readAhead));
-                ScanDraft(stream, true);
+                ScanDraft(stream);
                 EXPECT_FALSE(stream.Clean()) << c.what << ", pieces of " << piece;
             }
         }
@@ -204,7 +202,7 @@ TEST(DraftFileStream, AByteThatIsNotCleanUtf8EndsTheStreamUnclean) {
     test::WriteAll(path, good);
     DraftFileStream stream;
     ASSERT_TRUE(stream.Open(path, 0, 3));
-    EXPECT_TRUE(ScanDraft(stream, true).parsed);
+    EXPECT_TRUE(ScanDraft(stream).parsed);
     EXPECT_TRUE(stream.Clean() && stream.AtEnd());
 }
 
