@@ -19,7 +19,8 @@ import sys
 import tempfile
 
 import window_start
-from whole_process import ProcessFailed, export_tracks, run, run_overwrite
+from whole_process import (ProcessFailed, export_tracks, run, run_overwrite, take_option,
+                           take_rounds)
 
 
 class Build:
@@ -133,18 +134,13 @@ def table(before, after, rounds, big, roots):
 
 def main():
     args = sys.argv[1:]
-    options = {"--rounds": 1, "--raw": 1, "--before": 3, "--after": 3}
-    given = {}
-    for option, count in options.items():
-        if option in args:
-            at = args.index(option)
-            given[option] = args[at + 1:at + 1 + count]
-            del args[at:at + 1 + count]
+    rounds = take_rounds(args)
+    raw = take_option(args, "--raw")
+    builds = [take_option(args, option, 3) for option in ("--before", "--after")]
+    if len(args) != 3 or None in builds:
+        sys.exit(__doc__.strip())
     gen, big, window_dir = args
-    rounds = int(given.get("--rounds", ["5"])[0])
-    if rounds < 1:
-        sys.exit("--rounds takes a whole number from 1")
-    before, after = Build(*given["--before"]), Build(*given["--after"])
+    before, after = Build(*builds[0]), Build(*builds[1])
     roots = window_start.Roots(gen, window_dir)
 
     load_before = os.getloadavg()
@@ -175,8 +171,8 @@ def main():
     print()
     print("load average (1, 5, 15 min): %.2f %.2f %.2f before, %.2f %.2f %.2f after" % (
         load_before + load_after))
-    if "--raw" in given:
-        with open(given["--raw"][0], "w", encoding="utf-8") as f:
+    if raw:
+        with open(raw[0], "w", encoding="utf-8") as f:
             json.dump({b.name: {"figures": b.figures, "missing": b.missing} for b in (before, after)},
                       f, indent=1, ensure_ascii=False)
 

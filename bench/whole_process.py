@@ -18,6 +18,26 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def take_option(args, option, count=1):
+    """Takes an option and the count words after it out of args: those words, or None."""
+    if option not in args:
+        return None
+    at = args.index(option)
+    words = args[at + 1:at + 1 + count]
+    if len(words) < count:
+        sys.exit("%s takes %d word%s" % (option, count, "s" if count > 1 else ""))
+    del args[at:at + 1 + count]
+    return words
+
+
+def take_rounds(args):
+    """The --rounds option (default 5), taken out of args."""
+    words = take_option(args, "--rounds") or ["5"]
+    if not words[0].isdigit() or int(words[0]) < 1:
+        sys.exit("--rounds takes a whole number from 1")
+    return int(words[0])
+
+
 class ProcessFailed(Exception):
     """A timed process that did not end with exit code 0: which one, its code and the first
     line it wrote on stderr (where vorlane-cli says why)."""
@@ -105,11 +125,7 @@ class Figures:
 
 def main():
     args = sys.argv[1:]
-    rounds = 5
-    if "--rounds" in args:
-        i = args.index("--rounds")
-        rounds = int(args[i + 1])
-        del args[i:i + 2]
+    rounds = take_rounds(args)
     cli, big, others = args[0], args[1], args[2:]
     size = os.path.getsize(big)
 

@@ -18,7 +18,7 @@ import sys
 import threading
 import time
 
-from whole_process import ProcessFailed, run
+from whole_process import ProcessFailed, run, take_rounds
 
 SHAPES = {
     "small": ["--drafts", "3", "--tracks", "4", "--segments", "20"],
@@ -112,7 +112,7 @@ def check_shown(moments, moment, roots, key):
     something else."""
     rows, document = moments.get(moment + "_rows"), moments.get(moment + "_document")
     if rows != roots.rows[key] or document != roots.document[key]:
-        raise ProbeFailed("at %s the list showed %s rows of %s, not the %d rows of the newest draft %s"
+        raise ProbeFailed("the list at %s_shown held %s rows of %s, not the %d rows of the newest draft %s"
                           % (moment, rows, document, roots.rows[key], roots.document[key]))
 
 
@@ -169,11 +169,7 @@ def report(figures, rounds, size_mb):
 
 def main():
     args = sys.argv[1:]
-    rounds = 5
-    if "--rounds" in args:
-        at = args.index("--rounds")
-        rounds = int(args[at + 1])
-        del args[at:at + 2]
+    rounds = take_rounds(args)
     probe, cli, gen, work = args
     roots = Roots(gen, work)
     figures = {}
