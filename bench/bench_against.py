@@ -108,7 +108,8 @@ def table(before, after, rounds, big, roots):
     section = None
     notes = []  # (build, group): one note a missing group, its rows point at it
     for group, key, label, unit in ROWS:
-        title = "window (start-up, read mode 0)" if group == "window" else "vorlane-cli, large draft"
+        title = ("window (start-up, read mode 0)" if group == "window"
+                 else "vorlane-cli, large draft")
         if title != section:
             section = title
             print(title)
@@ -173,8 +174,8 @@ def main():
         load_before + load_after))
     if raw:
         with open(raw[0], "w", encoding="utf-8") as f:
-            json.dump({b.name: {"figures": b.figures, "missing": b.missing} for b in (before, after)},
-                      f, indent=1, ensure_ascii=False)
+            json.dump({b.name: {"figures": b.figures, "missing": b.missing}
+                       for b in (before, after)}, f, indent=1, ensure_ascii=False)
 
 
 if __name__ == "__main__":

@@ -44,7 +44,8 @@ class ProcessFailed(Exception):
 
     def __init__(self, argv, code, said):
         command = " ".join(os.path.basename(a) if i == 0 else a for i, a in enumerate(argv[:2]))
-        super().__init__("%s failed (exit code %d)%s" % (command, code, (": " + said) if said else ""))
+        super().__init__("%s failed (exit code %d)%s"
+                         % (command, code, (": " + said) if said else ""))
 
 
 def run(argv):
@@ -68,8 +69,9 @@ def export_tracks(cli, draft, work):
     words = []
     for track in range(1, 5):
         srt = os.path.join(work, "%d.srt" % track)
-        subprocess.run([cli, "export", draft, "--format", "srt", "--track", str(track), "--out", srt],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run([cli, "export", draft, "--format", "srt", "--track", str(track),
+                        "--out", srt], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         words += ["--srt", srt]
     return words
 

@@ -112,8 +112,9 @@ def check_shown(moments, moment, roots, key):
     something else."""
     rows, document = moments.get(moment + "_rows"), moments.get(moment + "_document")
     if rows != roots.rows[key] or document != roots.document[key]:
-        raise ProbeFailed("the list at %s_shown held %s rows of %s, not the %d rows of the newest draft %s"
-                          % (moment, rows, document, roots.rows[key], roots.document[key]))
+        raise ProbeFailed("the list at %s_shown held %s rows of %s, not the %d rows of the newest "
+                          "draft %s" % (moment, rows, document, roots.rows[key],
+                                        roots.document[key]))
 
 
 def run_cli(cli, document):

@@ -17,8 +17,8 @@ bench_build() {
 bench_draft() {
     local f="$bench_data/draft-4x$1.json"
     mkdir -p "$bench_data"
-    [ -f "$f" ] || "$bench_gen" draft "$f" --tracks 4 --segments "$1" --content mixed --full-styles \
-        --seed 11 >/dev/null
+    [ -f "$f" ] || "$bench_gen" draft "$f" --tracks 4 --segments "$1" --content mixed \
+        --full-styles --seed 11 >/dev/null
     echo "$f"
 }
 
