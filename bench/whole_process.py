@@ -18,17 +18,75 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def take_option(args, option, count=1):
+    """Takes an option and the count words after it out of args: those words, or None."""
+    if option not in args:
+        return None
+    at = args.index(option)
+    words = args[at + 1:at + 1 + count]
+    if len(words) < count:
+        sys.exit("%s takes %d word%s" % (option, count, "s" if count > 1 else ""))
+    del args[at:at + 1 + count]
+    return words
+
+
+def take_rounds(args):
+    """The --rounds option (default 5), taken out of args."""
+    words = take_option(args, "--rounds") or ["5"]
+    if not words[0].isdigit() or int(words[0]) < 1:
+        sys.exit("--rounds takes a whole number from 1")
+    return int(words[0])
+
+
+class ProcessFailed(Exception):
+    """A timed process that did not end with exit code 0: which one, its code and the first
+    line it wrote on stderr (where vorlane-cli says why)."""
+
+    def __init__(self, argv, code, said):
+        command = " ".join(os.path.basename(a) if i == 0 else a for i, a in enumerate(argv[:2]))
+        super().__init__("%s failed (exit code %d)%s"
+                         % (command, code, (": " + said) if said else ""))
+
+
 def run(argv):
     """Wall seconds, user and system CPU seconds, peak resident KB of one whole process."""
-    os.sync()
-    start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        sys.exit("failed (%d): %s" % (proc.returncode, " ".join(argv)))
+    with tempfile.TemporaryFile() as errors:
+        os.sync()
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=errors)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode != 0:
+            errors.seek(0)
+            lines = errors.read().decode("utf-8", "replace").strip().splitlines()
+            raise ProcessFailed(argv, proc.returncode, lines[0] if lines else "")
     return wall, usage.ru_utime, usage.ru_stime, usage.ru_maxrss
+
+
+def export_tracks(cli, draft, work):
+    """The draft's four text tracks as SRT files in work, as the --srt words of an overwrite."""
+    words = []
+    for track in range(1, 5):
+        srt = os.path.join(work, "%d.srt" % track)
+        subprocess.run([cli, "export", draft, "--format", "srt", "--track", str(track),
+                        "--out", srt], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        words += ["--srt", srt]
+    return words
+
+
+def run_overwrite(cli, draft, srt_words, work):
+    """One timed overwrite of a fresh copy of the draft (the copy and an empty backup folder are
+    made before the clock starts), as run() measures it."""
+    draft_dir = os.path.join(work, "draft")
+    os.makedirs(draft_dir, exist_ok=True)
+    document = os.path.join(draft_dir, "draft_content.json")
+    shutil.copyfile(draft, document)
+    backups = os.path.join(work, "backup")
+    shutil.rmtree(backups, ignore_errors=True)
+    os.makedirs(backups)
+    return run([cli, "overwrite", document] + srt_words + ["--backup-dir", backups])
 
 
 class Figures:
@@ -69,38 +127,23 @@ class Figures:
 
 def main():
     args = sys.argv[1:]
-    rounds = 5
-    if "--rounds" in args:
-        i = args.index("--rounds")
-        rounds = int(args[i + 1])
-        del args[i:i + 2]
+    rounds = take_rounds(args)
     cli, big, others = args[0], args[1], args[2:]
     size = os.path.getsize(big)
 
     work = tempfile.mkdtemp(prefix="vorlane-bench-")
     try:
-        srts = []
-        for track in range(1, 5):
-            srt = os.path.join(work, "%d.srt" % track)
-            subprocess.run([cli, "export", big, "--format", "srt", "--track", str(track), "--out", srt],
-                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            srts += ["--srt", srt]
-        draft_dir = os.path.join(work, "draft")
-        os.makedirs(draft_dir)
-        document = os.path.join(draft_dir, "draft_content.json")
-
+        srts = export_tracks(cli, big, work)
         read, python, overwrite = Figures(), Figures(), Figures()
         linear = {path: Figures() for path in others}
         for _ in range(rounds):
             read.add(run([cli, "read", "--all", big]))
             python.add(run([sys.executable, os.path.join(HERE, "python_extract.py"), big]))
-            shutil.copyfile(big, document)
-            backups = os.path.join(work, "backup")
-            shutil.rmtree(backups, ignore_errors=True)
-            os.makedirs(backups)
-            overwrite.add(run([cli, "overwrite", document] + srts + ["--backup-dir", backups]))
+            overwrite.add(run_overwrite(cli, big, srts, work))
             for path in others:
                 linear[path].add(run([cli, "read", "--all", path]))
+    except ProcessFailed as failure:
+        sys.exit(str(failure))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -2,8 +2,10 @@
 // moments (CLOCK_MONOTONIC nanoseconds, as Python's time.monotonic_ns) at which the list first
 // shows rows (with the resident memory then and once the window is built, "rss_" lines in KB), and,
 // after a JianYing save of the shown draft made by the probe itself, when the poll took the new
-// version up and when the list showed it. bench/window_start.py starts it as a whole process beside
-// vorlane-cli and turns the moments into figures.
+// version up and when the list showed it. With each list shown it prints what it shows (the rows
+// and the draft's document, "_rows" and "_document" lines), so the figures are known to be of the
+// newest draft's list on every tree the probe is built against. bench/window_start.py starts it
+// as a whole process beside vorlane-cli and turns the moments into figures.
 //
 // Usage: WindowStartProbe PROGRAM_FOLDER [--save]
 //   PROGRAM_FOLDER holds the config naming the draft root; --save also measures a save.
@@ -90,7 +92,7 @@ protected:
         if (event->type() == QEvent::Paint && filled_ && window_.listModel()->rowCount() > 0) {
             filled_ = false;
             if (phase_ == Phase::First) {
-                std::printf("list_shown %lld\n", Now());
+                PrintShown("list");
                 std::printf("rss_listed %lld\n", ResidentKb());
                 if (!save_) {
                     Finish();
@@ -106,7 +108,7 @@ protected:
                     });
                 }
             } else if (phase_ == Phase::SaveRead) {
-                std::printf("save_list_shown %lld\n", Now());
+                PrintShown("save_list");
                 Finish();
             }
         }
@@ -115,6 +117,13 @@ protected:
 
 private:
     enum class Phase { First, AwaitSave, SaveRead, Done };
+
+    // The clock is read before anything else is printed, so the printing costs the moment nothing.
+    void PrintShown(const char* moment) {
+        std::printf("%s_shown %lld\n", moment, Now());
+        std::printf("%s_rows %d\n", moment, window_.listModel()->rowCount());
+        std::printf("%s_document %s\n", moment, window_.session().source.currentDraftFile.c_str());
+    }
 
     void Finish() {
         phase_ = Phase::Done;
