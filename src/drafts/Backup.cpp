@@ -147,9 +147,9 @@ std::string HistoriesOf(std::string_view backupFolder) {
 // own states are numbered on above theirs first. The earlier folder goes once it is empty.
 // False when a state could not be moved (what was moved stays moved; the rest stays where it
 // was and is found again next time).
-bool MergeHistory(const std::string& from, const std::string& folder) {
+bool MergeHistory(const std::string& from, const std::string& folder, FileFaults* faults) {
     if (!IsFolder(folder)) {
-        if (!CreateFolderPath(ParentPath(folder)) ||
+        if (!CreateFolderPath(ParentPath(folder), faults) ||
             sys::MoveNoReplace(from, folder, true) != sys::MoveResult::Done) {
             return false;
         }
@@ -163,11 +163,11 @@ bool MergeHistory(const std::string& from, const std::string& folder) {
     for (const BackupState& state : ours) {
         const std::string renamed =
             JoinPath(folder, StateName(state.number + shift, state.firstOfRun));
-        ok = MoveFileTo(state.path, renamed) && ok;
+        ok = MoveFileTo(state.path, renamed, faults) && ok;
     }
     for (const BackupState& state : theirs) {
         const std::string moved = JoinPath(folder, StateName(state.number, state.firstOfRun));
-        ok = MoveFileTo(state.path, moved) && ok;
+        ok = MoveFileTo(state.path, moved, faults) && ok;
     }
     if (ok) {
         DeleteFileAt(JoinPath(from, kDraftNote));
@@ -281,7 +281,8 @@ std::string BackupHistoryFolder(std::string_view backupFolder, std::string_view 
     return JoinPath(HistoriesOf(backupFolder), PathKey(CanonicalPath(draftPath)));
 }
 
-int AdoptEarlierHistories(std::string_view backupFolder, std::string_view draftPath) {
+int AdoptEarlierHistories(std::string_view backupFolder, std::string_view draftPath,
+                          FileFaults* faults) {
     const std::string histories = HistoriesOf(backupFolder);
     if (!IsFolder(histories)) {
         return 0;
@@ -301,8 +302,9 @@ int AdoptEarlierHistories(std::string_view backupFolder, std::string_view draftP
                 continue;
             }
             const std::string canonical = BackupHistoryFolder(backupFolder, *note);
-            if (canonical != history.fullPath && MergeHistory(history.fullPath, canonical)) {
-                WriteFileAtomic(JoinPath(canonical, kDraftNote), CanonicalPath(*note));
+            if (canonical != history.fullPath &&
+                MergeHistory(history.fullPath, canonical, faults)) {
+                WriteFileAtomic(JoinPath(canonical, kDraftNote), CanonicalPath(*note), faults);
                 ++adopted;
             }
         }
@@ -313,16 +315,17 @@ int AdoptEarlierHistories(std::string_view backupFolder, std::string_view draftP
     if (!draftPath.empty() && !IsAbsolutePath(draftPath)) {
         const std::string typed = JoinPath(histories, PathKey(draftPath));
         const std::string canonical = BackupHistoryFolder(backupFolder, draftPath);
-        if (typed != canonical && IsFolder(typed) && MergeHistory(typed, canonical)) {
-            WriteFileAtomic(JoinPath(canonical, kDraftNote), CanonicalPath(draftPath));
+        if (typed != canonical && IsFolder(typed) && MergeHistory(typed, canonical, faults)) {
+            WriteFileAtomic(JoinPath(canonical, kDraftNote), CanonicalPath(draftPath), faults);
             ++adopted;
         }
     }
     return adopted;
 }
 
-std::vector<BackupState> ListBackups(std::string_view backupFolder, std::string_view draftPath) {
-    AdoptEarlierHistories(backupFolder, draftPath);
+std::vector<BackupState> ListBackups(std::string_view backupFolder, std::string_view draftPath,
+                                     FileFaults* faults) {
+    AdoptEarlierHistories(backupFolder, draftPath, faults);
     return StatesIn(BackupHistoryFolder(backupFolder, draftPath));
 }
 
@@ -365,21 +368,21 @@ bool FileHolds(const std::string& path, std::string_view bytes) {
 }
 
 StagedBackup::StagedBackup(std::string_view backupFolder, std::string_view draftPath,
-                           std::string_view bytes, BackupLimits limits)
+                           std::string_view bytes, BackupLimits limits, FileFaults* faults)
     : backupFolder_(backupFolder), draftPath_(CanonicalPath(draftPath)),
       folder_(BackupHistoryFolder(backupFolder, draftPath)), stage_(JoinPath(folder_, kStageName)),
-      limits_(limits) {
+      limits_(limits), faults_(faults) {
     if (!PrepareFolder(backupFolder, draftPath)) {
         return;
     }
-    if (LinkFile(draftPath, stage_)) {
+    if (LinkFile(draftPath, stage_, faults_)) {
         written_ = FileHolds(stage_, bytes);
         if (written_) {
             return;
         }
         DeleteFileAt(stage_);
     }
-    if (!WriteFileAtomic(stage_, bytes)) {
+    if (!WriteFileAtomic(stage_, bytes, faults_)) {
         failure_ = "备份写入失败：" + LastSystemErrorText();
         return;
     }
@@ -390,14 +393,15 @@ StagedBackup::StagedBackup(std::string_view backupFolder, std::string_view draft
 }
 
 StagedBackup::StagedBackup(std::string_view backupFolder, std::string_view draftPath,
-                           BackupLimits limits)
+                           BackupLimits limits, FileFaults* faults)
     : backupFolder_(backupFolder), draftPath_(CanonicalPath(draftPath)),
       folder_(BackupHistoryFolder(backupFolder, draftPath)), stage_(JoinPath(folder_, kStageName)),
-      limits_(limits) {
+      limits_(limits), faults_(faults) {
     if (!PrepareFolder(backupFolder, draftPath)) {
         return;
     }
-    written_ = LinkFile(draftPath, stage_) || CopyFileTo(draftPath, stage_);
+    written_ =
+        LinkFile(draftPath, stage_, faults_) || CopyFileTo(draftPath, stage_, false, faults_);
     if (!written_) {
         failure_ = "备份写入失败：" + LastSystemErrorText();
     }
@@ -407,19 +411,19 @@ bool StagedBackup::PrepareFolder(std::string_view backupFolder, std::string_view
     // A backup folder that is not there yet is made (a new --backup-dir); the history's own
     // folder is made as needed, and taken away again when nothing comes into it. Folders made
     // here for the backup folder itself stay: the user named it.
-    if (!IsFolder(backupFolder) && !CreateFolderPath(backupFolder)) {
+    if (!IsFolder(backupFolder) && !CreateFolderPath(backupFolder, faults_)) {
         failure_ = "无法创建备份文件夹“" + std::string(backupFolder) + "”：" +
                    FolderFailureCause(std::string(backupFolder));
         return false;
     }
-    AdoptEarlierHistories(backupFolder, draftPath);
+    AdoptEarlierHistories(backupFolder, draftPath, faults_);
     const std::string histories = HistoriesOf(backupFolder);
     for (const std::string& made : {histories, folder_}) {
         if (!IsFolder(made) && !IsFile(made)) {
             madeFolders_.push_back(made);
         }
     }
-    if (!CreateFolderPath(folder_)) {
+    if (!CreateFolderPath(folder_, faults_)) {
         failure_ = "无法创建备份文件夹“" + folder_ + "”：" + FolderFailureCause(folder_);
         return false;
     }
@@ -454,7 +458,7 @@ bool StagedBackup::Commit() {
         failure_ = "备份写入失败：备份编号已被占用";
         return false;
     }
-    if (!MoveFileTo(stage_, target)) {
+    if (!MoveFileTo(stage_, target, faults_)) {
         failure_ = "备份写入失败：" + LastSystemErrorText();
         return false;
     }
@@ -464,7 +468,7 @@ bool StagedBackup::Commit() {
     if (!IsFile(note)) {
         // Names the draft for people looking into the folder, and lets a later version find
         // the history again should the way its folder is named change.
-        WriteFileAtomic(note, draftPath_);
+        WriteFileAtomic(note, draftPath_, faults_);
     }
     Trim(folder_, limits_);
     TrimAll(backupFolder_, folder_, limits_);
@@ -509,9 +513,10 @@ std::string RestoreReport(std::string_view sourcePrefix, std::string_view name,
 
 RestoreOutcome RestoreDraftTo(const RestoreRecord::Target& target, std::size_t steps,
                               std::string_view backupFolder, ReportSink& reports,
-                              std::string_view sourcePrefix) {
-    const std::vector<BackupState> states =
-        target.path.empty() ? std::vector<BackupState>{} : ListBackups(backupFolder, target.path);
+                              std::string_view sourcePrefix, FileFaults* faults) {
+    const std::vector<BackupState> states = target.path.empty()
+                                                ? std::vector<BackupState>{}
+                                                : ListBackups(backupFolder, target.path, faults);
     if (target.path.empty() || steps == 0 || steps > states.size()) {
         reports.Report(
             RestoreReport(sourcePrefix, target.name, RestoreOutcome::NoBackup, {}, 0, {}));
@@ -525,7 +530,7 @@ RestoreOutcome RestoreDraftTo(const RestoreRecord::Target& target, std::size_t s
     } else if (!IsFile(target.path)) {
         // A draft deleted or moved since is not brought back in a place JianYing has left.
         cause = "草稿文件不存在";
-    } else if (!WriteFileAtomic(target.path, *bytes)) {
+    } else if (!WriteFileAtomic(target.path, *bytes, faults)) {
         cause = LastSystemErrorText();
     } else if (!FileHolds(target.path, *bytes)) {
         cause = "写入后校验不符";
@@ -546,14 +551,15 @@ RestoreOutcome RestoreDraftTo(const RestoreRecord::Target& target, std::size_t s
 }
 
 RestoreOutcome RestoreDraft(const RestoreRecord::Target& target, std::string_view backupFolder,
-                            ReportSink& reports, std::string_view sourcePrefix) {
+                            ReportSink& reports, std::string_view sourcePrefix,
+                            FileFaults* faults) {
     const DraftLock lock(backupFolder, target.path);
     if (!lock.held()) {
         reports.Report(
             RestoreReport(sourcePrefix, target.name, RestoreOutcome::Busy, {}, 0, kDraftBusy));
         return RestoreOutcome::Busy;
     }
-    return RestoreDraftTo(target, 1, backupFolder, reports, sourcePrefix);
+    return RestoreDraftTo(target, 1, backupFolder, reports, sourcePrefix, faults);
 }
 
 } // namespace vorlane

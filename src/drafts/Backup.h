@@ -11,6 +11,8 @@
 
 namespace vorlane {
 
+class FileFaults;
+
 // The draft the last overwrite wrote to, set once its backup is in its history. Held in memory
 // only, empty at start. A restore names its draft itself (the window: the one chosen beside
 // the button), so this only tells which draft that was.
@@ -65,11 +67,15 @@ std::string BackupHistoryFolder(std::string_view backupFolder, std::string_view 
 // note "draft.txt" names an absolute path) and when a draft is looked up by the relative path
 // it was typed as then (from the same working folder): their states join the
 // canonical history, older than its own, so nothing is lost. Called by the functions below;
-// returns how many histories were brought in.
-int AdoptEarlierHistories(std::string_view backupFolder, std::string_view draftPath);
+// returns how many histories were brought in. Its moves and writes meet the faults a test
+// injects (support/FileFaults.h), as do those of the backup and the restore below.
+int AdoptEarlierHistories(std::string_view backupFolder, std::string_view draftPath,
+                          FileFaults* faults = nullptr);
 
-// The states of a draft's history, newest first; none when it has no history.
-std::vector<BackupState> ListBackups(std::string_view backupFolder, std::string_view draftPath);
+// The states of a draft's history, newest first; none when it has no history. Histories of
+// earlier versions are adopted first.
+std::vector<BackupState> ListBackups(std::string_view backupFolder, std::string_view draftPath,
+                                     FileFaults* faults = nullptr);
 
 // The newest state's file, or nothing.
 std::optional<std::string> LatestBackup(std::string_view backupFolder, std::string_view draftPath);
@@ -89,13 +95,13 @@ std::mutex& BackupSlotLock();
 class StagedBackup {
 public:
     StagedBackup(std::string_view backupFolder, std::string_view draftPath, std::string_view bytes,
-                 BackupLimits limits = {});
+                 BackupLimits limits = {}, FileFaults* faults = nullptr);
     // Stages the draft's file as it is now without holding its bytes: under a second name, or
     // as a copy. The caller reads the document from StagePath() (so what it parses is what the
     // history will hold) and checks with IdentityOf that neither the stage nor the draft
     // changed before it commits.
     StagedBackup(std::string_view backupFolder, std::string_view draftPath,
-                 BackupLimits limits = {});
+                 BackupLimits limits = {}, FileFaults* faults = nullptr);
     ~StagedBackup();
     StagedBackup(const StagedBackup&) = delete;
     StagedBackup& operator=(const StagedBackup&) = delete;
@@ -120,6 +126,7 @@ private:
     std::string folder_;
     std::string stage_;
     BackupLimits limits_;
+    FileFaults* faults_;
     std::vector<std::string> madeFolders_; // made for this stage, outermost first
     std::string failure_;
     bool written_ = false;
@@ -163,13 +170,15 @@ std::string RestoreReport(std::string_view sourcePrefix, std::string_view name,
 // one further back. Every outcome is reported (RestoreReport). Holds the draft's DraftLock
 // (drafts/DraftLock.h), which takes BackupSlotLock.
 RestoreOutcome RestoreDraft(const RestoreRecord::Target& target, std::string_view backupFolder,
-                            ReportSink& reports, std::string_view sourcePrefix = "草稿：");
+                            ReportSink& reports, std::string_view sourcePrefix = "草稿：",
+                            FileFaults* faults = nullptr);
 
 // Puts state `steps` (1 the newest, as ListBackups counts) back over the draft and takes it and
 // every newer state out of the history: `steps` restores in one. The caller names the draft and
 // holds its DraftLock; the outcome and the report are those of RestoreDraft.
 RestoreOutcome RestoreDraftTo(const RestoreRecord::Target& target, std::size_t steps,
                               std::string_view backupFolder, ReportSink& reports,
-                              std::string_view sourcePrefix = "草稿：");
+                              std::string_view sourcePrefix = "草稿：",
+                              FileFaults* faults = nullptr);
 
 } // namespace vorlane

@@ -51,8 +51,8 @@ Placement DraftMover::Place(const std::string& oldFolder, const std::string& new
             return p;
         }
         NoteSystemError(0); // a cause read after this step is this step's
-        const TreeResult result =
-            copy ? CopyFolderTree(oldFolder, newFolder) : MoveFolderTree(oldFolder, newFolder);
+        const TreeResult result = copy ? CopyFolderTree(oldFolder, newFolder, context_.faults)
+                                       : MoveFolderTree(oldFolder, newFolder, context_.faults);
         if (result != TreeResult::Done && result != TreeResult::SourceKept) {
             p.message = Failure(mode_, copy, Reason(result, copy));
             return p;
@@ -87,7 +87,7 @@ bool DraftMover::RollBack(Placement& p) {
         return true;
     }
     p.ok = false;
-    if (p.moved && MoveFolderTree(p.folder, p.oldFolder) != TreeResult::Done) {
+    if (p.moved && MoveFolderTree(p.folder, p.oldFolder, context_.faults) != TreeResult::Done) {
         p.message = Failure(
             mode_, false, "草稿列表写入失败，草稿现位于：" + p.folder + std::string(kRetryAtStart));
         return false;
@@ -109,7 +109,7 @@ bool DraftMover::RollBack(Placement& p) {
 
 bool DraftMover::Write(const std::string& path, std::string_view bytes) const {
     return context_.writeDocument ? context_.writeDocument(path, bytes)
-                                  : WriteFileAtomic(path, bytes);
+                                  : WriteFileAtomic(path, bytes, context_.faults);
 }
 
 bool DraftMover::IsFreeTarget(const std::string& folder) {
@@ -148,7 +148,7 @@ std::string DraftMover::Reason(TreeResult result, bool copy) {
 
 Placement DraftMover::MetaWriteFailed(Placement p, const std::string& cause) {
     const std::string reason = cause.empty() ? "写入工程文件失败" : "写入工程文件失败：" + cause;
-    if (p.moved && MoveFolderTree(p.folder, p.oldFolder) != TreeResult::Done) {
+    if (p.moved && MoveFolderTree(p.folder, p.oldFolder, context_.faults) != TreeResult::Done) {
         p.relink = true;
         p.message = Failure(mode_, false, reason + "，草稿现位于：" + p.folder);
         return p;

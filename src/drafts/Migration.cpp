@@ -150,7 +150,8 @@ void SyncDraftPath(const std::string& draftRoot, const std::string& target,
     if (settings.empty()) {
         // Without JianYing's layout above the root, the settings file would land anywhere.
         outcome = {{}, "草稿路径同步修改失败！(草稿路径不在剪映数据文件夹中)", false, {}};
-    } else if (!WriteSetting(settings, "General", "currentCustomDraftPath", value)) {
+    } else if (!WriteSetting(settings, "General", "currentCustomDraftPath", value,
+                             context.faults)) {
         outcome = {{}, "草稿路径同步修改失败！", false, {}};
     }
     (outcome.ok ? context.summary.succeeded : context.summary.failed) += 1;
@@ -329,14 +330,15 @@ void RunJournaled(const MigrationRequest& request, const ImportPaths& paths,
         Record(context, {request.draftRoot, Failure(mode, false, "另一迁移正在进行"), false, {}});
         return;
     }
-    if (RecoverInterruptedMigrationLocked(request.draftRoot, context.reports) ==
+    if (RecoverInterruptedMigrationLocked(request.draftRoot, context.reports, context.faults) ==
         RecoveryOutcome::Failed) {
         Record(context, {request.draftRoot, Failure(mode, false, "上次迁移未能恢复"), false, {}});
         return;
     }
     MigrationJournal journal;
     context.draftCount = PlanRun(request, paths, target, journal);
-    if (!journal.moves.empty() && !WriteMigrationJournal(request.draftRoot, journal)) {
+    if (!journal.moves.empty() &&
+        !WriteMigrationJournal(request.draftRoot, journal, context.faults)) {
         Record(context, {request.draftRoot, Failure(mode, false, "迁移记录写入失败"), false, {}});
         return;
     }
@@ -349,12 +351,13 @@ void RunJournaled(const MigrationRequest& request, const ImportPaths& paths,
 } // namespace
 
 MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& reports,
-                              const DocumentWriter& writer, const MigrationControl& control) {
+                              const MigrationOptions& options, const MigrationControl& control) {
     MigrationContext context(reports);
     context.control = &control;
     context.copyOnly = request.copyOnly;
     context.sourcePrefix = request.sourcePrefix;
-    context.writeDocument = writer;
+    context.writeDocument = options.writeDocument;
+    context.faults = options.faults;
     std::string target;
     ImportPaths paths{request.importFolder, request.importTarget};
     if (request.importMode) {

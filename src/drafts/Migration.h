@@ -11,6 +11,8 @@
 
 namespace vorlane {
 
+class FileFaults;
+
 // Moving or copying whole draft folders into another root ("迁移"), or draft folders of any
 // folder into a root ("导入"), and re-linking them in JianYing's catalog, meta documents and
 // settings. A draft is never left half-moved: it is re-linked only once all of it stands in its
@@ -69,9 +71,19 @@ struct MigrationControl {
     std::function<bool()> cancelled;
 };
 
-// Writes one JianYing document (a catalog, a meta document). WriteFileAtomic unless a test
-// injects failures.
+// Writes one JianYing document (a catalog, a meta document).
 using DocumentWriter = std::function<bool(std::string_view path, std::string_view bytes)>;
+
+// What a caller may choose about a run besides the request; the defaults are the program's.
+// Tests make chosen steps fail with them.
+struct MigrationOptions {
+    // Writes every catalog and meta document; empty: WriteFileAtomic, meeting `faults`.
+    DocumentWriter writeDocument;
+    // What the run's file and folder helpers are made to fail (support/FileFaults.h): its
+    // moves and copies, its journal, its documents and the settings file it synchronises, also
+    // when it first puts right a run cut off before; none: nothing fails on purpose.
+    FileFaults* faults = nullptr;
+};
 
 struct MigrationJournal;
 struct CatalogWork;
@@ -91,6 +103,7 @@ struct MigrationContext {
     bool copyOnly = false;
     std::string sourcePrefix = "草稿：";
     DocumentWriter writeDocument;
+    FileFaults* faults = nullptr; // the run's MigrationOptions::faults
     MigrationSummary summary;
     std::map<std::string, Handled> handled;
     // Planning: every move the run would make is recorded here and nothing is touched.
@@ -111,7 +124,7 @@ struct MigrationContext {
 // read as given: a caller that aligns the import paths on the click (AlignImportPaths) shows the
 // aligned texts itself.
 MigrationSummary RunMigration(const MigrationRequest& request, ReportSink& reports,
-                              const DocumentWriter& writer = {},
+                              const MigrationOptions& options = {},
                               const MigrationControl& control = {});
 
 // The last report of a run: how many drafts it moved (copied, imported) and how many failed,

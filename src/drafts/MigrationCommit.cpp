@@ -42,7 +42,7 @@ void CommitMigration(bool importMode, const std::string& target, const std::stri
             commit.catalogs.push_back({work->path, work->oldBytes, work->text});
         }
         NoteSystemError(0);
-        if (!WriteMigrationJournal(draftRoot, commit)) {
+        if (!WriteMigrationJournal(draftRoot, commit, context.faults)) {
             failedPath = writes.front()->path;
             failedCause = LastSystemErrorText();
         }
@@ -63,7 +63,8 @@ void CommitMigration(bool importMode, const std::string& target, const std::stri
     if (!failedPath.empty()) {
         commit.committing = false;
         if (!commit.moves.empty() || written > 0) {
-            WriteMigrationJournal(draftRoot, commit); // the first one serves when this fails
+            // The first one serves when this fails.
+            WriteMigrationJournal(draftRoot, commit, context.faults);
         }
         for (std::size_t j = written; j-- > 0;) {
             NoteSystemError(0);

@@ -62,7 +62,8 @@ std::string MigrationJournalPath(std::string_view draftRoot) {
     return JoinPath(draftRoot, kJournalFile);
 }
 
-bool WriteMigrationJournal(std::string_view draftRoot, const MigrationJournal& journal) {
+bool WriteMigrationJournal(std::string_view draftRoot, const MigrationJournal& journal,
+                           FileFaults* faults) {
     std::string out(kHeader);
     PutField(out, journal.committing ? "committing" : "moving");
     PutField(out, std::to_string(journal.moves.size()));
@@ -78,7 +79,7 @@ bool WriteMigrationJournal(std::string_view draftRoot, const MigrationJournal& j
         PutField(out, catalog.newBytes);
     }
     PutField(out, "end");
-    return WriteFileAtomic(MigrationJournalPath(draftRoot), out);
+    return WriteFileAtomic(MigrationJournalPath(draftRoot), out, faults);
 }
 
 std::optional<MigrationJournal> ReadMigrationJournal(std::string_view draftRoot) {
@@ -144,7 +145,8 @@ MigrationRootLock::MigrationRootLock(std::string_view draftRoot) : lock_(NativeP
 
 MigrationRootLock::~MigrationRootLock() = default;
 
-RecoveryOutcome RecoverInterruptedMigration(std::string_view draftRoot, ReportSink& reports) {
+RecoveryOutcome RecoverInterruptedMigration(std::string_view draftRoot, ReportSink& reports,
+                                            FileFaults* faults) {
     if (draftRoot.empty()) {
         return RecoveryOutcome::NothingToDo;
     }
@@ -157,10 +159,11 @@ RecoveryOutcome RecoverInterruptedMigration(std::string_view draftRoot, ReportSi
     if (!lock.held()) {
         return RecoveryOutcome::Busy;
     }
-    return RecoverInterruptedMigrationLocked(draftRoot, reports);
+    return RecoverInterruptedMigrationLocked(draftRoot, reports, faults);
 }
 
-RecoveryOutcome RecoverInterruptedMigrationLocked(std::string_view draftRoot, ReportSink& reports) {
+RecoveryOutcome RecoverInterruptedMigrationLocked(std::string_view draftRoot, ReportSink& reports,
+                                                  FileFaults* faults) {
     const std::string path = MigrationJournalPath(draftRoot);
     if (draftRoot.empty() || !IsFile(path)) {
         return RecoveryOutcome::NothingToDo;
@@ -181,27 +184,27 @@ RecoveryOutcome RecoverInterruptedMigrationLocked(std::string_view draftRoot, Re
         for (const MigrationJournal::Catalog& catalog : journal->catalogs) {
             const auto now = BytesOf(catalog.path);
             if (now && *now == catalog.oldBytes &&
-                !WriteFileAtomic(catalog.path, catalog.newBytes)) {
+                !WriteFileAtomic(catalog.path, catalog.newBytes, faults)) {
                 ok = false;
             }
         }
     } else {
         for (auto it = journal->moves.rbegin(); it != journal->moves.rend(); ++it) {
-            if (UndoInterruptedMove(it->from, it->to) != TreeResult::Done) {
+            if (UndoInterruptedMove(it->from, it->to, faults) != TreeResult::Done) {
                 ok = false;
                 reports.Report("上次迁移中断，草稿未能移回：" + it->to);
                 continue;
             }
             const std::string meta = JoinPath(it->from, kDraftMetaFile);
             if (IsFolder(it->from) && BytesOf(meta) != it->metaBytes &&
-                !WriteFileAtomic(meta, it->metaBytes)) {
+                !WriteFileAtomic(meta, it->metaBytes, faults)) {
                 ok = false;
             }
         }
         for (const MigrationJournal::Catalog& catalog : journal->catalogs) {
             const auto now = BytesOf(catalog.path);
             if (now && *now == catalog.newBytes &&
-                !WriteFileAtomic(catalog.path, catalog.oldBytes)) {
+                !WriteFileAtomic(catalog.path, catalog.oldBytes, faults)) {
                 ok = false;
             }
         }

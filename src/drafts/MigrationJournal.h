@@ -10,6 +10,8 @@
 
 namespace vorlane {
 
+class FileFaults;
+
 // The record a migration or an import keeps in the draft root while it runs, so that a run cut
 // off (the process killed, the machine stopped) is put right by the next start: every draft
 // folder wholly in its old or its new place and the catalogs pointing at where it is.
@@ -37,7 +39,8 @@ struct MigrationJournal {
 std::string MigrationJournalPath(std::string_view draftRoot);
 
 // Writes the journal atomically (and durably); false when it cannot be written.
-bool WriteMigrationJournal(std::string_view draftRoot, const MigrationJournal& journal);
+bool WriteMigrationJournal(std::string_view draftRoot, const MigrationJournal& journal,
+                           FileFaults* faults = nullptr);
 
 // The journal of the root, or nothing when there is none or it does not read as one.
 std::optional<MigrationJournal> ReadMigrationJournal(std::string_view draftRoot);
@@ -69,10 +72,13 @@ enum class RecoveryOutcome {
 };
 
 // Completes or rolls back a migration or import of the root that was cut off, and reports what
-// it did. For a caller that does not hold the root's lock already: it takes it itself.
-RecoveryOutcome RecoverInterruptedMigration(std::string_view draftRoot, ReportSink& reports);
+// it did. For a caller that does not hold the root's lock already: it takes it itself. Its moves
+// and writes meet the faults a test injects (support/FileFaults.h).
+RecoveryOutcome RecoverInterruptedMigration(std::string_view draftRoot, ReportSink& reports,
+                                            FileFaults* faults = nullptr);
 
 // The same for a caller that holds the root's lock.
-RecoveryOutcome RecoverInterruptedMigrationLocked(std::string_view draftRoot, ReportSink& reports);
+RecoveryOutcome RecoverInterruptedMigrationLocked(std::string_view draftRoot, ReportSink& reports,
+                                                  FileFaults* faults = nullptr);
 
 } // namespace vorlane

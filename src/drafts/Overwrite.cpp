@@ -232,8 +232,8 @@ OverwriteOutcome Finish(const std::string& head, const std::string& name, const 
         reports.Report(head + OverwriteFailedReport("草稿文件不存在"));
         return OverwriteOutcome::WriteFailed;
     }
-    const bool written =
-        streaming ? file.Append(rewritten) && file.Commit() : WriteFileAtomic(path, rewritten);
+    const bool written = streaming ? file.Append(rewritten) && file.Commit()
+                                   : WriteFileAtomic(path, rewritten, options.faults);
     if (!written) {
         reports.Report(head + OverwriteFailedReport(LastSystemErrorText()));
         return OverwriteOutcome::WriteFailed;
@@ -261,7 +261,8 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
     if (!before) {
         return std::nullopt;
     }
-    StagedBackup backup(backupFolder, path);
+    FileFaults* const faults = timeline.options.faults;
+    StagedBackup backup(backupFolder, path, {}, faults);
     const auto staged = IdentityOf(backup.StagePath());
     if (!backup.Staged() || !staged) {
         return std::nullopt;
@@ -273,7 +274,7 @@ std::optional<OverwriteOutcome> OverwriteStreamed(const std::string& head, const
     TimelineParts parts(timeline);
     progress.Follow(parts);
     const std::size_t pieceSize = PieceSizeOf(timeline.options);
-    AtomicFileWriter file;
+    AtomicFileWriter file(faults);
     const bool streaming = file.Open(path);
     std::string rewritten;
     rewritten.reserve(2 * pieceSize);
@@ -326,7 +327,8 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
         reports.Report(head + std::string(kOverwriteCancelled));
         return OverwriteOutcome::Cancelled;
     }
-    StagedBackup backup(backupFolder, path, buffer->view());
+    FileFaults* const faults = timeline.options.faults;
+    StagedBackup backup(backupFolder, path, buffer->view(), {}, faults);
 
     FillLines(timeline);
     const Tracks& tracks = timeline.tracks;
@@ -336,7 +338,7 @@ OverwriteOutcome OverwriteWhole(const std::string& head, const std::string& path
     // the draft only once the backup holds it. Where that file cannot be made, the draft is
     // rewritten whole in memory and written as any file is.
     const std::size_t pieceSize = PieceSizeOf(timeline.options);
-    AtomicFileWriter file;
+    AtomicFileWriter file(faults);
     const bool streaming = file.Open(path);
     PieceSink sink(file, pieceSize);
     std::string rewritten;

@@ -11,6 +11,8 @@
 
 namespace vorlane {
 
+class FileFaults;
+
 // How an overwrite ended. Only Written changes the draft.
 enum class OverwriteOutcome {
     Written,      // the draft holds the new tracks; its history holds its state before
@@ -36,7 +38,8 @@ std::string OverwriteFailedReport(std::string_view cause);
 std::string InvalidTimesReport(const TrackStore& store);
 
 // What a caller may choose about an overwrite besides the draft and its lines; the defaults
-// are the program's. Tests cut small documents into many pieces and fix the ids with them.
+// are the program's. Tests cut small documents into many pieces, fix the ids and make writes
+// fail with them.
 struct OverwriteOptions {
     // The rewritten draft is handed to its file in pieces of about this many bytes (0: the
     // usual size).
@@ -48,6 +51,9 @@ struct OverwriteOptions {
     // before the draft is staged, before the rewrite, and once the rewrite is done, before its
     // backup joins the history. True stops it there (Cancelled). Empty: it never stops.
     std::function<bool()> cancelled;
+    // What the file and folder helpers of the overwrite and its backup are made to fail, the
+    // writer thread's pieces among them (support/FileFaults.h); none: nothing fails on purpose.
+    FileFaults* faults = nullptr;
 };
 
 // Writes every track snapshot of the store into the draft's timeline document at `path`:

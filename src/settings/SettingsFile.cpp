@@ -71,7 +71,7 @@ std::string ReadSetting(std::string_view path, std::string_view section, std::st
 }
 
 bool WriteSetting(std::string_view path, std::string_view section, std::string_view key,
-                  std::string_view value) {
+                  std::string_view value, FileFaults* faults) {
     if (!IsStorableSection(section) || !IsStorableKey(key)) {
         return false;
     }
@@ -119,7 +119,7 @@ bool WriteSetting(std::string_view path, std::string_view section, std::string_v
     if (endsWithLineBreak) {
         text += "\r\n";
     }
-    return WriteFileAtomic(path, text);
+    return WriteFileAtomic(path, text, faults);
 }
 
 std::mutex& SettingsFileLock(std::string_view path) {

@@ -6,6 +6,8 @@
 
 namespace vorlane {
 
+class FileFaults;
+
 // Per-key access to a settings file (Vorlane's "config", and JianYing's globalSetting during a
 // migration). Same format as IniDocument: GBK, CR LF, "[section]" and "key=value" lines.
 
@@ -21,10 +23,11 @@ std::string ReadSetting(std::string_view path, std::string_view section, std::st
 // line and only the text after its "=" changes (the last line of a key listed twice); a new key
 // goes after the last line of its section; every other line stays byte for byte. CR LF, CR and
 // LF inside the value are stored as "{\r\n}" so a value can never add a line. The file is
-// replaced atomically. False (file untouched) for a section or key IsStorableSection/Key
-// refuses, or when the file cannot be read or written.
+// replaced atomically, its writes meeting the faults a test injects (support/FileFaults.h).
+// False (file untouched) for a section or key IsStorableSection/Key refuses, or when the file
+// cannot be read or written.
 bool WriteSetting(std::string_view path, std::string_view section, std::string_view key,
-                  std::string_view value);
+                  std::string_view value, FileFaults* faults = nullptr);
 
 // The lock that makes writes to one settings file happen one at a time within the process
 // (WriteSetting and IniDocument::SaveSection both hold it while they read, merge and replace).

@@ -70,9 +70,10 @@ bool RefuseInvalidTimes(SubtitleFormat format, const SourceState& state, const S
 }
 
 bool WriteSubtitleFile(SubtitleFormat format, std::string_view path, SourceState& state,
-                       const SubtitleList& list, const RenderSettings& settings) {
+                       const SubtitleList& list, const RenderSettings& settings,
+                       FileFaults* faults) {
     const std::string text = RenderForSave(format, state, list, settings);
-    return WriteFileAtomic(path, EncodeSubtitleFile(format, text));
+    return WriteFileAtomic(path, EncodeSubtitleFile(format, text), faults);
 }
 
 } // namespace
@@ -205,7 +206,7 @@ std::string SaveReportText(std::string_view sourcePrefix, std::string_view fileN
 }
 
 SaveResult SaveSubtitles(SubtitleFormat format, SourceState& state, const SubtitleList& list,
-                         const SaveSettings& settings, ReportSink& reports) {
+                         const SaveSettings& settings, ReportSink& reports, FileFaults* faults) {
     SaveResult result;
     if (list.RowCount() == 0) {
         return result;
@@ -215,7 +216,7 @@ SaveResult SaveSubtitles(SubtitleFormat format, SourceState& state, const Subtit
     if (RefuseInvalidTimes(format, state, list, result.fileName, reports)) {
         return result;
     }
-    result.written = WriteSubtitleFile(format, result.path, state, list, settings.render);
+    result.written = WriteSubtitleFile(format, result.path, state, list, settings.render, faults);
     if (!result.written) {
         // Said at once, so no earlier "保存成功！" stays on screen over a file not written.
         reports.Report(state.sourcePrefix + result.fileName + "  保存失败(" +
@@ -239,14 +240,15 @@ SaveAsProposal ProposeSaveAs(SubtitleFormat format, const SourceState& state,
 }
 
 bool SaveSubtitlesAs(SubtitleFormat format, std::string_view chosenPath, SourceState& state,
-                     const SubtitleList& list, const SaveSettings& settings, ReportSink& reports) {
+                     const SubtitleList& list, const SaveSettings& settings, ReportSink& reports,
+                     FileFaults* faults) {
     if (list.RowCount() == 0 || chosenPath.empty()) {
         return false;
     }
     if (RefuseInvalidTimes(format, state, list, BaseName(chosenPath), reports)) {
         return false;
     }
-    if (!WriteSubtitleFile(format, chosenPath, state, list, settings.render)) {
+    if (!WriteSubtitleFile(format, chosenPath, state, list, settings.render, faults)) {
         reports.Report(state.sourcePrefix + "另存为 " + BaseName(chosenPath) + "  失败(" +
                        WriteFailureCause(chosenPath) + ")！");
         return false;

@@ -11,6 +11,8 @@
 
 namespace vorlane {
 
+class FileFaults;
+
 // The writer options the main window's controls hold: keep line breaks (保留) and the ASS
 // settings window's styles and fades. Defaults match a fresh config.
 struct RenderSettings {
@@ -74,9 +76,11 @@ struct SaveResult {
 // outcome. Nothing happens, and nothing is reported, when the list has no rows. A failed write
 // reports the file name and "  保存失败(" its cause ")！" (a missing folder, no permission, a
 // full disk). A row whose times are invalid (see IsValidTimeSpan; for ASS in any track) is never
-// written: nothing is, and "  保存失败(第N行时间无效)！" is reported after the file name.
+// written: nothing is, and "  保存失败(第N行时间无效)！" is reported after the file name. The
+// write meets the faults a test injects (support/FileFaults.h), here and in SaveSubtitlesAs.
 SaveResult SaveSubtitles(SubtitleFormat format, SourceState& state, const SubtitleList& list,
-                         const SaveSettings& settings, ReportSink& reports);
+                         const SaveSettings& settings, ReportSink& reports,
+                         FileFaults* faults = nullptr);
 
 // What the save-as dialog is given.
 struct SaveAsProposal {
@@ -94,6 +98,7 @@ SaveAsProposal ProposeSaveAs(SubtitleFormat format, const SourceState& state,
 // name "  失败(" the cause ")！" when the write fails; false, reported as a save does, when a
 // row holds invalid times.
 bool SaveSubtitlesAs(SubtitleFormat format, std::string_view chosenPath, SourceState& state,
-                     const SubtitleList& list, const SaveSettings& settings, ReportSink& reports);
+                     const SubtitleList& list, const SaveSettings& settings, ReportSink& reports,
+                     FileFaults* faults = nullptr);
 
 } // namespace vorlane

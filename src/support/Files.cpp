@@ -1,11 +1,11 @@
 #include "support/Files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <random>
 #include <vector>
 
+#include "support/FileFaults.h"
 #include "support/System.h"
 #include "support/SystemError.h"
 
@@ -45,8 +45,11 @@ bool AllDigits(std::string_view text) {
     return true;
 }
 
-std::atomic<int> g_writesCounted{0};
-std::atomic<int> g_failingWrite{0};
+// True when the test's faults make this write fail (it is counted either way).
+bool WriteFails(FileFaults* faults) {
+    return faults != nullptr && faults->WriteFails();
+}
+
 void SyncParentFolder(const std::string& path) {
     sys::SyncFolder(ParentPath(path));
 }
@@ -95,8 +98,8 @@ int RemoveDeadTemporaries(std::string_view folder) {
     return removed;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    if (WriteFaultDue()) {
+bool WriteAll(int fd, std::string_view bytes, FileFaults* faults) {
+    if (WriteFails(faults)) {
         return false;
     }
     const char* p = bytes.data();
@@ -254,7 +257,7 @@ bool AtomicFileWriter::Open(std::string_view path) {
     if (const auto status = sys::StatusOf(target_)) {
         mode_ = status->mode;
     }
-    if (WriteFaultDue()) {
+    if (WriteFails(faults_)) {
         return false;
     }
     // What a killed writer of this folder left goes before a new temporary file joins it.
@@ -269,7 +272,7 @@ bool AtomicFileWriter::Open(std::string_view path) {
 }
 
 bool AtomicFileWriter::Append(std::string_view bytes) {
-    if (!failed_ && (fd_ < 0 || !WriteAll(fd_, bytes))) {
+    if (!failed_ && (fd_ < 0 || !WriteAll(fd_, bytes, faults_))) {
         failed_ = true;
         // Kept for Commit, which may run on another thread than the failed write.
         error_ = LastSystemError().code;
@@ -294,7 +297,7 @@ void AtomicFileWriter::Rewind() {
     if (fd_ < 0) {
         return; // Commit tells that there is no file
     }
-    if (WriteFaultDue() || !sys::EmptyOpenFile(fd_)) {
+    if (WriteFails(faults_) || !sys::EmptyOpenFile(fd_)) {
         failed_ = true;
         error_ = LastSystemError().code;
         return;
@@ -317,7 +320,7 @@ bool AtomicFileWriter::Commit() {
         NoteSystemError(error_);
     }
     fd_ = -1;
-    if (ok && WriteFaultDue()) {
+    if (ok && WriteFails(faults_)) {
         ok = false;
     } else if (ok && !sys::RenameOver(temp_, target_)) {
         ok = false;
@@ -345,12 +348,13 @@ void AtomicFileWriter::Abandon() {
     NoteSystemError(cause.code);
 }
 
-bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
-    AtomicFileWriter file;
+bool WriteFileAtomic(std::string_view path, std::string_view bytes, FileFaults* faults) {
+    AtomicFileWriter file(faults);
     return file.Open(path) && file.Append(bytes) && file.Commit();
 }
 
-bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExists) {
+bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExists,
+                FileFaults* faults) {
     if (failIfExists && (IsFile(target) || IsFolder(target))) {
         return false;
     }
@@ -358,17 +362,17 @@ bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExi
     if (!bytes) {
         return false;
     }
-    return WriteFileAtomic(target, *bytes);
+    return WriteFileAtomic(target, *bytes, faults);
 }
 
-bool LinkFile(std::string_view existing, std::string_view newName) {
+bool LinkFile(std::string_view existing, std::string_view newName, FileFaults* faults) {
     if (existing.empty() || newName.empty()) {
         return false;
     }
     const std::string source = NativePath(existing);
     const std::string target = NativePath(newName);
     const auto status = sys::StatusOf(source);
-    if (!status || status->kind != sys::EntryKind::File || WriteFaultDue() ||
+    if (!status || status->kind != sys::EntryKind::File || WriteFails(faults) ||
         !sys::HardLink(source, target)) {
         return false;
     }
@@ -435,31 +439,12 @@ void SetProgramFolderForTesting(std::string_view folder) {
     g_programFolderOverride = std::string(folder);
 }
 
-void FailNthWriteForTesting(int nth) {
-    g_writesCounted = 0;
-    g_failingWrite = nth;
-}
-
-int WritesCountedForTesting() {
-    return g_writesCounted;
-}
-
-bool WriteFaultDue() {
-    const int count = ++g_writesCounted;
-    const int failing = g_failingWrite.load();
-    if (failing > 0 && count == failing) {
-        NoteSystemError(NoSpaceError().code);
-        return true;
-    }
-    return false;
-}
-
-bool AppendToFile(std::string_view path, std::string_view bytes) {
+bool AppendToFile(std::string_view path, std::string_view bytes, FileFaults* faults) {
     const int fd = sys::OpenForAppending(NativePath(path), 0644);
     if (fd < 0) {
         return false;
     }
-    const bool written = WriteAll(fd, bytes);
+    const bool written = WriteAll(fd, bytes, faults);
     const bool closed = sys::CloseFile(fd);
     return written && closed;
 }

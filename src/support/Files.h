@@ -7,8 +7,11 @@
 
 namespace vorlane {
 
+class FileFaults;
+
 // Paths are UTF-8 texts. JianYing's documents and the user's settings mix "\" and "/"; on
-// Linux and macOS both are accepted as separators.
+// Linux and macOS both are accepted as separators. The helpers that write take, last, the
+// faults a test injects (support/FileFaults.h); none in the program's own calls.
 
 // The path with every backslash turned into the platform's separator ("/" outside Windows).
 std::string NativePath(std::string_view path);
@@ -57,7 +60,7 @@ std::optional<std::string> ReadFileBytes(std::string_view path);
 // over the target, so the target is either the old file or the new one, never half-written.
 // The target's permissions are kept when it exists. Returns false (target untouched) on any
 // failure.
-bool WriteFileAtomic(std::string_view path, std::string_view bytes);
+bool WriteFileAtomic(std::string_view path, std::string_view bytes, FileFaults* faults = nullptr);
 
 // The process id in the name of a temporary file WriteFileAtomic or AtomicFileWriter made
 // (".<name>.vorlane-<process id>-<number>.tmp"); 0 for any other name.
@@ -71,14 +74,15 @@ int RemoveDeadTemporaries(std::string_view folder);
 
 // Writes every byte to an open file descriptor, going on after interrupted and short writes;
 // false on an error.
-bool WriteAll(int fd, std::string_view bytes);
+bool WriteAll(int fd, std::string_view bytes, FileFaults* faults = nullptr);
 
 // A file written in pieces the way WriteFileAtomic writes it: into a temporary file beside the
 // target, which replaces the target (keeping its permissions) only on Commit. Dropped without
-// a trace when not committed.
+// a trace when not committed. Its writes meet the faults it was made with, on whichever thread
+// they happen.
 class AtomicFileWriter {
 public:
-    AtomicFileWriter() = default;
+    explicit AtomicFileWriter(FileFaults* faults = nullptr) : faults_(faults) {}
     ~AtomicFileWriter() { Abandon(); }
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -102,6 +106,7 @@ private:
     static constexpr std::size_t kEarlyWritebackPiece = std::size_t{1} << 20;
     static constexpr std::uint64_t kDurableStep = std::uint64_t{32} << 20;
 
+    FileFaults* faults_;
     std::string target_;
     std::string temp_;
     unsigned mode_ = 0644;
@@ -113,18 +118,19 @@ private:
 
 // Copies a file. With failIfExists an existing target is left alone and the call fails; else
 // the target is replaced atomically. Returns true on success.
-bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExists = false);
+bool CopyFileTo(std::string_view source, std::string_view target, bool failIfExists = false,
+                FileFaults* faults = nullptr);
 
 // Gives the file at `existing` (a link followed to its file) a second name, `newName`, which
 // must not exist; both names then reach the same bytes until one is replaced. Changes nothing
 // and returns false where the file system cannot (another volume, no hard links), the file is
 // no regular file or the new name is taken, and on its durable record failing.
-bool LinkFile(std::string_view existing, std::string_view newName);
+bool LinkFile(std::string_view existing, std::string_view newName, FileFaults* faults = nullptr);
 
 // Appends the bytes at the end of the file, creating it when missing. For logs: a process
 // killed meanwhile may leave the last piece short, never the earlier content. False (cause
 // recorded) when the file cannot be opened or written.
-bool AppendToFile(std::string_view path, std::string_view bytes);
+bool AppendToFile(std::string_view path, std::string_view bytes, FileFaults* faults = nullptr);
 
 // Deletes a file; true when it is gone afterwards.
 bool DeleteFileAt(std::string_view path);
@@ -167,15 +173,5 @@ std::string ProgramFolder();
 
 // Tests point the program folder at a temporary folder; an empty text restores the real one.
 void SetProgramFolderForTesting(std::string_view folder);
-
-// Tests: the nth write of a file helper from now on (1 = the next) fails the way a full disk
-// or a refused write does (its cause recorded as a full disk); 0 makes none fail. Counted as
-// writes: making a temporary file, each piece written to a file, a rename that puts a file or
-// folder in place, and a second name.
-void FailNthWriteForTesting(int nth);
-// The writes counted since the last FailNthWriteForTesting.
-int WritesCountedForTesting();
-// Counts one write; true when the test asked for this one to fail. For the file helpers only.
-bool WriteFaultDue();
 
 } // namespace vorlane

@@ -1,12 +1,12 @@
 #include "support/Folders.h"
 
 #include "support/Encoding.h"
+#include "support/FileFaults.h"
 #include "support/Files.h"
 #include "support/System.h"
 #include "support/SystemError.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace vorlane {
 namespace {
@@ -14,18 +14,6 @@ namespace {
 using sys::EntryKind;
 using sys::EntryStatus;
 using sys::MoveResult;
-
-std::mutex g_faultsMutex;
-FolderFaults g_faults;
-
-FolderFaults Faults() {
-    std::lock_guard lock(g_faultsMutex);
-    return g_faults;
-}
-
-bool Fails(const std::function<bool(const std::string&)>& fault, const std::string& path) {
-    return fault && fault(path);
-}
 
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
@@ -89,17 +77,18 @@ char32_t FoldCase(char32_t c) {
 // Renames without ever replacing what is at the target (a folder target may be replaced only
 // when emptyTarget says it is an empty folder, which rename itself re-checks).
 MoveResult RenameNoReplace(const std::string& source, const std::string& target, bool isFolder,
-                           bool emptyTarget) {
-    const FolderFaults faults = Faults();
-    if (WriteFaultDue()) {
-        return MoveResult::Failed;
-    }
-    if (Fails(faults.failRename, source)) {
-        NoteSystemError(AccessDeniedError().code);
-        return MoveResult::Failed;
-    }
-    if (faults.crossDevice) {
-        return MoveResult::OtherVolume;
+                           bool emptyTarget, FileFaults* faults) {
+    if (faults != nullptr) {
+        if (faults->WriteFails()) {
+            return MoveResult::Failed;
+        }
+        if (faults->RenameFails(source)) {
+            NoteSystemError(AccessDeniedError().code);
+            return MoveResult::Failed;
+        }
+        if (faults->crossDevice) {
+            return MoveResult::OtherVolume;
+        }
     }
     if (emptyTarget) {
         return sys::MoveOntoEmptyFolder(source, target);
@@ -109,7 +98,7 @@ MoveResult RenameNoReplace(const std::string& source, const std::string& target,
 
 // Streams one regular file into a new file (never over an existing one), keeps its mode and
 // modification time and flushes it to disk. A file that fails is deleted again.
-bool CopyOneFile(const std::string& source, const std::string& target) {
+bool CopyOneFile(const std::string& source, const std::string& target, FileFaults* faults) {
     const int in = sys::OpenForReading(source);
     if (in < 0) {
         return false;
@@ -124,7 +113,7 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
         sys::CloseFile(in);
         return false;
     }
-    const bool injected = Fails(Faults().failCopy, source);
+    const bool injected = faults != nullptr && faults->CopyFails(source);
     static constexpr std::size_t kChunk = 1 << 20;
     std::string buffer(kChunk, '\0');
     std::uint64_t copied = 0;
@@ -135,7 +124,7 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
             ok = n == 0;
             break;
         }
-        if (!WriteAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+        if (!WriteAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)), faults)) {
             ok = false;
             break;
         }
@@ -159,8 +148,8 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
     return ok;
 }
 
-bool MakeFolder(const std::string& path, unsigned mode) {
-    if (Fails(Faults().failCreate, path)) {
+bool MakeFolder(const std::string& path, unsigned mode, FileFaults* faults) {
+    if (faults != nullptr && faults->CreateFails(path)) {
         NoteSystemError(AccessDeniedError().code);
         return false;
     }
@@ -187,24 +176,25 @@ bool ForEachEntry(const std::string& source, const std::string& target, Visit vi
 }
 
 // Copies what the source folder holds into the existing target folder, depth first.
-bool CopyContents(const std::string& source, const std::string& target) {
-    return ForEachEntry(source, target,
-                        [](const std::string& from, const std::string& to, const EntryStatus& st) {
-                            if (st.kind == EntryKind::Folder) {
-                                if (!MakeFolder(to, st.mode | 0700) || !CopyContents(from, to)) {
-                                    return false;
-                                }
-                                sys::SetMode(to, st.mode);
-                            } else if (st.kind == EntryKind::Link) {
-                                const auto link = sys::ReadLink(from);
-                                if (!link || !sys::MakeLink(*link, to)) {
-                                    return false;
-                                }
-                            } else if (st.kind != EntryKind::File || !CopyOneFile(from, to)) {
-                                return false; // sockets, pipes and devices have no place in a draft
-                            }
-                            return true;
-                        });
+bool CopyContents(const std::string& source, const std::string& target, FileFaults* faults) {
+    return ForEachEntry(
+        source, target,
+        [faults](const std::string& from, const std::string& to, const EntryStatus& st) {
+            if (st.kind == EntryKind::Folder) {
+                if (!MakeFolder(to, st.mode | 0700, faults) || !CopyContents(from, to, faults)) {
+                    return false;
+                }
+                sys::SetMode(to, st.mode);
+            } else if (st.kind == EntryKind::Link) {
+                const auto link = sys::ReadLink(from);
+                if (!link || !sys::MakeLink(*link, to)) {
+                    return false;
+                }
+            } else if (st.kind != EntryKind::File || !CopyOneFile(from, to, faults)) {
+                return false; // sockets, pipes and devices have no place in a draft
+            }
+            return true;
+        });
 }
 
 // True when every entry of the source tree stands in the target tree with the same kind, and
@@ -315,9 +305,12 @@ bool IsInside(const std::string& inner, const std::string& outer) {
 struct TreePlan {
     std::string source, target;
     bool emptyTarget = false; // an empty folder is there already and is filled, not replaced
+    FileFaults* faults = nullptr;
 };
 
-TreeResult PlanTree(std::string_view source, std::string_view target, TreePlan& plan) {
+TreeResult PlanTree(std::string_view source, std::string_view target, FileFaults* faults,
+                    TreePlan& plan) {
+    plan.faults = faults;
     plan.source = Native(source);
     plan.target = Native(target);
     if (!IsDirectory(plan.source)) {
@@ -342,10 +335,10 @@ TreeResult PlanTree(std::string_view source, std::string_view target, TreePlan& 
 TreeResult CopyPlannedTree(const TreePlan& plan) {
     const auto st = sys::StatusOf(plan.source);
     const unsigned mode = st ? st->mode : 0755;
-    if (!plan.emptyTarget && !MakeFolder(plan.target, mode | 0700)) {
+    if (!plan.emptyTarget && !MakeFolder(plan.target, mode | 0700, plan.faults)) {
         return TreeResult::CannotCreate;
     }
-    if (CopyContents(plan.source, plan.target) && SameTree(plan.source, plan.target)) {
+    if (CopyContents(plan.source, plan.target, plan.faults) && SameTree(plan.source, plan.target)) {
         sys::SetMode(plan.target, mode);
         return TreeResult::Done;
     }
@@ -436,7 +429,7 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern) {
     return p == wild.size();
 }
 
-bool CreateFolderPath(std::string_view path) {
+bool CreateFolderPath(std::string_view path, FileFaults* faults) {
     if (path.size() < 3) {
         return IsFolder(path);
     }
@@ -445,18 +438,18 @@ bool CreateFolderPath(std::string_view path) {
         if (IsSeparator(native[i]) && !IsSeparator(native[i - 1])) {
             const std::string prefix = native.substr(0, i);
             // The first level that cannot be made ends it, its cause noted.
-            if (!IsDirectory(prefix) && !MakeFolder(prefix, 0777) && !IsDirectory(prefix)) {
+            if (!IsDirectory(prefix) && !MakeFolder(prefix, 0777, faults) && !IsDirectory(prefix)) {
                 return false;
             }
         }
     }
     if (!IsDirectory(native)) {
-        MakeFolder(native, 0777);
+        MakeFolder(native, 0777, faults);
     }
     return IsDirectory(native);
 }
 
-bool MoveFileTo(std::string_view source, std::string_view target) {
+bool MoveFileTo(std::string_view source, std::string_view target, FileFaults* faults) {
     const std::string from = Native(source);
     const std::string to = Native(target);
     if (from.empty() || to.empty()) {
@@ -467,11 +460,12 @@ bool MoveFileTo(std::string_view source, std::string_view target) {
     if (!st || st->kind == EntryKind::Folder || EntryAt(to)) {
         return false;
     }
-    const MoveResult moved = RenameNoReplace(from, to, false, false);
+    const MoveResult moved = RenameNoReplace(from, to, false, false, faults);
     if (moved == MoveResult::Done) {
         return true;
     }
-    if (moved != MoveResult::OtherVolume || st->kind != EntryKind::File || !CopyOneFile(from, to)) {
+    if (moved != MoveResult::OtherVolume || st->kind != EntryKind::File ||
+        !CopyOneFile(from, to, faults)) {
         return false;
     }
     if (FileSize(to) != FileSize(from) || !sys::RemoveFile(from)) {
@@ -504,15 +498,17 @@ std::string FolderOfDrop(std::string_view path) {
     return sep == 0 ? std::string(path.substr(0, 1)) : std::string(path.substr(0, sep));
 }
 
-TreeResult MoveFolderTree(std::string_view source, std::string_view target) {
+TreeResult MoveFolderTree(std::string_view source, std::string_view target, FileFaults* faults) {
     TreePlan plan;
-    if (const TreeResult checked = PlanTree(source, target, plan); checked != TreeResult::Done) {
+    if (const TreeResult checked = PlanTree(source, target, faults, plan);
+        checked != TreeResult::Done) {
         return checked;
     }
-    if (Fails(Faults().failCreate, plan.target)) {
+    if (faults != nullptr && faults->CreateFails(plan.target)) {
         return TreeResult::CannotCreate;
     }
-    const MoveResult moved = RenameNoReplace(plan.source, plan.target, true, plan.emptyTarget);
+    const MoveResult moved =
+        RenameNoReplace(plan.source, plan.target, true, plan.emptyTarget, faults);
     if (moved == MoveResult::Done) {
         return TreeResult::Done;
     }
@@ -535,15 +531,17 @@ TreeResult MoveFolderTree(std::string_view source, std::string_view target) {
     return DeleteFolderTree(plan.source) ? TreeResult::Done : TreeResult::SourceKept;
 }
 
-TreeResult CopyFolderTree(std::string_view source, std::string_view target) {
+TreeResult CopyFolderTree(std::string_view source, std::string_view target, FileFaults* faults) {
     TreePlan plan;
-    if (const TreeResult checked = PlanTree(source, target, plan); checked != TreeResult::Done) {
+    if (const TreeResult checked = PlanTree(source, target, faults, plan);
+        checked != TreeResult::Done) {
         return checked;
     }
     return CopyPlannedTree(plan);
 }
 
-TreeResult UndoInterruptedMove(std::string_view source, std::string_view target) {
+TreeResult UndoInterruptedMove(std::string_view source, std::string_view target,
+                               FileFaults* faults) {
     const std::string from = Native(source);
     const std::string to = Native(target);
     if (from == to || sys::SameEntry(from, to)) {
@@ -558,7 +556,7 @@ TreeResult UndoInterruptedMove(std::string_view source, std::string_view target)
         if (IsDirectory(from)) {
             sys::RemoveFolder(from); // an empty folder left where the tree goes back
         }
-        const TreeResult back = MoveFolderTree(to, from);
+        const TreeResult back = MoveFolderTree(to, from, faults);
         return back == TreeResult::SourceKept ? TreeResult::Done : back;
     }
     if (SameTree(from, to)) {
@@ -566,18 +564,13 @@ TreeResult UndoInterruptedMove(std::string_view source, std::string_view target)
         if (!DeleteFolderTree(from)) {
             return TreeResult::Failed;
         }
-        const TreeResult back = MoveFolderTree(to, from);
+        const TreeResult back = MoveFolderTree(to, from, faults);
         return back == TreeResult::SourceKept ? TreeResult::Done : back;
     }
     if (IsPartOf(to, from)) {
         return DeleteContents(to) ? TreeResult::Done : TreeResult::Failed;
     }
     return TreeResult::Failed;
-}
-
-void SetFolderFaultsForTesting(FolderFaults faults) {
-    std::lock_guard lock(g_faultsMutex);
-    g_faults = std::move(faults);
 }
 
 } // namespace vorlane

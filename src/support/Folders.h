@@ -1,14 +1,17 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorlane {
 
+class FileFaults;
+
 // Folder helpers for moving and importing whole draft folders. Paths are UTF-8 texts; both "/"
 // and "\" are accepted as separators, since JianYing's documents and the user's boxes mix them.
+// The helpers that create, rename or copy take, last, the faults a test injects
+// (support/FileFaults.h); none in the program's own calls.
 
 // One entry of a listing: its name and the folder joined with that name. Both come from the same
 // enumeration, so a caller never has to pair two listings by position.
@@ -37,13 +40,13 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern);
 
 // Creates the folder and every missing folder above it (split at "/" and "\"). True when the
 // folder exists afterwards. Paths shorter than three characters are left alone.
-bool CreateFolderPath(std::string_view path);
+bool CreateFolderPath(std::string_view path, FileFaults* faults = nullptr);
 
 // Moves one file and never replaces an existing target: a rename within one file system, else a
 // copy whose size is checked before the source is deleted. False when the source is not a file,
 // the target exists or any step fails; the source then stays where it was and no partial copy
 // is left behind.
-bool MoveFileTo(std::string_view source, std::string_view target);
+bool MoveFileTo(std::string_view source, std::string_view target, FileFaults* faults = nullptr);
 
 // Deletes everything inside the folder, then the folder. Entries that are write-protected are
 // made writable first; symbolic links are removed, never followed. Entries that still cannot be
@@ -71,11 +74,13 @@ enum class TreeResult {
 // source deleted. The target may be a missing folder (its parent must exist) or an empty one;
 // anything else there is never merged into or replaced. On failure whatever was copied is
 // removed and the source is left whole.
-TreeResult MoveFolderTree(std::string_view source, std::string_view target);
+TreeResult MoveFolderTree(std::string_view source, std::string_view target,
+                          FileFaults* faults = nullptr);
 
 // Copies a folder with everything in it and checks every file (present, same size). Same target
 // rules and clean-up as MoveFolderTree; the source is never changed.
-TreeResult CopyFolderTree(std::string_view source, std::string_view target);
+TreeResult CopyFolderTree(std::string_view source, std::string_view target,
+                          FileFaults* faults = nullptr);
 
 // Puts back a move of source to target that was cut off (the process killed in the middle):
 // afterwards the tree stands whole at source. A renamed tree goes back; a copy across file
@@ -84,17 +89,7 @@ TreeResult CopyFolderTree(std::string_view source, std::string_view target);
 // source partly deleted, completes the deletion and moves back. Done when the tree is whole
 // at source (or was never there); Failed, both left as they are, when the two folders are not
 // the halves of one move.
-TreeResult UndoInterruptedMove(std::string_view source, std::string_view target);
-
-// Faults that tests inject into the folder operations above (none in normal runs).
-struct FolderFaults {
-    bool crossDevice = false;                           // renames fail as across file systems
-    std::function<bool(const std::string&)> failCopy;   // true: copying this source file fails
-    std::function<bool(const std::string&)> failCreate; // true: creating this folder fails
-    std::function<bool(const std::string&)> failRename; // true: renaming this source fails
-};
-
-// Installs faults for the following calls; a default FolderFaults removes them.
-void SetFolderFaultsForTesting(FolderFaults faults);
+TreeResult UndoInterruptedMove(std::string_view source, std::string_view target,
+                               FileFaults* faults = nullptr);
 
 } // namespace vorlane

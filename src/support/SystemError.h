@@ -21,7 +21,8 @@ SystemError LastSystemError();
 void NoteSystemError();
 void NoteSystemError(int code);
 
-// Codes that mean the same on every platform, for the write-fault seam and for tests.
+// Codes that mean the same on every platform, for the faults tests inject (FileFaults.h) and
+// for tests.
 SystemError NoSpaceError();
 SystemError AccessDeniedError();
 SystemError NotFoundError();

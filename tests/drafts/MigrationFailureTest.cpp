@@ -1,6 +1,7 @@
 #include "MigrationFixture.h"
 #include "drafts/Migration.h"
 #include "drafts/MigrationJournal.h"
+#include "support/FileFaults.h"
 #include "support/Folders.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,16 @@ DocumentWriter FailingWritesUnder(const std::string& folder) {
     };
 }
 
-// Faults stay installed for one test only.
-class MigrationFailure : public ::testing::Test {
-protected:
-    void TearDown() override { SetFolderFaultsForTesting({}); }
-};
+// A run's options with its documents written by `writer` and its folder helpers meeting
+// `faults` (none when null).
+MigrationOptions Options(DocumentWriter writer, FileFaults* faults = nullptr) {
+    MigrationOptions options;
+    options.writeDocument = std::move(writer);
+    options.faults = faults;
+    return options;
+}
 
-TEST_F(MigrationFailure, AnotherFolderAtTheTargetIsNeverMergedInto) {
+TEST(MigrationFailure, AnotherFolderAtTheTargetIsNeverMergedInto) {
     MigrationFixture f;
     const std::string taken = f.target + "/" + f.drafts[1].name;
     test::WriteAll(taken + "/draft_content.json", "someone else's");
@@ -57,7 +61,7 @@ TEST_F(MigrationFailure, AnotherFolderAtTheTargetIsNeverMergedInto) {
     test::ExpectWholeAndLinked(f);
 }
 
-TEST_F(MigrationFailure, AMissingTargetRootIsNotCreated) {
+TEST(MigrationFailure, AMissingTargetRootIsNotCreated) {
     MigrationFixture f;
     test::WriteAll(f.dir / "file", "x");
     const test::Tree before = test::ReadTree(f.dir.path());
@@ -76,7 +80,7 @@ TEST_F(MigrationFailure, AMissingTargetRootIsNotCreated) {
 }
 
 // Each fault hits the middle draft only; the others move, and that one stays whole and linked.
-TEST_F(MigrationFailure, AFailedStepLeavesTheDraftWholeInItsOldFolder) {
+TEST(MigrationFailure, AFailedStepLeavesTheDraftWholeInItsOldFolder) {
     struct Case {
         const char* name;
         bool crossDevice;
@@ -98,7 +102,7 @@ TEST_F(MigrationFailure, AFailedStepLeavesTheDraftWholeInItsOldFolder) {
         const auto inMiddle = [middle](const std::string& path) {
             return test::Slashed(path).starts_with(middle);
         };
-        FolderFaults faults;
+        FileFaults faults;
         faults.crossDevice = c.crossDevice;
         if (c.failCopy) {
             faults.failCopy = [middle](const std::string& path) {
@@ -113,15 +117,14 @@ TEST_F(MigrationFailure, AFailedStepLeavesTheDraftWholeInItsOldFolder) {
         if (c.failRename) {
             faults.failRename = inMiddle;
         }
-        SetFolderFaultsForTesting(faults);
         RecordingSink sink;
-        RunMigration(Migrate(f), sink);
+        RunMigration(Migrate(f), sink, Options({}, &faults));
         EXPECT_EQ(sink.lines, MiddleFails(f, c.outcome));
         test::ExpectWholeAndLinked(f);
     }
 }
 
-TEST_F(MigrationFailure, AWriteProtectedDraftFolderStaysWhole) {
+TEST(MigrationFailure, AWriteProtectedDraftFolderStaysWhole) {
     VORLANE_REQUIRE_DENYING_PERMISSIONS();
     MigrationFixture f;
     sys::SetMode(f.drafts[1].folder, 0555);
@@ -131,7 +134,7 @@ TEST_F(MigrationFailure, AWriteProtectedDraftFolderStaysWhole) {
     test::ExpectWholeAndLinked(f);
 }
 
-TEST_F(MigrationFailure, NamesCannotSteerPaths) {
+TEST(MigrationFailure, NamesCannotSteerPaths) {
     MigrationFixture f;
     std::string catalog = test::ReadAll(f.Catalog());
     const std::vector<std::pair<std::string, std::string>> renames = {
@@ -186,27 +189,26 @@ TEST_F(MigrationFailure, NamesCannotSteerPaths) {
     EXPECT_TRUE(test::ReadTree(f.target).empty());
 }
 
-TEST_F(MigrationFailure, AMetaDocumentThatCannotBeWrittenSendsTheDraftBack) {
+TEST(MigrationFailure, AMetaDocumentThatCannotBeWrittenSendsTheDraftBack) {
     MigrationFixture f;
     const std::string middleTarget = f.target + "/" + f.drafts[1].name;
     const DocumentWriter failMiddleMeta = FailingWritesUnder(middleTarget);
     RecordingSink sink;
-    RunMigration(Migrate(f), sink, failMiddleMeta);
+    RunMigration(Migrate(f), sink, Options(failMiddleMeta));
     EXPECT_EQ(sink.lines, MiddleFails(f, "  迁移失败！(写入工程文件失败)"));
     test::ExpectWholeAndLinked(f);
 }
 
-TEST_F(MigrationFailure, ADraftThatCannotGoBackIsLinkedWhereItIs) {
+TEST(MigrationFailure, ADraftThatCannotGoBackIsLinkedWhereItIs) {
     MigrationFixture f;
     const std::string middleTarget = f.target + "/" + f.drafts[1].name;
     const DocumentWriter failMiddleMeta = FailingWritesUnder(middleTarget);
-    FolderFaults faults;
+    FileFaults faults;
     faults.failRename = [&](const std::string& path) {
         return test::Slashed(path) == test::Slashed(middleTarget);
     };
-    SetFolderFaultsForTesting(faults);
     RecordingSink sink;
-    RunMigration(Migrate(f), sink, failMiddleMeta);
+    RunMigration(Migrate(f), sink, Options(failMiddleMeta, &faults));
     EXPECT_EQ(sink.lines,
               MiddleFails(f, "  迁移失败！(写入工程文件失败，草稿现位于：" + middleTarget + ")"));
     EXPECT_EQ(test::EntryOf(f.Catalog(), f.drafts[1].name).folder, middleTarget);
@@ -214,12 +216,12 @@ TEST_F(MigrationFailure, ADraftThatCannotGoBackIsLinkedWhereItIs) {
     EXPECT_EQ(MigrationFixture::DraftTree(middleTarget), f.trees.at(f.drafts[1].name));
 }
 
-TEST_F(MigrationFailure, ACatalogThatCannotBeWrittenSendsEveryDraftBack) {
+TEST(MigrationFailure, ACatalogThatCannotBeWrittenSendsEveryDraftBack) {
     MigrationFixture f;
     const test::Tree before = test::ReadTree(f.dir.path());
     const DocumentWriter failCatalog = FailingWritesUnder(f.Catalog());
     RecordingSink sink;
-    const MigrationSummary summary = RunMigration(Migrate(f), sink, failCatalog);
+    const MigrationSummary summary = RunMigration(Migrate(f), sink, Options(failCatalog));
     std::vector<std::string> expected;
     for (const auto& d : f.drafts) {
         expected.push_back("草稿：" + d.name + "  迁移失败！(草稿列表写入失败)");
@@ -234,7 +236,7 @@ TEST_F(MigrationFailure, ACatalogThatCannotBeWrittenSendsEveryDraftBack) {
 // fails in turn. The run says which step failed and keeps its journal (nothing may claim the
 // root is as before while a catalog or meta document is not); the next start finishes the
 // rollback, and the root is byte for byte as it was.
-TEST_F(MigrationFailure, AFailedRollbackStepIsReportedAndFinishedAtTheNextStart) {
+TEST(MigrationFailure, AFailedRollbackStepIsReportedAndFinishedAtTheNextStart) {
     struct Case {
         const char* name;
         int failingWrite;      // the rollback's documents in the order it writes them, 1 the first
@@ -271,16 +273,14 @@ TEST_F(MigrationFailure, AFailedRollbackStepIsReportedAndFinishedAtTheNextStart)
         };
         const std::string stuck =
             c.draft < 0 ? std::string() : f.target + "/" + f.drafts[c.draft].name;
+        FileFaults faults;
         if (c.folderStaysMoved) {
-            FolderFaults faults;
             faults.failRename = [stuck](const std::string& path) {
                 return test::Slashed(path) == test::Slashed(stuck);
             };
-            SetFolderFaultsForTesting(faults);
         }
         RecordingSink sink;
-        const MigrationSummary summary = RunMigration(Migrate(f), sink, writer);
-        SetFolderFaultsForTesting({});
+        const MigrationSummary summary = RunMigration(Migrate(f), sink, Options(writer, &faults));
         EXPECT_EQ(summary.succeeded, 0);
         if (c.failingWrite > 0) {
             EXPECT_EQ(test::Slashed(failedWrite),
@@ -315,7 +315,7 @@ TEST_F(MigrationFailure, AFailedRollbackStepIsReportedAndFinishedAtTheNextStart)
     }
 }
 
-TEST_F(MigrationFailure, ACatalogThatDoesNotParseIsNeverWritten) {
+TEST(MigrationFailure, ACatalogThatDoesNotParseIsNeverWritten) {
     MigrationFixture f;
     const std::string catalog = test::ReadAll(f.Catalog());
     test::WriteAll(f.Catalog(), catalog.substr(0, catalog.size() / 2)); // caught half-written
@@ -327,7 +327,7 @@ TEST_F(MigrationFailure, ACatalogThatDoesNotParseIsNeverWritten) {
     EXPECT_EQ(test::ReadTree(f.dir.path()), before);
 }
 
-TEST_F(MigrationFailure, AnImportWithoutACatalogMovesNothing) {
+TEST(MigrationFailure, AnImportWithoutACatalogMovesNothing) {
     MigrationFixture f(test::SmallRoot(1));
     fs::remove(f.Catalog());
     gen::GenerateDraftRoot(f.dir / "import", test::SmallRoot(2));

@@ -48,7 +48,9 @@ MigrationRequest Import(const MigrationFixture& f) {
 
 void KillRun(const MigrationRequest& request, const DocumentWriter& writer) {
     RecordingSink sink;
-    EXPECT_THROW(RunMigration(request, sink, writer), Killed);
+    MigrationOptions options;
+    options.writeDocument = writer;
+    EXPECT_THROW(RunMigration(request, sink, options), Killed);
 }
 
 // Every draft of the fixture in the target root, both catalogs pointing there.

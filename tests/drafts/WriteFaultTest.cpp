@@ -1,5 +1,5 @@
-// Every write of an overwrite, a migration and a settings save fails in turn, as on a full disk
-// or a refused write: nothing is lost, and a failure that leaves the work undone says so.
+// Every write of an overwrite, a restore, a migration and a settings save fails in turn, as on a
+// full disk or a refused write: nothing is lost, and a failure that leaves the work undone says so.
 #include "MigrationFixture.h"
 #include "TestSupport.h"
 #include "draftgen/DraftGenerator.h"
@@ -9,6 +9,7 @@
 #include "drafts/MigrationJournal.h"
 #include "drafts/Overwrite.h"
 #include "settings/SettingsFile.h"
+#include "support/FileFaults.h"
 #include "support/Files.h"
 #include "support/Gbk.h"
 
@@ -17,23 +18,18 @@
 namespace vorlane {
 namespace {
 
-// Failures stay installed for one test only.
-class WriteFaults : public ::testing::Test {
-protected:
-    void TearDown() override { FailNthWriteForTesting(0); }
-};
-
-// Runs `operation` with its nth write failing, for n = 1, 2, ... until a run makes fewer
-// writes than n (the fault never came); `prepare` sets up the files before each run and
-// `check(ok)` judges each faulted run. Returns the number of faults injected.
+// Runs `operation(faults)` with its nth write failing, for n = 1, 2, ... until a run makes
+// fewer writes than n (the fault never came); `prepare` sets up the files before each run and
+// `check(ok)` judges each faulted run, whose own reads and writes meet no faults. Returns the
+// number of faults injected.
 template <class Prepare, class Operation, class Check>
 int EveryWriteFailingInTurn(Prepare prepare, Operation operation, Check check) {
     for (int nth = 1;; ++nth) {
         prepare();
-        FailNthWriteForTesting(nth);
-        const bool ok = operation();
-        const int writes = WritesCountedForTesting();
-        FailNthWriteForTesting(0);
+        FileFaults faults;
+        faults.FailNthWrite(nth);
+        const bool ok = operation(faults);
+        const int writes = faults.WritesCounted();
         if (writes < nth) {
             EXPECT_TRUE(ok) << "without a fault the operation fails";
             ::testing::Test::RecordProperty("faults_injected", nth - 1);
@@ -52,7 +48,7 @@ std::vector<std::string> TracksIn(const std::string& path) {
     return ReadDraftFile(path, "", quiet).store.All();
 }
 
-TEST_F(WriteFaults, OverwriteKeepsTheDraftOrWritesItWhole) {
+TEST(WriteFaults, OverwriteKeepsTheDraftOrWritesItWhole) {
     gen::DraftSpec shape;
     shape.textTracks = 2;
     shape.segmentsPerTrack = 20;
@@ -74,9 +70,11 @@ TEST_F(WriteFaults, OverwriteKeepsTheDraftOrWritesItWhole) {
             test::WriteAll(path, original);
             sink.outcomes.clear();
         },
-        [&] {
+        [&](FileFaults& faults) {
             RestoreRecord record;
-            return OverwriteDraft("草稿", path, store, backups, sink, record) ==
+            OverwriteOptions options;
+            options.faults = &faults;
+            return OverwriteDraft("草稿", path, store, backups, sink, record, "草稿：", options) ==
                    OverwriteOutcome::Written;
         },
         [&](bool ok) {
@@ -101,7 +99,45 @@ TEST_F(WriteFaults, OverwriteKeepsTheDraftOrWritesItWhole) {
     EXPECT_GT(faults, 3);
 }
 
-TEST_F(WriteFaults, MigrationLeavesEveryDraftWholeAndLinked) {
+// A restore puts the state back whole or leaves the draft as it was, and the state leaves the
+// history only once the draft holds it.
+TEST(WriteFaults, RestoreKeepsTheDraftOrPutsTheStateBackWhole) {
+    test::TempDir dir;
+    const std::string path = dir / "草稿/draft_content.json";
+    const std::string backups = dir / "backup";
+    const std::string kept = R"({"tracks":[],"state":"kept"})";
+    const std::string now = R"({"tracks":[],"state":"now"})";
+    test::RecordingReportSink sink;
+    const int faults = EveryWriteFailingInTurn(
+        [&] {
+            std::filesystem::remove_all(test::FsPath(dir / "草稿"));
+            std::filesystem::remove_all(backups);
+            test::WriteAll(path, now);
+            EXPECT_TRUE(WriteVerifiedBackup(backups, path, kept));
+            sink.outcomes.clear();
+        },
+        [&](FileFaults& faults) {
+            return RestoreDraft({"草稿", path}, backups, sink, "草稿：", &faults) ==
+                   RestoreOutcome::Restored;
+        },
+        [&](bool ok) {
+            ASSERT_FALSE(sink.outcomes.empty());
+            if (ok) {
+                EXPECT_EQ(test::ReadAll(path), kept);
+                EXPECT_TRUE(ListBackups(backups, path).empty());
+            } else {
+                EXPECT_EQ(sink.outcomes.back(), "草稿：草稿  恢复失败(磁盘已满)！备份仍保留");
+                EXPECT_EQ(test::ReadAll(path), now);
+                const auto backup = LatestBackup(backups, path);
+                ASSERT_TRUE(backup.has_value());
+                EXPECT_EQ(test::ReadAll(*backup), kept);
+            }
+            EXPECT_EQ(test::ReadTree(dir / "草稿").size(), 1u);
+        });
+    EXPECT_GE(faults, 3);
+}
+
+TEST(WriteFaults, MigrationLeavesEveryDraftWholeAndLinked) {
     std::unique_ptr<test::MigrationFixture> f;
     int reportedFailures = 0;
     const int faults = EveryWriteFailingInTurn(
@@ -109,12 +145,14 @@ TEST_F(WriteFaults, MigrationLeavesEveryDraftWholeAndLinked) {
             f.reset(); // a fresh data folder per run
             f = std::make_unique<test::MigrationFixture>();
         },
-        [&] {
+        [&](FileFaults& faults) {
             MigrationRequest request;
             request.draftRoot = f->root;
             request.migrateTarget = f->target;
+            MigrationOptions options;
+            options.faults = &faults;
             test::RecordingSink sink;
-            return RunMigration(request, sink).failed == 0;
+            return RunMigration(request, sink, options).failed == 0;
         },
         [&](bool ok) {
             test::ExpectWholeAndLinked(*f);
@@ -139,13 +177,13 @@ TEST_F(WriteFaults, MigrationLeavesEveryDraftWholeAndLinked) {
     EXPECT_GT(reportedFailures, 0);
 }
 
-TEST_F(WriteFaults, SettingsSaveKeepsTheFileOrWritesItWhole) {
+TEST(WriteFaults, SettingsSaveKeepsTheFileOrWritesItWhole) {
     test::TempDir dir;
     const std::string config = dir / "config";
     const std::string before = TextToGbk("[设置]\r\n字体=宋体\r\n");
     const int faults = EveryWriteFailingInTurn(
         [&] { test::WriteAll(config, before); },
-        [&] { return WriteSetting(config, "设置", "字号", "12"); },
+        [&](FileFaults& faults) { return WriteSetting(config, "设置", "字号", "12", &faults); },
         [&](bool ok) {
             EXPECT_FALSE(ok);
             EXPECT_EQ(test::ReadAll(config), before);

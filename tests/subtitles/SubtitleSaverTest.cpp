@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "subtitles/RecordingSink.h"
 #include "subtitles/SrtImport.h"
+#include "support/FileFaults.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>
@@ -199,12 +200,13 @@ TEST(SaveSubtitles, AFailedWriteSaysWhy) {
         SaveSettings settings;
         settings.saveFolder = c.folder + "/";
         test::RecordingSink sink;
-        FailNthWriteForTesting(c.failingWrite);
-        EXPECT_FALSE(SaveSubtitles(SubtitleFormat::Srt, state, TwoRows(), settings, sink).written);
-        FailNthWriteForTesting(c.failingWrite);
+        FileFaults faults;
+        faults.FailNthWrite(c.failingWrite);
+        EXPECT_FALSE(
+            SaveSubtitles(SubtitleFormat::Srt, state, TwoRows(), settings, sink, &faults).written);
+        faults.FailNthWrite(c.failingWrite);
         EXPECT_FALSE(SaveSubtitlesAs(SubtitleFormat::Srt, c.folder + "/y.srt", state, TwoRows(),
-                                     settings, sink));
-        FailNthWriteForTesting(0);
+                                     settings, sink, &faults));
         EXPECT_FALSE(IsFile(c.folder + "/x.srt"));
         EXPECT_EQ(sink.outcomes, (std::vector<std::string>{
                                      "文件：x.srt  保存失败(" + cause + ")！",

@@ -1,5 +1,6 @@
 #include "support/Files.h"
 #include "support/FileBuffer.h"
+#include "support/FileFaults.h"
 #include "support/System.h"
 
 #include "TestSupport.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -227,16 +229,33 @@ TEST(Files, ARewoundFileIsWrittenAgainFromItsStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::WriteAll(path, "old");
-        AtomicFileWriter file;
+        FileFaults faults;
+        AtomicFileWriter file(&faults);
         ASSERT_TRUE(file.Open(path));
-        FailNthWriteForTesting(c.failingWrite);
+        faults.FailNthWrite(c.failingWrite);
         EXPECT_EQ(file.Append("a longer text"), c.failingWrite != 1);
         file.Rewind();
         file.Append("new");
         EXPECT_EQ(file.Commit(), c.committed);
-        FailNthWriteForTesting(0);
         EXPECT_EQ(test::ReadAll(path), c.committed ? "new" : "old");
     }
+}
+
+// Faults meet only the calls they are handed to: a write without them, on this thread or
+// another, is neither counted nor failed, even in the turn that fails.
+TEST(Files, FaultsMeetOnlyTheWritesTheyAreHandedTo) {
+    test::TempDir dir;
+    FileFaults faults;
+    faults.FailNthWrite(1);
+    EXPECT_TRUE(WriteFileAtomic(dir / "here", "x"));
+    std::thread other([&] { EXPECT_TRUE(WriteFileAtomic(dir / "there", "x")); });
+    other.join();
+    EXPECT_EQ(faults.WritesCounted(), 0);
+    EXPECT_FALSE(WriteFileAtomic(dir / "faulted", "x", &faults));
+    EXPECT_EQ(faults.WritesCounted(), 1);
+    EXPECT_FALSE(IsFile(dir / "faulted"));
+    EXPECT_EQ(test::ReadAll(dir / "here"), "x");
+    EXPECT_EQ(test::ReadAll(dir / "there"), "x");
 }
 
 TEST(Files, DeleteFileAtRemovesAFile) {

@@ -1,5 +1,6 @@
 #include "support/Folders.h"
 #include "TestSupport.h"
+#include "support/FileFaults.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>
@@ -37,25 +38,26 @@ void MakeDraftTree(const std::string& folder) {
     fs::create_directories(folder + "/adjust_mask");
 }
 
-using Predicate = std::function<bool(const std::string&)>;
-
-FolderFaults Faults(bool crossDevice, Predicate failCopy = {}, Predicate failCreate = {},
-                    Predicate failRename = {}) {
-    FolderFaults faults;
-    faults.crossDevice = crossDevice;
-    faults.failCopy = std::move(failCopy);
-    faults.failCreate = std::move(failCreate);
-    faults.failRename = std::move(failRename);
-    return faults;
-}
+using Predicate = FileFaults::PathTest;
 
 const Predicate kAlways = [](const std::string&) { return true; };
 
-// Clears the faults after each test even when an expectation fails midway.
 class FolderMove : public ::testing::Test {
 protected:
-    void TearDown() override { SetFolderFaultsForTesting({}); }
+    // The test's faults, set anew for the calls it hands them to.
+    FileFaults* Faults(bool crossDevice, Predicate failCopy = {}, Predicate failCreate = {},
+                       Predicate failRename = {}) {
+        faults_.crossDevice = crossDevice;
+        faults_.failCopy = std::move(failCopy);
+        faults_.failCreate = std::move(failCreate);
+        faults_.failRename = std::move(failRename);
+        return &faults_;
+    }
+
     test::TempDir dir;
+
+private:
+    FileFaults faults_;
 };
 
 TEST(Folders, ListingsGiveNamesWithTheirPathsOneLevelDeep) {
@@ -164,13 +166,11 @@ TEST_F(FolderMove, MoveFileToNeverReplacesAndCopiesAcrossFileSystems) {
     EXPECT_FALSE(fs::exists(dir / "a.txt"));
     EXPECT_EQ(test::ReadAll(dir / "c.txt"), "A");
 
-    SetFolderFaultsForTesting(Faults(true));
-    EXPECT_TRUE(MoveFileTo(dir / "c.txt", dir / "d.txt"));
+    EXPECT_TRUE(MoveFileTo(dir / "c.txt", dir / "d.txt", Faults(true)));
     EXPECT_FALSE(fs::exists(dir / "c.txt"));
     EXPECT_EQ(test::ReadAll(dir / "d.txt"), "A");
 
-    SetFolderFaultsForTesting(Faults(true, kAlways));
-    EXPECT_FALSE(MoveFileTo(dir / "d.txt", dir / "e.txt"));
+    EXPECT_FALSE(MoveFileTo(dir / "d.txt", dir / "e.txt", Faults(true, kAlways)));
     EXPECT_EQ(test::ReadAll(dir / "d.txt"), "A");
     EXPECT_FALSE(fs::exists(dir / "e.txt"));
 }
@@ -178,14 +178,14 @@ TEST_F(FolderMove, MoveFileToNeverReplacesAndCopiesAcrossFileSystems) {
 TEST_F(FolderMove, WholeTreesMoveByRenameOrByCheckedCopy) {
     for (const bool crossDevice : {false, true}) {
         SCOPED_TRACE(crossDevice ? "copy" : "rename");
-        SetFolderFaultsForTesting(Faults(crossDevice));
+        FileFaults* const faults = Faults(crossDevice);
         const std::string source = dir / "source";
         const std::string target = dir / "target";
         MakeDraftTree(source);
         sys::SetMode(source + "/.backup/1.bak", 0444);
         sys::SetMode(source + "/Resources/audio", 0555);
         const Tree before = test::ReadTree(source);
-        EXPECT_EQ(MoveFolderTree(source, target), TreeResult::Done);
+        EXPECT_EQ(MoveFolderTree(source, target, faults), TreeResult::Done);
         EXPECT_FALSE(fs::exists(source));
         EXPECT_EQ(test::ReadTree(target), before);
         // Permissions travel with the copy.
@@ -214,19 +214,20 @@ TEST_F(FolderMove, WhatStandsAtTheTargetIsNeverMergedOrReplaced) {
         {"missing/parent/x", TreeResult::CannotCreate},
         {"file/x", TreeResult::CannotCreate},
     };
+    FileFaults* faults = nullptr;
     for (const bool crossDevice : {false, true}) {
-        SetFolderFaultsForTesting(Faults(crossDevice));
+        faults = Faults(crossDevice);
         for (const Case& c : cases) {
-            EXPECT_EQ(MoveFolderTree(dir / "source", dir / c.target), c.result) << c.target;
-            EXPECT_EQ(CopyFolderTree(dir / "source", dir / c.target), c.result) << c.target;
+            EXPECT_EQ(MoveFolderTree(dir / "source", dir / c.target, faults), c.result) << c.target;
+            EXPECT_EQ(CopyFolderTree(dir / "source", dir / c.target, faults), c.result) << c.target;
             EXPECT_EQ(test::ReadTree(dir / "source"), before) << c.target;
         }
     }
     EXPECT_EQ(test::ReadAll(dir / "taken/draft_content.json"), "someone else's");
-    EXPECT_EQ(MoveFolderTree(dir / "missing", dir / "x"), TreeResult::SourceMissing);
+    EXPECT_EQ(MoveFolderTree(dir / "missing", dir / "x", faults), TreeResult::SourceMissing);
 
     // An empty folder is filled, as if it had not been there.
-    EXPECT_EQ(MoveFolderTree(dir / "source", dir / "empty"), TreeResult::Done);
+    EXPECT_EQ(MoveFolderTree(dir / "source", dir / "empty", faults), TreeResult::Done);
     EXPECT_EQ(test::ReadTree(dir / "empty"), before);
 }
 
@@ -236,22 +237,20 @@ TEST_F(FolderMove, AFailedCopyLeavesTheSourceWholeAndNothingBehind) {
     fs::create_directories(dir / "empty");
     const auto failVoice = [](const std::string& path) { return path.ends_with("voice.m4a"); };
 
-    SetFolderFaultsForTesting(Faults(true, failVoice));
-    EXPECT_EQ(MoveFolderTree(dir / "source", dir / "target"), TreeResult::Failed);
-    EXPECT_EQ(CopyFolderTree(dir / "source", dir / "target"), TreeResult::Failed);
+    FileFaults* faults = Faults(true, failVoice);
+    EXPECT_EQ(MoveFolderTree(dir / "source", dir / "target", faults), TreeResult::Failed);
+    EXPECT_EQ(CopyFolderTree(dir / "source", dir / "target", faults), TreeResult::Failed);
     EXPECT_FALSE(fs::exists(dir / "target"));
-    EXPECT_EQ(MoveFolderTree(dir / "source", dir / "empty"), TreeResult::Failed);
+    EXPECT_EQ(MoveFolderTree(dir / "source", dir / "empty", faults), TreeResult::Failed);
     EXPECT_TRUE(test::ReadTree(dir / "empty").empty());
     EXPECT_TRUE(IsFolder(dir / "empty"));
 
-    SetFolderFaultsForTesting(
-        Faults(false, {}, [](const std::string& path) { return path.ends_with("target"); }));
-    EXPECT_EQ(MoveFolderTree(dir / "source", dir / "target"), TreeResult::CannotCreate);
-    SetFolderFaultsForTesting(
-        Faults(true, {}, [](const std::string& path) { return path.ends_with("audio"); }));
-    EXPECT_EQ(MoveFolderTree(dir / "source", dir / "target"), TreeResult::Failed);
-    SetFolderFaultsForTesting(Faults(false, {}, {}, kAlways));
-    EXPECT_EQ(MoveFolderTree(dir / "source", dir / "target"), TreeResult::Failed);
+    faults = Faults(false, {}, [](const std::string& path) { return path.ends_with("target"); });
+    EXPECT_EQ(MoveFolderTree(dir / "source", dir / "target", faults), TreeResult::CannotCreate);
+    faults = Faults(true, {}, [](const std::string& path) { return path.ends_with("audio"); });
+    EXPECT_EQ(MoveFolderTree(dir / "source", dir / "target", faults), TreeResult::Failed);
+    faults = Faults(false, {}, {}, kAlways);
+    EXPECT_EQ(MoveFolderTree(dir / "source", dir / "target", faults), TreeResult::Failed);
 
     EXPECT_EQ(test::ReadTree(dir / "source"), before);
     EXPECT_FALSE(fs::exists(dir / "target"));
@@ -331,9 +330,9 @@ TEST_F(FolderMove, AWriteProtectedSourceIsNotMoved) {
     const Tree before = test::ReadTree(dir / "source");
     sys::SetMode(dir / "source", 0555);
     for (const bool crossDevice : {false, true}) {
-        SetFolderFaultsForTesting(Faults(crossDevice));
         // Into another folder: a folder's rename to a new parent needs write access to it.
-        EXPECT_EQ(MoveFolderTree(dir / "source", dir / "elsewhere/target"), TreeResult::Failed);
+        EXPECT_EQ(MoveFolderTree(dir / "source", dir / "elsewhere/target", Faults(crossDevice)),
+                  TreeResult::Failed);
         EXPECT_EQ(test::ReadTree(dir / "source"), before);
         EXPECT_FALSE(fs::exists(dir / "elsewhere/target"));
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "support/FileFaults.h"
 #include "support/Files.h"
 #include "support/SystemError.h"
 
@@ -24,9 +25,9 @@ TEST(SystemError, AFailedWriteLeavesItsCause) {
     EXPECT_EQ(LastSystemErrorText(), "文件不存在");
 
     NoteSystemError(0);
-    FailNthWriteForTesting(1);
-    EXPECT_FALSE(WriteFileAtomic(dir.path() + "/a.srt", "x"));
-    FailNthWriteForTesting(0);
+    FileFaults faults;
+    faults.FailNthWrite(1);
+    EXPECT_FALSE(WriteFileAtomic(dir.path() + "/a.srt", "x", &faults));
     EXPECT_EQ(LastSystemErrorText(), "磁盘已满");
 }
 
