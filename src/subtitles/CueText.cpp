@@ -35,31 +35,37 @@ std::optional<std::string> CueTimeText(std::string_view text) {
             return std::nullopt;
         }
     }
-    std::vector<std::string_view> parts;
-    std::size_t from = 0;
-    while (true) {
+    // [hours:]minutes:seconds; every cue has a time or two, so the fields are not collected
+    // in a list of their own.
+    std::string_view parts[3];
+    std::size_t count = 0;
+    for (std::size_t from = 0;;) {
         const auto colon = text.find(':', from);
-        parts.push_back(text.substr(from, colon - from));
+        if (count == 3) {
+            return std::nullopt;
+        }
+        parts[count++] = text.substr(from, colon - from);
         if (colon == std::string_view::npos) {
             break;
         }
         from = colon + 1;
     }
-    if (parts.size() < 2 || parts.size() > 3) {
+    if (count < 2) {
         return std::nullopt;
     }
     std::int64_t hours = 0;
-    if (parts.size() == 3) {
+    if (count == 3) {
         const auto h = Digits(parts[0]);
         if (!h) {
             return std::nullopt;
         }
         hours = *h;
     }
-    const auto minutes = Digits(parts[parts.size() - 2]);
-    const auto seconds = Digits(parts.back());
-    if (!minutes || !seconds || parts.back().size() > 2 || *seconds >= 60 ||
-        (parts.size() == 3 && (parts[1].size() > 2 || *minutes >= 60))) {
+    const std::string_view secondsText = parts[count - 1];
+    const auto minutes = Digits(parts[count - 2]);
+    const auto seconds = Digits(secondsText);
+    if (!minutes || !seconds || secondsText.size() > 2 || *seconds >= 60 ||
+        (count == 3 && (parts[1].size() > 2 || *minutes >= 60))) {
         return std::nullopt;
     }
     std::int64_t millis = 0;

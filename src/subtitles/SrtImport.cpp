@@ -150,7 +150,11 @@ ParsedCues ParseCues(std::string_view text, bool webVtt) {
         if (!firstTextLine) {
             cueText.append(kLineBreakMarker);
         }
-        cueText.append(webVtt ? VttCueText(line) : std::string(line));
+        if (webVtt) {
+            cueText.append(VttCueText(line));
+        } else {
+            cueText.append(line);
+        }
         firstTextLine = false;
     }
     endCue();
