@@ -439,12 +439,12 @@ void SetProgramFolderForTesting(std::string_view folder) {
     g_programFolderOverride = std::string(folder);
 }
 
-bool AppendToFile(std::string_view path, std::string_view bytes, FileFaults* faults) {
+bool AppendToFile(std::string_view path, std::string_view bytes) {
     const int fd = sys::OpenForAppending(NativePath(path), 0644);
     if (fd < 0) {
         return false;
     }
-    const bool written = WriteAll(fd, bytes, faults);
+    const bool written = WriteAll(fd, bytes);
     const bool closed = sys::CloseFile(fd);
     return written && closed;
 }

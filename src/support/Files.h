@@ -130,7 +130,7 @@ bool LinkFile(std::string_view existing, std::string_view newName, FileFaults* f
 // Appends the bytes at the end of the file, creating it when missing. For logs: a process
 // killed meanwhile may leave the last piece short, never the earlier content. False (cause
 // recorded) when the file cannot be opened or written.
-bool AppendToFile(std::string_view path, std::string_view bytes, FileFaults* faults = nullptr);
+bool AppendToFile(std::string_view path, std::string_view bytes);
 
 // Deletes a file; true when it is gone afterwards.
 bool DeleteFileAt(std::string_view path);
